@@ -1,0 +1,2 @@
+set(QOREL_BENCH_SOURCES
+)

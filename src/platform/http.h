@@ -1,0 +1,48 @@
+#pragma once
+// HTTP GET over one reused connection per host (a whole book travels over one connection).
+// TLS certificates are always verified. A request waits on the interrupt too: Ctrl+C leaves it
+// at once with `user_interrupt`.
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace qorel {
+
+struct http_options {
+  // Applied to connecting and to every wait for data; zero waits without limit.
+  std::chrono::milliseconds timeout{0};
+  // Sent as the User-Agent header; without a value the request carries none of the program's own.
+  std::optional<std::string> user_agent;
+  // True: no proxy, whatever the system or environment configures. False: the system's proxy.
+  bool bypass_proxy = true;
+  // Largest body accepted; a larger one fails with `http_error`.
+  std::size_t max_body = 64u << 20;
+};
+
+struct http_reply {
+  long status = 0;
+  std::string body;     // bytes as received
+  std::string charset;  // as declared by Content-Type, lower case; empty when none
+  // The body decoded by the declared charset (UTF-8 when none is declared).
+  std::string text() const;
+};
+
+// The request took longer than the time-out to connect, or waited longer for data.
+struct http_timeout : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+// Any other transport failure (refused connection, name resolution, TLS, body too large).
+struct http_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Throws `http_timeout`, `http_error` or `user_interrupt`.
+http_reply http_get(const std::string& url, const http_options& options);
+
+// Factor applied to every time-out; 1 in the program. Tests shorten time-outs with it.
+void set_http_timeout_scale(double factor);
+
+}  // namespace qorel
