@@ -1,5 +1,26 @@
-# Sources of src/platform, listed explicitly.
+# Sources of src/platform, listed explicitly: the portable parts, then one part per platform.
 set(QOREL_PLATFORM_SOURCES
+  src/platform/clock.cpp
+  src/platform/console.cpp
+  src/platform/files.cpp
+  src/platform/http.cpp
+  src/platform/progress.cpp
 )
+if(WIN32)
+  list(APPEND QOREL_PLATFORM_SOURCES
+    src/platform/charset_win32.cpp
+    src/platform/console_win32.cpp
+    src/platform/dialogs_win32.cpp
+    src/platform/interrupt_win32.cpp
+  )
+else()
+  list(APPEND QOREL_PLATFORM_SOURCES
+    src/platform/charset_posix.cpp
+    src/platform/console_posix.cpp
+    src/platform/dialogs_posix.cpp
+    src/platform/interrupt_posix.cpp
+  )
+endif()
 set(QOREL_PLATFORM_TESTS
+  src/platform/platform_test.cpp
 )

@@ -1,0 +1,54 @@
+#include "platform/clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+
+#include "platform/interrupt.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <poll.h>
+#endif
+
+namespace qorel {
+namespace {
+std::atomic<double> scale{1.0};
+}
+
+void set_pause_scale(double factor) { scale.store(factor); }
+double pause_scale() { return scale.load(); }
+
+void pause(double seconds) {
+  using clock = std::chrono::steady_clock;
+  throw_if_interrupted();
+  const auto end = clock::now() + std::chrono::duration<double>(seconds * scale.load());
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now()).count();
+    if (left <= 0) break;
+#ifdef _WIN32
+    WaitForSingleObject(interrupt_wait_event(), static_cast<DWORD>(left));
+#else
+    pollfd fd{interrupt_wait_fd(), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(left));
+#endif
+    throw_if_interrupted();
+  }
+}
+
+std::string local_timestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+}  // namespace qorel

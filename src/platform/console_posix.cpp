@@ -1,0 +1,91 @@
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/interrupt.h"
+
+namespace qorel {
+namespace {
+
+class posix_console final : public console_device {
+ public:
+  std::string read_line() override {
+    std::fflush(stdout);
+    for (;;) {
+      if (auto line = take_line()) return *line;
+      wait_for_input();
+      char chunk[4096];
+      const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+      if (n > 0) {
+        pending_.append(chunk, static_cast<std::size_t>(n));
+      } else if (n == 0) {
+        if (pending_.empty()) throw input_ended();
+        std::string last;
+        last.swap(pending_);
+        return last;
+      } else if (errno != EINTR && errno != EAGAIN) {
+        throw input_ended();
+      }
+    }
+  }
+
+  void write(std::string_view bytes) override {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
+  }
+
+  void clear_screen() override {
+    std::fflush(stdout);
+    [[maybe_unused]] int status = std::system("clear");
+  }
+
+  void clear_stdin() override {
+    // Keys typed during a download must not answer the next prompt. Where standard input is no
+    // terminal (a pipe, a file) there is no queue to discard and the input is left alone.
+    if (isatty(STDIN_FILENO)) {
+      tcflush(STDIN_FILENO, TCIOFLUSH);
+      pending_.clear();
+    }
+  }
+
+  bool is_terminal() const override { return isatty(STDOUT_FILENO) != 0; }
+
+ private:
+  std::optional<std::string> take_line() {
+    const auto end = pending_.find('\n');
+    if (end == std::string::npos) return std::nullopt;
+    std::string line = pending_.substr(0, end);
+    pending_.erase(0, end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  }
+
+  // Blocks until standard input is readable or Ctrl+C arrives.
+  static void wait_for_input() {
+    for (;;) {
+      throw_if_interrupted();
+      pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {interrupt_wait_fd(), POLLIN, 0}};
+      const int ready = poll(fds, 2, -1);
+      throw_if_interrupted();
+      if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
+    }
+  }
+
+  std::string pending_;
+};
+
+}  // namespace
+
+console_device& standard_console() {
+  static posix_console device;
+  return device;
+}
+
+void init_console() {}
+
+}  // namespace qorel

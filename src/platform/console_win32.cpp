@@ -1,0 +1,83 @@
+#include <conio.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/interrupt.h"
+
+namespace qorel {
+namespace {
+
+std::string narrow(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size,
+                      nullptr, nullptr);
+  return out;
+}
+
+class win32_console final : public console_device {
+ public:
+  std::string read_line() override {
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    std::wstring line;
+    for (;;) {
+      HANDLE waits[2] = {input, static_cast<HANDLE>(interrupt_wait_event())};
+      WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+      throw_if_interrupted();
+      wchar_t buffer[512];
+      DWORD read = 0;
+      if (!ReadConsoleW(input, buffer, 512, &read, nullptr)) throw input_ended();
+      // A Ctrl+C during ReadConsoleW ends the read with nothing; the handler has run.
+      Sleep(1);
+      throw_if_interrupted();
+      if (read == 0) throw input_ended();
+      line.append(buffer, read);
+      if (auto end = line.find(L'\n'); end != std::wstring::npos) {
+        line.erase(end);
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        return narrow(line);
+      }
+    }
+  }
+
+  void write(std::string_view bytes) override {
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()),
+              &written, nullptr);
+  }
+
+  void clear_screen() override { [[maybe_unused]] int status = std::system("cls"); }
+
+  void clear_stdin() override {
+    while (_kbhit()) _getch();
+  }
+
+  bool is_terminal() const override {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+  }
+};
+
+}  // namespace
+
+console_device& standard_console() {
+  static win32_console device;
+  return device;
+}
+
+void init_console() {
+  SetConsoleOutputCP(CP_UTF8);
+  SetConsoleCP(CP_UTF8);
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(output, &mode)) {
+    SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  }
+}
+
+}  // namespace qorel

@@ -1,0 +1,215 @@
+#include "platform/http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <memory>
+
+#include "platform/charset.h"
+#include "platform/interrupt.h"
+
+#ifndef _WIN32
+#include <poll.h>
+#endif
+
+namespace qorel {
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+std::atomic<double> timeout_scale{1.0};
+
+// One easy handle inside one multi handle for the whole process: the multi handle keeps the
+// connection cache, so consecutive requests to one host reuse one connection.
+class transfer_engine {
+ public:
+  transfer_engine() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    multi_ = curl_multi_init();
+    easy_ = curl_easy_init();
+    if (!multi_ || !easy_) throw http_error("网络组件初始化失败");
+    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, 1L);
+  }
+  ~transfer_engine() {
+    curl_easy_cleanup(easy_);
+    curl_multi_cleanup(multi_);
+  }
+  CURLM* multi() const { return multi_; }
+  CURL* easy() const { return easy_; }
+
+ private:
+  CURLM* multi_;
+  CURL* easy_;
+};
+
+transfer_engine& engine() {
+  static transfer_engine instance;
+  return instance;
+}
+
+struct transfer_state {
+  std::string body;
+  std::size_t max_body = 0;
+  bool too_large = false;
+  steady::time_point last_data;
+};
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* state = static_cast<transfer_state*>(user);
+  const std::size_t bytes = size * count;
+  state->last_data = steady::now();
+  if (state->body.size() + bytes > state->max_body) {
+    state->too_large = true;
+    return 0;  // aborts the transfer
+  }
+  state->body.append(data, bytes);
+  return bytes;
+}
+
+std::size_t on_header(char*, std::size_t size, std::size_t count, void* user) {
+  static_cast<transfer_state*>(user)->last_data = steady::now();
+  return size * count;
+}
+
+std::string charset_of(const char* content_type) {
+  if (!content_type) return {};
+  std::string lower(content_type);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const auto at = lower.find("charset=");
+  if (at == std::string::npos) return {};
+  std::string value = lower.substr(at + 8);
+  if (auto end = value.find_first_of("; \t"); end != std::string::npos) value.erase(end);
+  value.erase(std::remove(value.begin(), value.end(), '"'), value.end());
+  return value;
+}
+
+// Waits for socket activity, the interrupt or `wait_ms`, whichever comes first.
+void wait_for_activity(CURLM* multi, int wait_ms) {
+#ifndef _WIN32
+  curl_waitfd extra{};
+  extra.fd = interrupt_wait_fd();
+  extra.events = CURL_WAIT_POLLIN;
+  int ready = 0;
+  curl_multi_poll(multi, &extra, 1, wait_ms, &ready);
+#else
+  // The interrupt is noticed within one short slice.
+  int ready = 0;
+  curl_multi_poll(multi, nullptr, 0, std::min(wait_ms, 50), &ready);
+#endif
+}
+
+void configure(CURL* easy, const std::string& url, const http_options& options,
+               transfer_state& state, char* error_buffer, long timeout_ms) {
+  curl_easy_reset(easy);
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
+  if (timeout_ms > 0) curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
+  if (options.user_agent) curl_easy_setopt(easy, CURLOPT_USERAGENT, options.user_agent->c_str());
+  if (options.bypass_proxy) {
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+  }
+}
+
+// Removes the easy handle from the multi handle however the request ends.
+struct attached {
+  CURLM* multi;
+  CURL* easy;
+  ~attached() { curl_multi_remove_handle(multi, easy); }
+};
+
+}  // namespace
+
+void set_http_timeout_scale(double factor) { timeout_scale.store(factor); }
+
+std::string http_reply::text() const { return decode_to_utf8(body, charset); }
+
+http_reply http_get(const std::string& url, const http_options& options) {
+  throw_if_interrupted();
+  transfer_engine& curl = engine();
+  const long timeout_ms =
+      static_cast<long>(static_cast<double>(options.timeout.count()) * timeout_scale.load());
+
+  transfer_state state;
+  state.max_body = options.max_body;
+  char error_buffer[CURL_ERROR_SIZE] = {0};
+  configure(curl.easy(), url, options, state, error_buffer, timeout_ms);
+
+  const auto start = steady::now();
+  state.last_data = start;
+  if (curl_multi_add_handle(curl.multi(), curl.easy()) != CURLM_OK) {
+    throw http_error("无法发起网络请求");
+  }
+  attached guard{curl.multi(), curl.easy()};
+
+  CURLcode result = CURLE_OK;
+  for (bool done = false; !done;) {
+    int running = 0;
+    curl_multi_perform(curl.multi(), &running);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(curl.multi(), &queued)) {
+      if (message->msg == CURLMSG_DONE) {
+        result = message->data.result;
+        done = true;
+      }
+    }
+    if (done) break;
+    throw_if_interrupted();
+
+    int wait_ms = 1000;
+    if (timeout_ms > 0) {
+      // The wait for data counts from the moment the request was sent (connecting has its own
+      // limit) or from the last bytes received, whichever is later.
+      curl_off_t sent_after_us = 0;
+      curl_easy_getinfo(curl.easy(), CURLINFO_PRETRANSFER_TIME_T, &sent_after_us);
+      auto since = state.last_data;
+      if (sent_after_us > 0) since = std::max(since, start + std::chrono::microseconds(sent_after_us));
+      const auto idle =
+          std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - since).count();
+      if (sent_after_us > 0 && idle >= timeout_ms) {
+        throw http_timeout("请求超时：" + std::to_string(timeout_ms) + " 毫秒内没有收到数据（" +
+                           url + "）");
+      }
+      wait_ms = static_cast<int>(std::clamp<long long>(timeout_ms - idle, 1, 1000));
+    }
+    wait_for_activity(curl.multi(), wait_ms);
+    throw_if_interrupted();
+  }
+
+  if (state.too_large) {
+    throw http_error("回复过大，超过 " + std::to_string(options.max_body) + " 字节（" + url + "）");
+  }
+  if (result == CURLE_OPERATION_TIMEDOUT) {
+    throw http_timeout(std::string("连接超时：") + (error_buffer[0] ? error_buffer : url.c_str()));
+  }
+  if (result != CURLE_OK) {
+    throw http_error(std::string("网络请求失败：") +
+                     (error_buffer[0] ? error_buffer : curl_easy_strerror(result)));
+  }
+
+  http_reply reply;
+  curl_easy_getinfo(curl.easy(), CURLINFO_RESPONSE_CODE, &reply.status);
+  char* content_type = nullptr;
+  curl_easy_getinfo(curl.easy(), CURLINFO_CONTENT_TYPE, &content_type);
+  reply.charset = charset_of(content_type);
+  reply.body = std::move(state.body);
+  return reply;
+}
+
+}  // namespace qorel

@@ -1,0 +1,175 @@
+// The platform seams: the HTTP client's time-outs, headers, size bound, charset and interrupt;
+// file replacement; control characters in printed text.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/http.h"
+#include "platform/interrupt.h"
+#include "scripted_console.h"
+
+namespace qorel {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A loopback server with a few routes, for the HTTP client alone.
+class local_server {
+ public:
+  local_server() {
+    server_.Get("/agent", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(req.has_header("User-Agent") ? "UA=" + req.get_header_value("User-Agent")
+                                                   : "no agent",
+                      "text/plain");
+    });
+    server_.Get("/gbk", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("\xd6\xd0\xce\xc4", "text/html; charset=GBK");  // 中文
+    });
+    server_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(4096, 'x'), "text/plain");
+    });
+    server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(slow_for);
+      res.set_content("late", "text/plain");
+    });
+    server_.Get("/interrupt", [](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(100ms);
+      deliver_interrupt();
+      std::this_thread::sleep_for(2s);
+      res.set_content("too late", "text/plain");
+    });
+    server_.set_socket_options([this](socket_t) { ++connections; });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    server_.wait_until_ready();
+  }
+  ~local_server() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string url(const std::string& path) const {
+    return "http://localhost:" + std::to_string(port_) + path;
+  }
+
+  std::atomic<int> connections{0};
+  std::chrono::milliseconds slow_for{0};
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+TEST(HttpGet, SendsTheUserAgentOnlyWhenGiven) {
+  local_server server;
+  http_options options;
+  EXPECT_EQ(http_get(server.url("/agent"), options).body, "no agent");
+  options.user_agent = "Reader/1.0";
+  EXPECT_EQ(http_get(server.url("/agent"), options).body, "UA=Reader/1.0");
+}
+
+TEST(HttpGet, DecodesTextByTheDeclaredCharset) {
+  local_server server;
+  const http_reply reply = http_get(server.url("/gbk"), {});
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.charset, "gbk");
+  EXPECT_EQ(reply.text(), "中文");
+}
+
+TEST(HttpGet, RefusesBodiesOverTheBound) {
+  local_server server;
+  http_options options;
+  options.max_body = 1000;
+  EXPECT_THROW(http_get(server.url("/big"), options), http_error);
+  options.max_body = 4096;
+  EXPECT_EQ(http_get(server.url("/big"), options).body.size(), 4096u);
+}
+
+TEST(HttpGet, TimesOutWhenNoDataArrives) {
+  local_server server;
+  server.slow_for = 1500ms;
+  http_options options;
+  options.timeout = 300ms;
+  EXPECT_THROW(http_get(server.url("/slow"), options), http_timeout);
+}
+
+TEST(HttpGet, ReportsARefusedConnectionAsTransportFailure) {
+  int port;
+  {
+    local_server server;
+    port = std::stoi(server.url("").substr(std::string("http://localhost:").size()));
+  }
+  http_options options;
+  options.timeout = 2s;
+  EXPECT_THROW(http_get("http://127.0.0.1:" + std::to_string(port) + "/", options), http_error);
+}
+
+TEST(HttpGet, InterruptLeavesTheRequestAtOnce) {
+  local_server server;
+  http_options options;
+  options.timeout = 5s;
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_THROW(http_get(server.url("/interrupt"), options), user_interrupt);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 1500ms);
+  EXPECT_FALSE(interrupt_pending(false));
+}
+
+TEST(HttpGet, ReusesOneConnectionForConsecutiveRequests) {
+  local_server server;
+  for (int i = 0; i < 20; ++i) http_get(server.url("/agent"), {});
+  EXPECT_EQ(server.connections.load(), 1);
+}
+
+TEST(Pause, InterruptEndsItAtOnce) {
+  std::thread presser([] {
+    std::this_thread::sleep_for(50ms);
+    deliver_interrupt();
+  });
+  EXPECT_THROW(pause(30), user_interrupt);
+  presser.join();
+}
+
+TEST(Files, ReplacingKeepsTheOldFileUntilTheNewOneIsComplete) {
+  const fs::path dir = fs::temp_directory_path() / "qorel_files_test";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path book = dir / to_path("书.txt");
+  write_bytes(book, "old\n");
+  write_bytes(book, "new\nbook");
+  EXPECT_EQ(read_file(book), "new\nbook");
+  append_bytes(book, "+more");
+  EXPECT_EQ(read_file(book), "new\nbook+more");
+  // Writing into a folder that does not exist fails and leaves nothing behind.
+  EXPECT_THROW(write_bytes(dir / "missing" / "x.txt", "x"), file_error);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  fs::remove_all(dir);
+}
+
+TEST(Console, PrintsColourThenBrightAndResetsAfterEveryMessage) {
+  testing::scripted_console screen;
+  print_red("失败");
+  print("普通");
+  EXPECT_EQ(screen.raw(), "\x1b[31m\x1b[1m失败\x1b[0m\n普通\x1b[0m\n");
+}
+
+TEST(Console, DropsTerminalControlCharactersFromMessages) {
+  EXPECT_EQ(strip_control("a\x1b]0;title\x07z\tb\nc\r\x7f\xc2\x9b"), "a]0;titlez\tb\nc");
+  EXPECT_EQ(strip_control("中文·\xc2\xa0"), "中文·\xc2\xa0");
+}
+
+TEST(Console, EndOfInputEndsAPromptInsteadOfSpinning) {
+  testing::scripted_console screen;
+  screen.answer("1");
+  EXPECT_EQ(read_line("? "), "1");
+  EXPECT_THROW(read_line("? "), input_ended);
+}
+
+}  // namespace
+}  // namespace qorel

@@ -1,0 +1,14 @@
+#pragma once
+// Start-up and the main loop of the program.
+
+namespace qorel {
+
+// Runs the program until it ends and returns the exit status. The endpoint settings must be
+// set before.
+int run_program();
+
+// One pass of the main loop after the menu has returned: the exit prompt, or the retry form of
+// the parameter dialog when the operation returned a text. Throws `program_exit` at the exit.
+void after_operation();
+
+}  // namespace qorel

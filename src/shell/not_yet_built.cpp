@@ -1,0 +1,31 @@
+// TEMPORARY: operations whose modules are still being written. Each developer deletes the line
+// of the operation they implement; this file goes away when it is empty.
+#include <stdexcept>
+
+#include "modes/qorel_batch.h"
+#include "modes/qorel_chapter.h"
+#include "modes/qorel_debug.h"
+#include "modes/qorel_epub.h"
+#include "modes/qorel_normal.h"
+#include "shell/agreement.h"
+#include "shell/menu.h"
+#include "shell/parameter_dialog.h"
+#include "shell/release_check.h"
+#include "update/qorel_update.h"
+
+namespace qorel {
+[[noreturn]] static void missing(const char* what) { throw std::logic_error(what); }
+void qorel_n(const std::string&, const std::string&, const std::optional<std::string>&, int, const fs::path&, const std::string&, const fs::path&) { missing("qorel_n"); }
+void qorel_d(const std::string&, const std::string&, const std::optional<std::string>&, int, const fs::path&, const std::string&, const fs::path&) { missing("qorel_d"); }
+std::optional<std::string> qorel_b(const std::string&, const std::optional<std::string>&, int, const fs::path&, const fs::path&) { missing("qorel_b"); }
+void qorel_c(const std::string&, const std::string&, const std::optional<std::string>&, int, const std::string&, const fs::path&) { missing("qorel_c"); }
+void qorel_epub(const std::string&, const std::optional<std::string>&, int, const fs::path&) { missing("qorel_epub"); }
+void qorel_update(const std::optional<std::string>&, const fs::path&) { missing("qorel_update"); }
+void start() { missing("start"); }
+void print_usage() { missing("print_usage"); }
+void get_parameter(bool) { missing("get_parameter"); }
+void check_eula() { missing("check_eula"); }
+void agree_eula() { missing("agree_eula"); }
+void write_agreement_record(const std::string&, const std::string&) { missing("write_agreement_record"); }
+void check_update(const std::string&) { missing("check_update"); }
+}  // namespace qorel

@@ -1,0 +1,56 @@
+#pragma once
+// The run state of the console shell and the process-wide values. The run state lives for the
+// whole process and is never reset as a whole: a field keeps its value from one pass of the main
+// loop to the next until a dialog sets it again. A field without value is unset.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace qorel {
+
+inline constexpr std::string_view version = "v2.10.0";
+
+// Thrown to end the process with `status` (the exits of the menu, the agreement gate and the
+// release check). `run_program` turns it into the exit status; tests catch it.
+struct program_exit {
+  int status = 0;
+};
+
+// Mode codes. The menu numbers its items differently (item 4 is debug, item 5 EPUB).
+enum mode_code : int { mode_normal = 0, mode_debug = 1, mode_batch = 2, mode_chapter = 3, mode_epub = 4 };
+
+struct run_state {
+  std::optional<int> mode;
+  std::optional<std::string> page_url;
+  std::optional<std::string> book_id;
+  std::string start_chapter_id = "0";  // "0": from the first chapter; never reset in a process
+  std::optional<std::string> txt_encoding;
+  std::optional<std::string> ua;
+  std::optional<int> type_path_num;  // 1: the user picks the location; 0: default or remembered
+  std::optional<std::string> return_info;
+};
+
+run_state& state();
+
+struct process_values {
+  fs::path user_folder;
+  fs::path data_path;  // "qorel_data" in the home folder
+  fs::path eula_path;
+  fs::path config_path;
+  std::string eula_url;
+  std::string license_url;
+  std::string license_url_zh;
+};
+
+// Fixed at start-up by `init_process_values` (tests call it again after changing HOME).
+const process_values& process();
+void init_process_values();
+
+// Calls the download operation of the current mode with the run state's values and stores its
+// result in `return_info`. Any other mode dispatches nothing.
+void perform_user_mode_action();
+
+}  // namespace qorel
