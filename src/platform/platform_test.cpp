@@ -42,10 +42,14 @@ class local_server {
     server_.Get("/interrupt", [](const httplib::Request&, httplib::Response& res) {
       std::this_thread::sleep_for(100ms);
       deliver_interrupt();
-      std::this_thread::sleep_for(2s);
+      std::this_thread::sleep_for(1200ms);
       res.set_content("too late", "text/plain");
     });
     server_.set_socket_options([this](socket_t) { ++connections; });
+    // Without these a small reply waits for a delayed acknowledgement, and the server's
+    // shutdown waits for idle kept-alive connections.
+    server_.set_tcp_nodelay(true);
+    server_.set_keep_alive_timeout(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(1ms);
@@ -94,9 +98,9 @@ TEST(HttpGet, RefusesBodiesOverTheBound) {
 
 TEST(HttpGet, TimesOutWhenNoDataArrives) {
   local_server server;
-  server.slow_for = 1500ms;
+  server.slow_for = 800ms;
   http_options options;
-  options.timeout = 300ms;
+  options.timeout = 200ms;
   EXPECT_THROW(http_get(server.url("/slow"), options), http_timeout);
 }
 
@@ -117,7 +121,7 @@ TEST(HttpGet, InterruptLeavesTheRequestAtOnce) {
   options.timeout = 5s;
   const auto begin = std::chrono::steady_clock::now();
   EXPECT_THROW(http_get(server.url("/interrupt"), options), user_interrupt);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, 1500ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 1000ms);
   EXPECT_FALSE(interrupt_pending(false));
 }
 
