@@ -1,0 +1,40 @@
+#pragma once
+// The update record of a text book: a small file "<title>.upd" in the data folder naming the
+// book page, the last chapter, the encoding and the SHA-256 digest of the book file.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/files.h"
+
+namespace qorel {
+
+struct update_record {
+  std::string last_update_time;
+  std::string url;
+  std::string last_chapter_id;  // digits, or "None"
+  std::string encoding;
+  std::optional<std::string> save_sha256;  // absent in older four-line records
+  bool damaged = false;  // last chapter id is "None": no update can continue from it
+  bool older = false;    // fewer than five lines: no digest to compare
+};
+
+// A record that cannot be read or holds fewer than four lines.
+struct record_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// SHA-256 of the file's bytes as 64 lower-case hexadecimal digits (read in 4096-byte pieces).
+std::string file_sha256(const fs::path& path);
+
+// Writes the five lines (time, url, last chapter id or "None", encoding, digest of `book_path`)
+// with the platform's line break, replacing the record through a temporary file.
+void write_update_record(const fs::path& record_path, const std::string& url,
+                         const std::optional<std::string>& last_chapter_id,
+                         const std::string& encoding, const fs::path& book_path);
+
+// Throws `record_error`.
+update_record read_update_record(const fs::path& record_path);
+
+}  // namespace qorel
