@@ -11,6 +11,7 @@
 #include "shell/menu.h"
 #include "shell/parameter_dialog.h"
 #include "shell/release_check.h"
+#include "update/epub_update.h"
 #include "update/qorel_update.h"
 
 namespace qorel {
@@ -28,4 +29,7 @@ void check_eula() { missing("check_eula"); }
 void agree_eula() { missing("agree_eula"); }
 void write_agreement_record(const std::string&, const std::string&) { missing("write_agreement_record"); }
 void check_update(const std::string&) { missing("check_update"); }
+void epub_batch_update(const std::optional<std::string>&) { missing("epub_batch_update"); }
+void qorel_epub_update(const std::optional<std::string>&, const std::string&) { missing("qorel_epub_update"); }
+void report_update_failure(const std::exception&) { missing("report_update_failure"); }
 }  // namespace qorel
