@@ -1,5 +1,12 @@
 # Sources of src/epub, listed explicitly.
 set(QOREL_EPUB_SOURCES
+  src/epub/epub_documents.cpp
+  src/epub/epub_reader.cpp
+  src/epub/epub_writer.cpp
+  src/epub/href.cpp
+  src/epub/xhtml.cpp
 )
 set(QOREL_EPUB_TESTS
+  src/epub/href_test.cpp
+  src/epub/xhtml_test.cpp
 )

@@ -1,0 +1,59 @@
+#pragma once
+// A book as the EPUB writer takes it: plain data, filled by the caller, written in one go by
+// `write_epub` (epub_writer.h). File names and hrefs are relative to the package document.
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qorel {
+
+// A file that is no readable EPUB, or a book that cannot be written. what() says why.
+struct epub_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Writing failed (bad book description, or the file system refused); any file that was at the
+// target path is unchanged.
+struct epub_write_error : epub_error {
+  using epub_error::epub_error;
+};
+
+struct epub_item {
+  std::string id;
+  std::string file_name;  // relative to the package document, "/" separated, not URL-encoded
+  std::string media_type;
+  std::string data;        // the stored bytes, written as given
+  std::string properties;  // manifest properties, e.g. "cover-image" or "nav"; may be empty
+};
+
+struct epub_toc_entry {
+  std::string title;
+  std::string href;  // relative to the package document, may carry a "#fragment"; may be empty
+  std::string id;    // may be empty: the writer then numbers the entry
+  std::vector<epub_toc_entry> children;
+};
+
+struct epub_metadata {
+  std::string identifier;  // dc:identifier, the package's unique identifier
+  std::string title;
+  std::string language;  // e.g. "zh-CN"
+  std::vector<std::string> creators;
+  std::string description;  // left out when empty, like `source`
+  std::string source;
+  std::string modified;  // dcterms:modified, "CCYY-MM-DDThh:mm:ssZ"; empty means now
+};
+
+struct epub_book {
+  epub_metadata metadata;
+  std::vector<epub_item> items;    // manifest, in this order
+  std::vector<std::string> spine;  // item ids, in reading order
+  std::vector<epub_toc_entry> toc;
+  std::string cover_item_id;  // an item of `items`, or empty for a book without cover
+  // The writer generates the navigation document (id "nav") and the NCX (id "ncx") from `toc`
+  // under these names and appends them to the manifest; spine ids may name "nav".
+  std::string nav_file_name = "nav.xhtml";
+  std::string ncx_file_name = "toc.ncx";
+};
+
+}  // namespace qorel

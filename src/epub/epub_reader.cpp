@@ -1,0 +1,151 @@
+#include "epub/epub_reader.h"
+
+#include <zip.h>
+
+#include <pugixml.hpp>
+
+#include "epub/href.h"
+
+namespace qorel {
+namespace {
+
+// No item of a book comes near this; a larger size means a damaged or hostile archive.
+constexpr zip_uint64_t kMaxEntrySize = 512ull << 20;
+
+std::string_view local_name(const char* name) {
+  std::string_view full(name);
+  size_t colon = full.find(':');
+  return colon == std::string_view::npos ? full : full.substr(colon + 1);
+}
+
+pugi::xml_node child_named(pugi::xml_node parent, std::string_view name) {
+  for (pugi::xml_node child : parent.children()) {
+    if (child.type() == pugi::node_element && local_name(child.name()) == name) return child;
+  }
+  return {};
+}
+
+pugi::xml_document parse_xml(const std::string& text, const std::string& what,
+                             const std::string& path) {
+  pugi::xml_document doc;
+  pugi::xml_parse_result result = doc.load_buffer(text.data(), text.size());
+  if (!result) {
+    throw epub_error("not a readable EPUB book: " + path + " (" + what + ": " +
+                     result.description() + ")");
+  }
+  return doc;
+}
+
+}  // namespace
+
+epub_reader::epub_reader(const std::string& path) : path_(path) {
+  int error = 0;
+  archive_ = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (!archive_) {
+    zip_error_t details;
+    zip_error_init_with_code(&details, error);
+    std::string why = zip_error_strerror(&details);
+    zip_error_fini(&details);
+    throw epub_error("not a readable EPUB book: " + path + " (" + why + ")");
+  }
+  try {
+    std::optional<std::string> container = read_entry("META-INF/container.xml");
+    if (!container) {
+      throw epub_error("not a readable EPUB book: " + path + " (no META-INF/container.xml)");
+    }
+    pugi::xml_document container_doc = parse_xml(*container, "container.xml", path);
+    pugi::xml_node rootfile =
+        child_named(child_named(child_named(container_doc, "container"), "rootfiles"), "rootfile");
+    std::string full_path = rootfile.attribute("full-path").value();
+    std::optional<std::string> package;
+    for (const std::string& candidate : {full_path, decode_href_path(full_path)}) {
+      if (candidate.empty()) continue;
+      package = read_entry(candidate);
+      if (package) {
+        package_path_ = candidate;
+        break;
+      }
+    }
+    if (!package) throw epub_error("not a readable EPUB book: " + path + " (no package document)");
+
+    pugi::xml_document package_doc = parse_xml(*package, "package document", path);
+    std::string_view folder = parent_folder(package_path_);
+    pugi::xml_node manifest = child_named(child_named(package_doc, "package"), "manifest");
+    for (pugi::xml_node item : manifest.children()) {
+      if (item.type() != pugi::node_element || local_name(item.name()) != "item") continue;
+      std::string id = item.attribute("id").value();
+      auto entry = resolve_path(folder, decode_href_path(item.attribute("href").value()));
+      if (!id.empty() && entry) id_to_entry_.emplace(std::move(id), std::move(*entry));
+    }
+  } catch (...) {
+    close();
+    throw;
+  }
+}
+
+epub_reader::~epub_reader() { close(); }
+
+void epub_reader::close() {
+  if (archive_) zip_discard(archive_);
+  archive_ = nullptr;
+}
+
+std::optional<std::string> epub_reader::item_by_id(std::string_view id) {
+  auto found = id_to_entry_.find(id);
+  if (found == id_to_entry_.end()) return std::nullopt;
+  return read_entry(found->second);
+}
+
+std::optional<std::string> epub_reader::item_by_name(std::string_view file_name) {
+  auto entry = resolve_path(parent_folder(package_path_), file_name);
+  if (!entry) return std::nullopt;
+  return read_entry(*entry);
+}
+
+std::optional<std::string> epub_reader::read_entry(std::string_view name) {
+  if (!archive_) throw epub_error("EPUB book already closed: " + path_);
+  std::string entry_name(name);
+  zip_int64_t index = zip_name_locate(archive_, entry_name.c_str(), 0);
+  if (index < 0) return std::nullopt;
+
+  auto damaged = [&](const std::string& why) {
+    return epub_error("damaged EPUB book: " + path_ + " (" + entry_name + ": " + why + ")");
+  };
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) < 0 ||
+      !(stat.valid & ZIP_STAT_SIZE)) {
+    throw damaged(zip_strerror(archive_));
+  }
+  if (stat.size > kMaxEntrySize) throw damaged("implausible size");
+
+  zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
+  if (!file) throw damaged(zip_strerror(archive_));
+  std::string data(static_cast<size_t>(stat.size), '\0');
+  zip_uint64_t done = 0;
+  std::string failure;
+  while (done < stat.size) {
+    zip_int64_t got = zip_fread(file, data.data() + done, stat.size - done);
+    if (got < 0) {
+      failure = zip_file_strerror(file);
+      break;
+    }
+    if (got == 0) {
+      failure = "entry shorter than declared";
+      break;
+    }
+    done += static_cast<zip_uint64_t>(got);
+  }
+  // Reading to the end makes libzip check the CRC.
+  char probe;
+  if (failure.empty()) {
+    zip_int64_t extra = zip_fread(file, &probe, 1);
+    if (extra < 0) failure = zip_file_strerror(file);
+    if (extra > 0) failure = "entry longer than declared";
+  }
+  zip_fclose(file);
+  if (!failure.empty()) throw damaged(failure);
+  return data;
+}
+
+}  // namespace qorel

@@ -1,0 +1,51 @@
+#pragma once
+// Reads items out of an existing EPUB file: books written by `write_epub` and ordinary EPUB 3
+// books (package document anywhere in the container, percent-encoded hrefs).
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "epub/epub_book.h"
+
+struct zip;
+
+namespace qorel {
+
+class epub_reader {
+ public:
+  // Opens the file at `path` (UTF-8) and reads its container and package document. Throws
+  // epub_error when the file cannot be opened or is no EPUB: not a zip archive, no
+  // "META-INF/container.xml", no package document, or a package document that is no XML.
+  explicit epub_reader(const std::string& path);
+  ~epub_reader();
+  epub_reader(const epub_reader&) = delete;
+  epub_reader& operator=(const epub_reader&) = delete;
+
+  // The stored bytes of the manifest item with this id; nothing when the manifest has no such
+  // item or its file is missing from the container. Throws epub_error when the entry cannot
+  // be read (damaged archive, implausible size).
+  std::optional<std::string> item_by_id(std::string_view id);
+
+  // The stored bytes of the file at `file_name`, relative to the package document ("/"
+  // separated, not percent-encoded, e.g. "chapter_1_2.xhtml"), whether in the manifest or not.
+  std::optional<std::string> item_by_name(std::string_view file_name);
+
+  // Path of the package document inside the container, e.g. "EPUB/content.opf".
+  const std::string& package_path() const { return package_path_; }
+
+  // Releases the file. Windows cannot replace a file that is open, so a caller that rewrites
+  // the book it read closes the reader first. Later reads throw epub_error.
+  void close();
+
+ private:
+  std::optional<std::string> read_entry(std::string_view name);
+
+  ::zip* archive_ = nullptr;
+  std::string path_;
+  std::string package_path_;
+  std::map<std::string, std::string, std::less<>> id_to_entry_;  // id -> container path
+};
+
+}  // namespace qorel

@@ -1,0 +1,137 @@
+#include "epub/href.h"
+
+#include <vector>
+
+namespace qorel {
+namespace {
+
+bool stays_in_path(unsigned char c) {
+  if (c >= 0x80 || c <= 0x20 || c == 0x7f) return false;
+  switch (c) {
+    case '"':
+    case '#':
+    case '%':
+    case '<':
+    case '>':
+    case '?':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '`':
+    case '{':
+    case '|':
+    case '}':
+      return false;
+    default:
+      return true;
+  }
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::vector<std::string_view> split_segments(std::string_view path) {
+  std::vector<std::string_view> segments;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    segments.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return segments;
+}
+
+}  // namespace
+
+std::string encode_href_path(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(path.size());
+  for (unsigned char c : path) {
+    if (c == '/' || stays_in_path(c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xf];
+    }
+  }
+  return out;
+}
+
+std::string decode_href_path(std::string_view href) {
+  href = href.substr(0, href.find_first_of("?#"));
+  std::string out;
+  out.reserve(href.size());
+  for (size_t i = 0; i < href.size(); ++i) {
+    if (href[i] == '%' && i + 2 < href.size()) {
+      int high = hex_value(href[i + 1]);
+      int low = hex_value(href[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+        continue;
+      }
+    }
+    out += href[i];
+  }
+  return out;
+}
+
+std::optional<std::string> resolve_path(std::string_view base_folder, std::string_view relative) {
+  if (relative.empty() || relative.front() == '/') return std::nullopt;
+  std::vector<std::string_view> parts;
+  if (!base_folder.empty()) parts = split_segments(base_folder);
+  for (std::string_view segment : split_segments(relative)) {
+    if (segment.empty() || segment == ".") continue;
+    if (segment == "..") {
+      if (parts.empty()) return std::nullopt;
+      parts.pop_back();
+      continue;
+    }
+    parts.push_back(segment);
+  }
+  if (parts.empty()) return std::nullopt;
+  std::string out;
+  for (std::string_view part : parts) {
+    if (!out.empty()) out += '/';
+    out += part;
+  }
+  return out;
+}
+
+std::string_view parent_folder(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
+}
+
+std::string href_between(std::string_view from_path, std::string_view target) {
+  size_t tail_start = target.find_first_of("?#");
+  std::string_view tail =
+      tail_start == std::string_view::npos ? std::string_view{} : target.substr(tail_start);
+  std::string_view target_path = target.substr(0, target.size() - tail.size());
+
+  std::vector<std::string_view> from = split_segments(parent_folder(from_path));
+  if (parent_folder(from_path).empty()) from.clear();
+  std::vector<std::string_view> to = split_segments(target_path);
+  // Keep the last segment of the target (its file name) out of the common prefix.
+  size_t common = 0;
+  while (common < from.size() && common + 1 < to.size() && from[common] == to[common]) ++common;
+
+  std::string out;
+  for (size_t i = common; i < from.size(); ++i) out += "../";
+  for (size_t i = common; i < to.size(); ++i) {
+    out += to[i];
+    if (i + 1 < to.size()) out += '/';
+  }
+  out += tail;
+  return out;
+}
+
+}  // namespace qorel

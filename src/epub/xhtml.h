@@ -1,0 +1,44 @@
+#pragma once
+// Well-formed XHTML from text and from the site's chapter markup, for the pages of EPUB books.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qorel {
+
+// `text` as XML character data, safe in element content and in quoted attribute values:
+// "&", "<", ">" and '"' escaped; characters that XML forbids (controls other than tab, line
+// feed and carriage return, U+007F to U+009F, U+FFFE, U+FFFF) dropped; invalid UTF-8 becomes
+// U+FFFD.
+std::string escape_xml_text(std::string_view text);
+
+// `text` with invalid UTF-8 replaced and XML-forbidden characters dropped, but not escaped: for
+// XML writers that escape by themselves.
+std::string xml_safe_text(std::string_view text);
+
+// A value usable as an XML id: a name without colon (ASCII letters, digits, "-", "_", "." and
+// any non-ASCII character; not starting with a digit, "-" or ".").
+bool is_xml_id(std::string_view s);
+
+// Sloppy HTML from the site (a fragment of body content) as well-formed XHTML body content.
+// Text and the structure of ordinary elements (paragraphs, line breaks, emphasis, lists,
+// tables, links, headings) are kept; active content is dropped: script, style, iframe,
+// object, embed, forms and the like with what they hold, event-handler and style attributes,
+// "javascript:"-style URLs, and images from outside the book. Elements unknown to HTML are
+// replaced by their content; comments are dropped. Never fails: any input gives some output.
+std::string to_xhtml_fragment(std::string_view html);
+
+// A complete XHTML page of a book: XML declaration, doctype, `html` with the EPUB namespaces
+// and `lang`/`xml:lang`, a head with the title and the style sheet links, then the body, whose
+// start tag is written exactly "<body>" and whose content is `body_markup` as given (it must
+// already be well-formed XHTML, e.g. from `to_xhtml_fragment` or `escape_xml_text`).
+struct xhtml_page {
+  std::string title;  // plain text; escaped here
+  std::string language = "zh-CN";
+  std::vector<std::string> stylesheet_hrefs;  // relative to the page
+  std::string body_markup;
+};
+std::string xhtml_document(const xhtml_page& page);
+
+}  // namespace qorel
