@@ -1,0 +1,61 @@
+#include <windows.h>
+
+#include <string>
+
+#include "platform/charset.h"
+
+namespace qorel {
+namespace {
+
+// Code page of a charset name, 0 when Windows has none of that name.
+UINT code_page_of(std::string_view charset) {
+  std::string lower;
+  for (char c : charset) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  struct entry {
+    const char* name;
+    UINT page;
+  };
+  static constexpr entry pages[] = {
+      {"gbk", 936},           {"gb2312", 936},        {"gb18030", 54936},
+      {"big5", 950},          {"shift_jis", 932},     {"euc-jp", 20932},
+      {"euc-kr", 949},        {"iso-8859-1", 28591},  {"latin1", 28591},
+      {"windows-1252", 1252}, {"utf-16", 1200},       {"utf-16le", 1200},
+      {"utf-16be", 1201},     {"koi8-r", 20866},      {"windows-1251", 1251},
+  };
+  for (const entry& e : pages) {
+    if (lower == e.name) return e.page;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string sanitize_utf8(std::string_view text) {
+  const int wide_size = MultiByteToWideChar(CP_UTF8, 0, text.data(),
+                                            static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                      wide_size);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr,
+                                       nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+std::string decode_to_utf8(std::string_view bytes, std::string_view charset) {
+  const UINT page = code_page_of(charset);
+  if (page == 0) return sanitize_utf8(bytes);
+  const int wide_size =
+      MultiByteToWideChar(page, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+  MultiByteToWideChar(page, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
+                      wide_size);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr,
+                                       nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace qorel

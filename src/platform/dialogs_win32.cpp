@@ -1,0 +1,125 @@
+// Dialogs on Windows: the common file dialogs and message boxes, each owned by a hidden parent
+// window that is never shown.
+
+#include <shlobj.h>
+#include <shellapi.h>
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/dialogs.h"
+
+namespace qorel {
+namespace {
+
+std::wstring widen(const std::string& text) {
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+  return out;
+}
+
+std::string narrow(const std::wstring& text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                      nullptr, nullptr);
+  return out;
+}
+
+// A hidden top-level window that owns the dialogs, so they come to the front.
+class hidden_parent {
+ public:
+  hidden_parent()
+      : window_(CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP, 0, 0,
+                                0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr)) {}
+  ~hidden_parent() {
+    if (window_) DestroyWindow(window_);
+  }
+  HWND get() const { return window_; }
+
+ private:
+  HWND window_;
+};
+
+class win32_dialogs final : public dialog_device {
+ public:
+  std::optional<std::string> pick_folder() override {
+    hidden_parent parent;
+    BROWSEINFOW info{};
+    info.hwndOwner = parent.get();
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&info);
+    if (!item) return std::nullopt;
+    wchar_t path[MAX_PATH * 4] = {0};
+    const bool ok = SHGetPathFromIDListW(item, path);
+    CoTaskMemFree(item);
+    if (!ok || !path[0]) return std::nullopt;
+    return narrow(path);
+  }
+
+  std::optional<std::string> pick_save_file(const std::string& extension,
+                                            const std::string& initial_name) override {
+    hidden_parent parent;
+    std::wstring filter = L"Text Files";
+    filter.push_back(L'\0');
+    filter += L"*" + widen(extension);
+    filter.push_back(L'\0');
+    filter.push_back(L'\0');
+    std::wstring buffer = widen(initial_name);
+    buffer.resize(32768, L'\0');
+    const std::wstring default_extension = widen(extension.substr(1));
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = parent.get();
+    dialog.lpstrFilter = filter.c_str();
+    dialog.lpstrFile = buffer.data();
+    dialog.nMaxFile = static_cast<DWORD>(buffer.size());
+    dialog.lpstrDefExt = default_extension.c_str();
+    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+    if (!GetSaveFileNameW(&dialog)) return std::nullopt;
+    return narrow(buffer.c_str());
+  }
+
+  bool confirm_box(const std::string& title, const std::string& message) override {
+    hidden_parent parent;
+    const int answer = MessageBoxW(parent.get(), widen(message).c_str(), widen(title).c_str(),
+                                   MB_OKCANCEL | MB_ICONWARNING);
+    if (answer == 0) throw dialog_unavailable("无法显示对话框");
+    return answer == IDOK;
+  }
+
+  void info_box(const std::string& title, const std::string& message) override {
+    hidden_parent parent;
+    if (MessageBoxW(parent.get(), widen(message).c_str(), widen(title).c_str(),
+                    MB_OK | MB_ICONINFORMATION) == 0) {
+      throw dialog_unavailable("无法显示对话框");
+    }
+  }
+
+  bool open_in_browser(const std::string& url) override { return open(url); }
+  bool open_with_default_app(const std::string& path) override { return open(path); }
+
+ private:
+  static bool open(const std::string& target) {
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", widen(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    return result > 32;
+  }
+};
+
+dialog_device* installed = nullptr;
+
+}  // namespace
+
+dialog_device& dialogs() {
+  static win32_dialogs platform;
+  return installed ? *installed : platform;
+}
+
+void set_dialogs(dialog_device* device) { installed = device; }
+
+}  // namespace qorel
