@@ -5,4 +5,5 @@ set(QOREL_SHELL_SOURCES
   src/shell/run_state.cpp
 )
 set(QOREL_SHELL_TESTS
+  src/shell/main_loop_test.cpp
 )
