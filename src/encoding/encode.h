@@ -1,0 +1,27 @@
+#pragma once
+// Writing text in the character sets a book can be saved in.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace qorel {
+
+// A name outside the list of encodings the program offers.
+struct unknown_encoding : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+
+// `utf8_text` encoded as `encoding_name` (one of the names the encoding search offers, spelled
+// exactly so), byte for byte as Python 3.11's `text.encode(name, errors="ignore")`. Each call
+// stands alone: "utf-16", "utf-32" and "utf_8_sig" write their byte-order mark on every call, and
+// the stateful encodings end every call in their initial state, so a book appended piece by piece
+// is the concatenation of the pieces' encodings. Characters the encoding cannot represent, and
+// invalid UTF-8 sequences of the input, are dropped silently. Throws `unknown_encoding` for any
+// other name.
+std::string encode_text(std::string_view utf8_text, std::string_view encoding_name);
+
+// Whether `encode_text` accepts `encoding_name`.
+bool is_known_encoding(std::string_view encoding_name);
+
+}  // namespace qorel

@@ -1,0 +1,354 @@
+#include "encoding/encode.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "encoding/codec.h"
+
+namespace qorel {
+namespace {
+
+// The names the encoding search offers, in its order (two occur twice there).
+const std::vector<std::string> offered_names = {"utf-8",
+                                                "ascii",
+                                                "latin-1",
+                                                "iso-8859-1",
+                                                "utf-16",
+                                                "utf-16-le",
+                                                "utf-16-be",
+                                                "utf-32",
+                                                "utf-32-le",
+                                                "utf-32-be",
+                                                "cp1252",
+                                                "cp437",
+                                                "cp850",
+                                                "cp866",
+                                                "cp932",
+                                                "cp949",
+                                                "cp950",
+                                                "koi8-r",
+                                                "koi8-u",
+                                                "macroman",
+                                                "macintosh",
+                                                "gb2312",
+                                                "gbk",
+                                                "gb18030",
+                                                "big5",
+                                                "big5hkscs",
+                                                "shift_jis",
+                                                "euc_jp",
+                                                "euc_kr",
+                                                "iso2022_jp",
+                                                "iso2022_jp_1",
+                                                "iso2022_jp_2",
+                                                "iso2022_jp_2004",
+                                                "iso2022_jp_3",
+                                                "iso2022_jp_ext",
+                                                "shift_jis_2004",
+                                                "shift_jisx0213",
+                                                "euc_jis_2004",
+                                                "euc_jisx0213",
+                                                "latin_1",
+                                                "iso8859_2",
+                                                "iso8859_3",
+                                                "iso8859_4",
+                                                "iso8859_5",
+                                                "iso8859_6",
+                                                "iso8859_7",
+                                                "iso8859_8",
+                                                "iso8859_9",
+                                                "iso8859_10",
+                                                "iso8859_13",
+                                                "iso8859_14",
+                                                "iso8859_15",
+                                                "iso8859_16",
+                                                "cp500",
+                                                "cp720",
+                                                "cp737",
+                                                "cp775",
+                                                "cp852",
+                                                "cp855",
+                                                "cp857",
+                                                "cp858",
+                                                "cp860",
+                                                "cp861",
+                                                "cp862",
+                                                "cp863",
+                                                "cp864",
+                                                "cp865",
+                                                "cp869",
+                                                "cp874",
+                                                "cp875",
+                                                "cp1006",
+                                                "cp1026",
+                                                "cp1140",
+                                                "cp1250",
+                                                "cp1251",
+                                                "cp1253",
+                                                "cp1254",
+                                                "cp1255",
+                                                "cp1256",
+                                                "cp1257",
+                                                "cp1258",
+                                                "cp65001",
+                                                "hz",
+                                                "iso2022_jp_2004",
+                                                "iso2022_kr",
+                                                "iso8859_11",
+                                                "iso8859_16",
+                                                "johab",
+                                                "ptcp154",
+                                                "utf_7",
+                                                "utf_8_sig"};
+
+std::string testdata_path(const std::string& file) {
+  return std::string(QOREL_SOURCE_DIR) + "/src/encoding/testdata/" + file;
+}
+
+std::string from_hex(const std::string& hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+std::string to_hex(std::string_view bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (const unsigned char b : bytes) {
+    hex.push_back(digits[b >> 4]);
+    hex.push_back(digits[b & 15]);
+  }
+  return hex;
+}
+
+// Python's outputs for a corpus of texts: single calls, and pieces encoded one call each.
+struct golden_vectors {
+  std::map<int, std::string> texts;
+  struct single {
+    int text;
+    std::string expected;
+  };
+  struct pieces {
+    std::vector<int> texts;
+    std::string expected;
+  };
+  std::map<std::string, std::vector<single>> singles;
+  std::map<std::string, std::vector<pieces>> joined;
+};
+
+const golden_vectors& vectors() {
+  static const golden_vectors loaded = [] {
+    golden_vectors v;
+    std::ifstream in(testdata_path("vectors.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string tag, name, ids, hex;
+      fields >> tag;
+      if (tag == "T") {
+        int id;
+        fields >> id >> hex;
+        v.texts[id] = from_hex(hex);
+      } else if (tag == "E") {
+        int id;
+        fields >> name >> id >> hex;
+        v.singles[name].push_back({id, from_hex(hex)});
+      } else if (tag == "C") {
+        fields >> name >> ids >> hex;
+        golden_vectors::pieces p{{}, from_hex(hex)};
+        std::istringstream id_list(ids);
+        for (std::string id; std::getline(id_list, id, ',');) p.texts.push_back(std::stoi(id));
+        v.joined[name].push_back(p);
+      }
+    }
+    return v;
+  }();
+  return loaded;
+}
+
+struct digest_entry {
+  std::string sha256;
+  std::size_t size;
+};
+
+std::map<std::string, digest_entry> load_digests() {
+  std::map<std::string, digest_entry> digests;
+  std::ifstream in(testdata_path("digests.txt"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string name;
+    digest_entry entry;
+    fields >> name >> entry.sha256 >> entry.size;
+    digests[name] = entry;
+  }
+  return digests;
+}
+
+std::string utf8_of(char32_t cp) {
+  std::string s;
+  if (cp < 0x80) {
+    s.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+  return s;
+}
+
+// SHA-256 over every scalar value encoded alone, in the generator's layout: 3-byte code point,
+// 1-byte length, the bytes (values with no output contribute nothing).
+digest_entry per_code_point_digest(const encoding_detail::codec& c) {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+  std::string buffer, out;
+  std::size_t total = 0;
+  for (char32_t cp = 0; cp < 0x110000; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    out.clear();
+    encoding_detail::encode_append(c, utf8_of(cp), out);
+    if (out.empty()) continue;
+    buffer.push_back(static_cast<char>(cp >> 16));
+    buffer.push_back(static_cast<char>((cp >> 8) & 0xFF));
+    buffer.push_back(static_cast<char>(cp & 0xFF));
+    buffer.push_back(static_cast<char>(out.size()));
+    buffer += out;
+    if (buffer.size() > (1 << 16)) {
+      EVP_DigestUpdate(ctx, buffer.data(), buffer.size());
+      total += buffer.size();
+      buffer.clear();
+    }
+  }
+  EVP_DigestUpdate(ctx, buffer.data(), buffer.size());
+  total += buffer.size();
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int md_size = 0;
+  EVP_DigestFinal_ex(ctx, md, &md_size);
+  EVP_MD_CTX_free(ctx);
+  return {to_hex(std::string_view(reinterpret_cast<const char*>(md), md_size)), total};
+}
+
+class EncodingGolden : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EncodingGolden, MatchesPythonOnTheCorpus) {
+  const std::string& name = GetParam();
+  const golden_vectors& v = vectors();
+  ASSERT_FALSE(v.singles.count(name) == 0) << "no vectors for " << name;
+  for (const auto& vec : v.singles.at(name)) {
+    EXPECT_EQ(to_hex(encode_text(v.texts.at(vec.text), name)), to_hex(vec.expected))
+        << name << ", text " << vec.text;
+  }
+}
+
+TEST_P(EncodingGolden, PiecesEncodedOneCallEachMatchPython) {
+  const std::string& name = GetParam();
+  const golden_vectors& v = vectors();
+  ASSERT_FALSE(v.joined.count(name) == 0) << "no vectors for " << name;
+  for (const auto& vec : v.joined.at(name)) {
+    std::string file;
+    for (const int id : vec.texts) file += encode_text(v.texts.at(id), name);
+    EXPECT_EQ(to_hex(file), to_hex(vec.expected)) << name << ", texts " << vec.texts.front();
+  }
+}
+
+TEST_P(EncodingGolden, EveryCodePointAloneMatchesPython) {
+  static const std::map<std::string, digest_entry> digests = load_digests();
+  const std::string& name = GetParam();
+  ASSERT_EQ(digests.count(name), 1u) << "no digest for " << name;
+  const encoding_detail::codec* c = encoding_detail::find_codec(name);
+  ASSERT_NE(c, nullptr);
+  const digest_entry actual = per_code_point_digest(*c);
+  EXPECT_EQ(actual.size, digests.at(name).size);
+  EXPECT_EQ(actual.sha256, digests.at(name).sha256);
+}
+
+std::vector<std::string> distinct_offered_names() {
+  std::vector<std::string> names;
+  for (const std::string& name : offered_names) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  return names;
+}
+
+std::string test_name_of(const ::testing::TestParamInfo<std::string>& info) {
+  // "latin-1" and "latin_1" are both offered, so the two separators stay distinct.
+  std::string id;
+  for (const char ch : info.param) {
+    if (ch == '-') {
+      id += "Hy";
+    } else {
+      id.push_back(ch);
+    }
+  }
+  return id;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllNames, EncodingGolden, ::testing::ValuesIn(distinct_offered_names()),
+                         test_name_of);
+
+TEST(EncodingNames, EveryOfferedNameIsKnownAndNothingElse) {
+  for (const std::string& name : offered_names) {
+    EXPECT_TRUE(is_known_encoding(name)) << name;
+    EXPECT_NO_THROW(encode_text("abc", name)) << name;
+  }
+  for (const char* name : {"", "UTF-8", "utf8", "GB2312", "cp936", "utf-8 ", "x-unknown"}) {
+    EXPECT_FALSE(is_known_encoding(name)) << name;
+    EXPECT_THROW(encode_text("abc", name), unknown_encoding) << name;
+  }
+}
+
+// Invalid UTF-8 never reaches the output: each encoding writes what it writes for the valid
+// characters alone.
+TEST(EncodingInput, InvalidUtf8SequencesAreSkipped) {
+  struct case_ {
+    std::string input;
+    std::string valid_part;
+  };
+  const std::vector<case_> cases = {
+      {"a\xff"
+       "b",
+       "ab"},
+      {"\xe4\xb8\xad\x80\xe6\x96\x87", "\xe4\xb8\xad\xe6\x96\x87"},  // stray continuation byte
+      {"x\xe4\xb8", "x"},                                            // cut-off sequence
+      {"\xe4\xb8"
+       "y",
+       "y"},
+      {"\xc0\xaf\xe0\x80\xaf"
+       "z",
+       "z"},  // overlong forms
+      {"\xed\xa0\x80\xed\xbf\xbf"
+       "s",
+       "s"},                                         // encoded surrogates
+      {"\xf4\x90\x80\x80\xf8\x88\x80\x80\x80", ""},  // beyond U+10FFFF, five-byte form
+      {"\xf0\x9f\x98\x80\xf0\x9f\x98", "\xf0\x9f\x98\x80"},
+  };
+  for (const char* name : {"utf-8", "utf_8_sig", "utf-16", "utf-32-be", "gbk", "utf_7", "hz",
+                           "iso2022_jp_2004", "euc_jis_2004"}) {
+    for (const case_& c : cases) {
+      EXPECT_EQ(to_hex(encode_text(c.input, name)), to_hex(encode_text(c.valid_part, name)))
+          << name << ", input " << to_hex(c.input);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qorel

@@ -1,0 +1,199 @@
+// UTF-8 input and the Unicode encoding forms, including UTF-7.
+
+#include "encoding/codec.h"
+
+namespace qorel::encoding_detail {
+
+namespace {
+
+// The length of the valid UTF-8 sequence at text[i], or 0 when none starts there (bad lead byte,
+// missing continuation, overlong form, surrogate, beyond U+10FFFF).
+std::size_t valid_sequence_length(std::string_view text, std::size_t i, char32_t& cp) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) {
+    cp = lead;
+    return 1;
+  }
+  std::size_t length;
+  char32_t smallest;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, cp = lead & 0x1F, smallest = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, cp = lead & 0x0F, smallest = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, cp = lead & 0x07, smallest = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() - i < length) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (byte(k) & 0x3F);
+  }
+  if (cp < smallest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return length;
+}
+
+// Calls f(cp) for each valid sequence; a byte that starts none is skipped.
+template <typename F>
+void for_each_code_point(std::string_view text, F f) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    char32_t cp;
+    const std::size_t length = valid_sequence_length(text, i, cp);
+    if (length == 0) {
+      ++i;
+      continue;
+    }
+    f(cp);
+    i += length;
+  }
+}
+
+void append_valid_utf8(std::string_view text, std::string& out) {
+  std::size_t run_start = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    char32_t cp;
+    const std::size_t length = valid_sequence_length(text, i, cp);
+    if (length == 0) {
+      out.append(text.substr(run_start, i - run_start));
+      run_start = ++i;
+    } else {
+      i += length;
+    }
+  }
+  out.append(text.substr(run_start));
+}
+
+void append_unit(std::uint32_t unit, int bytes, bool big_endian, std::string& out) {
+  for (int k = 0; k < bytes; ++k) {
+    const int shift = big_endian ? 8 * (bytes - 1 - k) : 8 * k;
+    out.push_back(static_cast<char>((unit >> shift) & 0xFF));
+  }
+}
+
+void append_utf16(std::string_view text, bool big_endian, std::string& out) {
+  for_each_code_point(text, [&](char32_t cp) {
+    if (cp >= 0x10000) {
+      append_unit(0xD800 + ((cp - 0x10000) >> 10), 2, big_endian, out);
+      append_unit(0xDC00 + ((cp - 0x10000) & 0x3FF), 2, big_endian, out);
+    } else {
+      append_unit(cp, 2, big_endian, out);
+    }
+  });
+}
+
+void append_utf32(std::string_view text, bool big_endian, std::string& out) {
+  for_each_code_point(text, [&](char32_t cp) { append_unit(cp, 4, big_endian, out); });
+}
+
+constexpr char base64_digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Characters UTF-7 writes as themselves: the whitespace it allows and printable ASCII except
+// the three with special meaning.
+bool utf7_direct(char32_t c) {
+  return c == '\t' || c == '\n' || c == '\r' || c == ' ' ||
+         (c >= 0x21 && c <= 0x7E && c != '+' && c != '\\' && c != '~');
+}
+
+bool is_base64_digit(char32_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '/';
+}
+
+}  // namespace
+
+std::u32string decode_utf8(std::string_view utf8_text) {
+  std::u32string result;
+  result.reserve(utf8_text.size());
+  for_each_code_point(utf8_text, [&](char32_t cp) { result.push_back(cp); });
+  return result;
+}
+
+void encode_unicode_form(const codec& c, std::string_view utf8_text, std::string& out) {
+  switch (c.kind) {
+    case codec_kind::utf8_sig:
+      out += "\xEF\xBB\xBF";
+      [[fallthrough]];
+    case codec_kind::utf8:
+      append_valid_utf8(utf8_text, out);
+      return;
+    case codec_kind::utf16:
+      out += "\xFF\xFE";
+      [[fallthrough]];
+    case codec_kind::utf16le:
+      append_utf16(utf8_text, false, out);
+      return;
+    case codec_kind::utf16be:
+      append_utf16(utf8_text, true, out);
+      return;
+    case codec_kind::utf32:
+      out.append("\xFF\xFE\0\0", 4);
+      [[fallthrough]];
+    case codec_kind::utf32le:
+      append_utf32(utf8_text, false, out);
+      return;
+    case codec_kind::utf32be:
+      append_utf32(utf8_text, true, out);
+      return;
+    default:
+      return;
+  }
+}
+
+void encode_utf7(std::u32string_view text, std::string& out) {
+  bool in_base64 = false;
+  std::uint32_t bits = 0;  // the low `bit_count` bits are pending
+  int bit_count = 0;
+  const auto add_unit = [&](std::uint32_t unit) {
+    bits = (bits << 16) | unit;
+    bit_count += 16;
+    while (bit_count >= 6) {
+      bit_count -= 6;
+      out.push_back(base64_digits[(bits >> bit_count) & 0x3F]);
+    }
+    bits &= (1u << bit_count) - 1;
+  };
+  const auto add_char = [&](char32_t c) {
+    if (c >= 0x10000) {
+      add_unit(0xD800 + ((c - 0x10000) >> 10));
+      add_unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      add_unit(c);
+    }
+  };
+  const auto flush_bits = [&] {
+    if (bit_count > 0) out.push_back(base64_digits[(bits << (6 - bit_count)) & 0x3F]);
+    bits = 0;
+    bit_count = 0;
+  };
+  for (const char32_t c : text) {
+    if (in_base64) {
+      if (utf7_direct(c)) {
+        flush_bits();
+        in_base64 = false;
+        // Only a character that could be read as part of the run needs the explicit end.
+        if (is_base64_digit(c) || c == '-') out.push_back('-');
+        out.push_back(static_cast<char>(c));
+      } else {
+        add_char(c);
+      }
+    } else if (c == '+') {
+      out += "+-";
+    } else if (utf7_direct(c)) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('+');
+      in_base64 = true;
+      add_char(c);
+    }
+  }
+  if (in_base64) {
+    flush_bits();
+    out.push_back('-');
+  }
+}
+
+}  // namespace qorel::encoding_detail
