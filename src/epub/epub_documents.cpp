@@ -76,7 +76,7 @@ struct ncx_builder {
   }
 
   void append(pugi::xml_node parent, const std::vector<epub_toc_entry>& entries, int depth) {
-    max_depth = std::max(max_depth, depth);
+    if (!entries.empty()) max_depth = std::max(max_depth, depth);
     for (const epub_toc_entry& entry : entries) {
       pugi::xml_node point = parent.append_child("navPoint");
       set_attribute(point, "id", point_id(entry));

@@ -7,6 +7,9 @@ set(QOREL_EPUB_SOURCES
   src/epub/xhtml.cpp
 )
 set(QOREL_EPUB_TESTS
+  src/epub/epub_reader_test.cpp
+  src/epub/epub_writer_test.cpp
+  src/epub/epubcheck_test.cpp
   src/epub/href_test.cpp
   src/epub/xhtml_test.cpp
 )

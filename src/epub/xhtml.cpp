@@ -99,6 +99,20 @@ const std::set<std::string_view> kDroppedEmptyElements = {
 
 const std::set<std::string_view> kVoidElements = {"br", "col", "hr", "img", "wbr"};
 
+// Elements whose content may only be text and inline elements, and the block elements that
+// therefore may not stand inside them. A block met there gives way to its content (the
+// parser nests them like that when a paragraph is left open, e.g. "<p>a<p>b" inside a span).
+const std::set<std::string_view> kInlineOnlyElements = {
+    "a",  "abbr", "b",  "bdi",  "bdo",   "cite", "code",   "dfn", "em",  "h1", "h2",
+    "h3", "h4",   "h5", "h6",   "i",     "kbd",  "mark",   "p",   "pre", "q",  "rp",
+    "rt", "ruby", "s",  "samp", "small", "span", "strong", "sub", "sup", "u",  "var"};
+const std::set<std::string_view> kBlockElements = {
+    "address", "article", "aside", "blockquote", "caption",    "col",     "colgroup",
+    "dd",      "div",     "dl",    "dt",         "figcaption", "figure",  "footer",
+    "h1",      "h2",      "h3",    "h4",         "h5",         "h6",      "header",
+    "hr",      "li",      "ol",    "p",          "pre",        "section", "table",
+    "tbody",   "td",      "tfoot", "th",         "thead",      "tr",      "ul"};
+
 bool is_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -175,6 +189,7 @@ std::string attribute_value(xmlAttrPtr attribute) {
 struct fragment_writer {
   std::string out;
   std::set<std::string> ids;
+  int inline_depth = 0;  // open elements that allow only inline content
 
   void write_children(xmlNodePtr node) {
     for (xmlNodePtr child = node->children; child; child = child->next) write_node(child);
@@ -199,8 +214,9 @@ struct fragment_writer {
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (kDroppedElements.contains(name)) return;
-    if (kDroppedEmptyElements.contains(name) || !kKeptElements.contains(name)) {
-      write_children(node);
+    if (kDroppedEmptyElements.contains(name) || !kKeptElements.contains(name) ||
+        (inline_depth > 0 && kBlockElements.contains(name))) {
+      if (name != "hr") write_children(node);
       return;
     }
     if (name == "img" && !local_image(attribute_of(node, "src"))) return;
@@ -229,7 +245,10 @@ struct fragment_writer {
       return;
     }
     out += '>';
+    bool inline_only = kInlineOnlyElements.contains(name);
+    inline_depth += inline_only;
     write_children(node);
+    inline_depth -= inline_only;
     out += "</";
     out += name;
     out += '>';

@@ -53,6 +53,9 @@ TEST(ToXhtmlFragmentTest, RepairsSloppyMarkupIntoXhtml) {
       // Unknown elements give way to their content.
       {"<p><font color=red>red</font><custom-tag a=1>word</custom-tag></p>", "<p>redword</p>"},
       {"<!-- note --><p>kept</p>", "<p>kept</p>"},
+      // Blocks inside inline-only elements give way to their content.
+      {"<p>Word<o:p></o:p></p>", "<p>Word</p>"},
+      {"<span><p>a</p><div>b<hr></div></span>", "<span>ab</span>"},
       {"<p>a\x01"
        "b\x0c"
        "c</p>",

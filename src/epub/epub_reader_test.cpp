@@ -1,0 +1,119 @@
+#include "epub/epub_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "epub/epub_test_support.h"
+#include "epub/epub_writer.h"
+
+namespace qorel {
+namespace {
+
+using testing::sample_book;
+using testing::scratch_folder;
+using testing::write_file;
+using testing::write_zip;
+
+const std::string kContainer =
+    "<?xml version=\"1.0\"?><container version=\"1.0\" "
+    "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
+    "<rootfile full-path=\"OPS/package/book.opf\" media-type=\"application/oebps-package+xml\"/>"
+    "</rootfiles></container>";
+
+// An EPUB 3 book as other tools make them: package document in a subfolder, prefixed element
+// names, percent-encoded hrefs that climb out of the package folder.
+const std::string kForeignPackage =
+    "<?xml version=\"1.0\"?><opf:package xmlns:opf=\"http://www.idpf.org/2007/opf\" "
+    "version=\"3.0\" unique-identifier=\"u\"><opf:metadata/><opf:manifest>"
+    "<opf:item id=\"c1\" href=\"../Text/Chapter%201.xhtml\" media-type=\"application/xhtml+xml\"/>"
+    "<opf:item id=\"img\" href=\"../Images/%E5%B0%81%E9%9D%A2.jpg\" media-type=\"image/jpeg\"/>"
+    "<opf:item id=\"gone\" href=\"../Text/missing.xhtml\" media-type=\"application/xhtml+xml\"/>"
+    "</opf:manifest><opf:spine><opf:itemref idref=\"c1\"/></opf:spine></opf:package>";
+
+class EpubReaderTest : public ::testing::Test {
+ protected:
+  scratch_folder folder;
+  std::string path = folder.file("book.epub");
+};
+
+TEST_F(EpubReaderTest, ReadsItemsOfABookThisProgramWrote) {
+  epub_book book = sample_book();
+  write_epub(book, path);
+  epub_reader reader(path);
+  EXPECT_EQ(reader.package_path(), "EPUB/content.opf");
+  EXPECT_EQ(reader.item_by_id("yaml"), "qrid: '123'\n");
+  EXPECT_EQ(reader.item_by_id("cover"), testing::tiny_jpeg());
+  EXPECT_EQ(reader.item_by_name("chapter_1_3.xhtml"), book.items[7].data);
+  EXPECT_EQ(reader.item_by_name("fonts/HarmonyOS_Sans_SC_Regular.ttf"), "not really a font");
+  EXPECT_NE(reader.item_by_id("nav")->find("epub:type=\"toc\""), std::string::npos);
+
+  EXPECT_EQ(reader.item_by_id("chapter_1_1"), std::nullopt);
+  EXPECT_EQ(reader.item_by_name("chapter_1_1.xhtml"), std::nullopt);
+  EXPECT_EQ(reader.item_by_name("../../outside.xhtml"), std::nullopt);
+}
+
+TEST_F(EpubReaderTest, ReadsOrdinaryEpubBooks) {
+  write_zip(path, {{"mimetype", "application/epub+zip"},
+                   {"META-INF/container.xml", kContainer},
+                   {"OPS/package/book.opf", kForeignPackage},
+                   {"OPS/Text/Chapter 1.xhtml", "<html>one</html>"},
+                   {"OPS/Images/封面.jpg", "jpeg"}});
+  epub_reader reader(path);
+  EXPECT_EQ(reader.item_by_id("c1"), "<html>one</html>");
+  EXPECT_EQ(reader.item_by_id("img"), "jpeg");
+  EXPECT_EQ(reader.item_by_name("../Text/Chapter 1.xhtml"), "<html>one</html>");
+  EXPECT_EQ(reader.item_by_id("gone"), std::nullopt) << "listed, but not in the container";
+  EXPECT_EQ(reader.item_by_id("yaml"), std::nullopt);
+}
+
+TEST_F(EpubReaderTest, FilesThatAreNoEpubAreRefused) {
+  struct row {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> entries;  // empty: a plain text file
+  };
+  const row rows[] = {
+      {"plain text", {}},
+      {"zip without container", {{"mimetype", "application/epub+zip"}, {"a.txt", "x"}}},
+      {"container that is no XML", {{"META-INF/container.xml", "<container"}}},
+      {"container without rootfile",
+       {{"META-INF/container.xml", "<container><rootfiles/></container>"}}},
+      {"package document missing", {{"META-INF/container.xml", kContainer}}},
+      {"package document that is no XML",
+       {{"META-INF/container.xml", kContainer}, {"OPS/package/book.opf", "<package><manifest>"}}},
+  };
+  for (const row& r : rows) {
+    if (r.entries.empty()) {
+      write_file(path, "qrid: '123'\nnot a zip at all\n");
+    } else {
+      write_zip(path, r.entries);
+    }
+    EXPECT_THROW(epub_reader{path}, epub_error) << r.what;
+  }
+  EXPECT_THROW(epub_reader{folder.file("missing.epub")}, epub_error);
+}
+
+TEST_F(EpubReaderTest, DamagedEntryIsAnErrorNotWrongBytes) {
+  epub_book book = sample_book();
+  book.items[4].data = std::string(20000, 'a') + "end";  // a style sheet that deflates well
+  write_epub(book, path);
+  std::string bytes = testing::read_bytes(path);
+  size_t name = bytes.find("EPUB/style/page_styles.css");
+  ASSERT_NE(name, std::string::npos);
+  size_t data = name + std::string("EPUB/style/page_styles.css").size();
+  for (size_t i = data + 4; i < data + 12; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+  write_file(path, bytes);
+
+  epub_reader reader(path);
+  EXPECT_THROW(reader.item_by_id("style_nav1"), epub_error);
+  EXPECT_EQ(reader.item_by_id("yaml"), "qrid: '123'\n") << "other entries still readable";
+}
+
+TEST_F(EpubReaderTest, ClosedReaderReleasesTheFile) {
+  write_epub(sample_book(), path);
+  epub_reader reader(path);
+  reader.close();
+  EXPECT_THROW(reader.item_by_id("yaml"), epub_error);
+  write_epub(sample_book(), path);  // the book can now be rewritten in place
+}
+
+}  // namespace
+}  // namespace qorel

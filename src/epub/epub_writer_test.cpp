@@ -1,0 +1,279 @@
+#include "epub/epub_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include "epub/epub_test_support.h"
+
+namespace qorel {
+namespace {
+
+using testing::read_bytes;
+using testing::run_command;
+using testing::sample_book;
+using testing::scratch_folder;
+using testing::write_file;
+
+std::string unzip_entry(const std::string& book, const std::string& entry) {
+  auto [out, status] = run_command("unzip -p '" + book + "' '" + entry + "'");
+  EXPECT_EQ(status, 0) << entry;
+  return out;
+}
+
+pugi::xml_document parse(const std::string& xml) {
+  pugi::xml_document doc;
+  EXPECT_TRUE(doc.load_string(xml.c_str())) << xml;
+  return doc;
+}
+
+// One line per table entry: depth, title, target.
+struct toc_line {
+  int depth;
+  std::string title;
+  std::string target;
+  bool operator==(const toc_line&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const toc_line& line) {
+  return out << line.depth << " " << line.title << " -> " << line.target;
+}
+
+void collect_nav(pugi::xml_node list, int depth, std::vector<toc_line>& out) {
+  for (pugi::xml_node item : list.children("li")) {
+    pugi::xml_node link = item.child("a");
+    out.push_back({depth, link.text().get(), link.attribute("href").value()});
+    if (pugi::xml_node inner = item.child("ol")) collect_nav(inner, depth + 1, out);
+  }
+}
+
+void collect_ncx(pugi::xml_node parent, int depth, std::vector<toc_line>& out,
+                 std::map<std::string, std::set<int>>& orders) {
+  for (pugi::xml_node point : parent.children("navPoint")) {
+    std::string src = point.child("content").attribute("src").value();
+    out.push_back({depth, point.child("navLabel").child("text").text().get(), src});
+    orders[src].insert(point.attribute("playOrder").as_int());
+    collect_ncx(point, depth + 1, out, orders);
+  }
+}
+
+class EpubWriterTest : public ::testing::Test {
+ protected:
+  scratch_folder folder;
+  std::string path = folder.file("book.epub");
+};
+
+TEST_F(EpubWriterTest, MimetypeComesFirstStoredAndWithoutExtraField) {
+  write_epub(sample_book(), path);
+  std::string bytes = read_bytes(path);
+  ASSERT_GT(bytes.size(), 58u);
+  auto u16 = [&](size_t at) {
+    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+  };
+  EXPECT_EQ(bytes.substr(0, 4), "PK\x03\x04");
+  EXPECT_EQ(u16(8), 0) << "compression method";
+  EXPECT_EQ(u16(26), 8) << "name length";
+  EXPECT_EQ(u16(28), 0) << "extra field length";
+  EXPECT_EQ(bytes.substr(30, 8), "mimetype");
+  EXPECT_EQ(bytes.substr(38, 20), "application/epub+zip");
+}
+
+TEST_F(EpubWriterTest, ContainerHoldsEveryItemInManifestOrderDeflatedUnlessAlreadyCompressed) {
+  write_epub(sample_book(), path);
+  auto [listing, status] = run_command("unzip -v '" + path + "'");
+  ASSERT_EQ(status, 0) << listing;
+  // Lines of `unzip -v`: Length Method Size Cmpr Date Time CRC-32 Name.
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string length, method, size, ratio, date, time, crc, name;
+    if (fields >> length >> method >> size >> ratio >> date >> time >> crc >> name &&
+        crc.find_first_not_of("0123456789abcdef") == std::string::npos) {
+      entries.emplace_back(name, method);
+    }
+  }
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"mimetype", "Stored"},
+      {"META-INF/container.xml", "Defl:N"},
+      {"EPUB/content.opf", "Defl:N"},
+      {"EPUB/image.jpg", "Stored"},
+      {"EPUB/metadata.yaml", "Defl:N"},
+      {"EPUB/intro.xhtml", "Defl:N"},
+      {"EPUB/fonts/HarmonyOS_Sans_SC_Regular.ttf", "Defl:N"},
+      {"EPUB/style/page_styles.css", "Defl:N"},
+      {"EPUB/style/stylesheet.css", "Defl:N"},
+      {"EPUB/chapter_1_2.xhtml", "Defl:N"},
+      {"EPUB/chapter_1_3.xhtml", "Defl:N"},
+      {"EPUB/chapter_3_1.xhtml", "Defl:N"},
+      {"EPUB/toc.ncx", "Defl:N"},
+      {"EPUB/nav.xhtml", "Defl:N"},
+  };
+  EXPECT_EQ(entries, expected);
+  EXPECT_EQ(unzip_entry(path, "EPUB/metadata.yaml"), "qrid: '123'\n");
+  EXPECT_EQ(unzip_entry(path, "EPUB/image.jpg"), testing::tiny_jpeg());
+}
+
+TEST_F(EpubWriterTest, PackageDocumentCarriesMetadataManifestSpineAndCover) {
+  write_epub(sample_book(), path);
+  pugi::xml_document container = parse(unzip_entry(path, "META-INF/container.xml"));
+  EXPECT_STREQ(container.select_node("//rootfile").node().attribute("full-path").value(),
+               "EPUB/content.opf");
+
+  pugi::xml_document opf = parse(unzip_entry(path, "EPUB/content.opf"));
+  pugi::xml_node package = opf.child("package");
+  EXPECT_STREQ(package.attribute("version").value(), "3.0");
+  pugi::xml_node metadata = package.child("metadata");
+  pugi::xml_node identifier = metadata.child("dc:identifier");
+  EXPECT_STREQ(identifier.text().get(), "urn:qorel:123");
+  EXPECT_STREQ(package.attribute("unique-identifier").value(), identifier.attribute("id").value());
+  EXPECT_STREQ(metadata.child("dc:title").text().get(), "A & B <C>");
+  EXPECT_STREQ(metadata.child("dc:language").text().get(), "zh-CN");
+  EXPECT_STREQ(metadata.child("dc:creator").text().get(), "作者");
+  EXPECT_STREQ(metadata.child("dc:description").text().get(), "简介 & summary");
+  EXPECT_FALSE(metadata.child("dc:source")) << "empty values are left out";
+  EXPECT_STREQ(
+      metadata.find_child_by_attribute("meta", "property", "dcterms:modified").text().get(),
+      "2026-12-15T10:00:00Z");
+  EXPECT_STREQ(
+      metadata.find_child_by_attribute("meta", "name", "cover").attribute("content").value(),
+      "cover");
+
+  std::vector<std::string> manifest;
+  for (pugi::xml_node item : package.child("manifest").children("item")) {
+    manifest.push_back(item.attribute("id").value());
+  }
+  EXPECT_EQ(manifest,
+            (std::vector<std::string>{"cover", "yaml", "intro", "font", "style_nav1", "style_nav2",
+                                      "chapter_1_2", "chapter_1_3", "chapter_3_1", "ncx", "nav"}));
+  pugi::xml_node items = package.child("manifest");
+  EXPECT_STREQ(items.find_child_by_attribute("id", "cover").attribute("properties").value(),
+               "cover-image");
+  EXPECT_STREQ(items.find_child_by_attribute("id", "nav").attribute("properties").value(), "nav");
+  EXPECT_STREQ(items.find_child_by_attribute("id", "font").attribute("href").value(),
+               "fonts/HarmonyOS_Sans_SC_Regular.ttf");
+
+  pugi::xml_node spine = package.child("spine");
+  EXPECT_STREQ(spine.attribute("toc").value(), "ncx");
+  std::vector<std::string> order;
+  for (pugi::xml_node ref : spine.children("itemref"))
+    order.push_back(ref.attribute("idref").value());
+  EXPECT_EQ(order, sample_book().spine);
+}
+
+// The navigation document and the NCX present the same nested table; sections without own
+// page point at the next page in the table (the last one at the page before it).
+TEST_F(EpubWriterTest, NavigationDocumentAndNcxNestTheTable) {
+  write_epub(sample_book(), path);
+  const std::vector<toc_line> expected = {
+      {1, "简介", "intro.xhtml"},
+      {1, "第一卷", "chapter_1_2.xhtml"},
+      {2, "第二章", "chapter_1_2.xhtml"},
+      {2, "第三章", "chapter_1_3.xhtml"},
+      {1, "第二卷 空", "chapter_3_1.xhtml"},
+      {1, "第三卷", "chapter_3_1.xhtml"},
+      {2, "第一章", "chapter_3_1.xhtml"},
+      {1, "第四卷 空", "chapter_3_1.xhtml"},
+  };
+
+  std::string nav_text = unzip_entry(path, "EPUB/nav.xhtml");
+  EXPECT_EQ(nav_text.rfind("<?xml", 0), 0u);
+  pugi::xml_document nav = parse(nav_text);
+  pugi::xml_node html = nav.child("html");
+  EXPECT_STREQ(html.attribute("xml:lang").value(), "zh-CN");
+  EXPECT_STREQ(html.attribute("lang").value(), "zh-CN");
+  EXPECT_STREQ(html.child("head").child("title").text().get(), "A & B <C>");
+  pugi::xml_node toc = html.child("body").find_child_by_attribute("nav", "epub:type", "toc");
+  ASSERT_TRUE(toc);
+  std::vector<toc_line> nav_lines;
+  collect_nav(toc.child("ol"), 1, nav_lines);
+  EXPECT_EQ(nav_lines, expected);
+
+  pugi::xml_document ncx = parse(unzip_entry(path, "EPUB/toc.ncx"));
+  pugi::xml_node root = ncx.child("ncx");
+  EXPECT_STREQ(root.child("head")
+                   .find_child_by_attribute("meta", "name", "dtb:uid")
+                   .attribute("content")
+                   .value(),
+               "urn:qorel:123");
+  EXPECT_STREQ(root.child("head")
+                   .find_child_by_attribute("meta", "name", "dtb:depth")
+                   .attribute("content")
+                   .value(),
+               "2");
+  std::vector<toc_line> ncx_lines;
+  std::map<std::string, std::set<int>> orders;
+  collect_ncx(root.child("navMap"), 1, ncx_lines, orders);
+  EXPECT_EQ(ncx_lines, expected);
+  // One play order per target, counted in table order.
+  EXPECT_EQ(orders, (std::map<std::string, std::set<int>>{{"intro.xhtml", {1}},
+                                                          {"chapter_1_2.xhtml", {2}},
+                                                          {"chapter_1_3.xhtml", {3}},
+                                                          {"chapter_3_1.xhtml", {4}}}));
+  EXPECT_STREQ(root.child("navMap").child("navPoint").attribute("id").value(), "intro");
+}
+
+TEST_F(EpubWriterTest, GeneratedDocumentsAreAppendedWhenTheBookHasNoPlaceForThem) {
+  epub_book book = sample_book();
+  book.items.resize(book.items.size() - 2);  // no NCX and navigation items
+  book.nav_file_name = "text/navigation.xhtml";
+  write_epub(book, path);
+  pugi::xml_document opf = parse(unzip_entry(path, "EPUB/content.opf"));
+  pugi::xml_node last = opf.child("package").child("manifest").last_child();
+  EXPECT_STREQ(last.attribute("id").value(), "ncx");
+  EXPECT_STREQ(last.previous_sibling().attribute("href").value(), "text/navigation.xhtml");
+  // The links of a navigation document in a subfolder lead back up.
+  std::string nav = unzip_entry(path, "EPUB/text/navigation.xhtml");
+  EXPECT_NE(nav.find("href=\"../chapter_1_2.xhtml\""), std::string::npos) << nav;
+}
+
+TEST_F(EpubWriterTest, RefusesInconsistentBooksAndLeavesTheOldFileAlone) {
+  struct row {
+    const char* what;
+    void (*spoil)(epub_book&);
+  };
+  const row rows[] = {
+      {"duplicate id", [](epub_book& b) { b.items[1].id = "cover"; }},
+      {"invalid id", [](epub_book& b) { b.items[1].id = "1 yaml"; }},
+      {"climbing file name", [](epub_book& b) { b.items[1].file_name = "../evil.yaml"; }},
+      {"absolute file name", [](epub_book& b) { b.items[1].file_name = "/etc/evil"; }},
+      {"file name used twice", [](epub_book& b) { b.items[1].file_name = "image.jpg"; }},
+      {"clash with package document", [](epub_book& b) { b.items[1].file_name = "content.opf"; }},
+      {"unknown spine id", [](epub_book& b) { b.spine.push_back("nowhere"); }},
+      {"empty spine", [](epub_book& b) { b.spine.clear(); }},
+      {"unknown cover", [](epub_book& b) { b.cover_item_id = "nowhere"; }},
+      {"no identifier", [](epub_book& b) { b.metadata.identifier.clear(); }},
+  };
+  write_file(path, "the old book");
+  for (const row& r : rows) {
+    epub_book book = sample_book();
+    r.spoil(book);
+    EXPECT_THROW(write_epub(book, path), epub_write_error) << r.what;
+    EXPECT_EQ(read_bytes(path), "the old book") << r.what;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+TEST_F(EpubWriterTest, ReplacesAnExistingFileWholeAndLeavesNoTemporaryFile) {
+  write_file(path, "the old book");
+  write_epub(sample_book(), path);
+  EXPECT_EQ(read_bytes(path).substr(0, 4), "PK\x03\x04");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+TEST_F(EpubWriterTest, FailedRenameLeavesTargetUntouchedAndRemovesTheTemporaryFile) {
+  // A folder that holds a file cannot be replaced by a file: the rename fails after the
+  // whole archive has been written.
+  std::filesystem::create_directory(path);
+  write_file(path + "/keep.txt", "kept");
+  EXPECT_THROW(write_epub(sample_book(), path), epub_write_error);
+  EXPECT_EQ(read_bytes(path + "/keep.txt"), "kept");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+TEST_F(EpubWriterTest, MissingFolderIsAWriteError) {
+  EXPECT_THROW(write_epub(sample_book(), folder.file("no/such/folder/book.epub")),
+               epub_write_error);
+}
+
+}  // namespace
+}  // namespace qorel

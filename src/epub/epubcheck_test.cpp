@@ -1,0 +1,70 @@
+// Books written by the writer pass the EPUB checker (epubcheck, a Java program).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "epub/epub_test_support.h"
+#include "epub/epub_writer.h"
+#include "epub/xhtml.h"
+
+namespace qorel {
+namespace {
+
+using testing::read_bytes;
+using testing::run_command;
+
+const char kEpubcheck[] = "/usr/bin/epubcheck";
+
+std::string asset(const std::string& name) {
+  return read_bytes(std::string(QOREL_SOURCE_DIR) + "/assets/" + name);
+}
+
+epub_item chapter_page(const std::string& id, const std::string& title, const std::string& html) {
+  xhtml_page page;
+  page.title = title;
+  page.stylesheet_hrefs = {"style/page_styles.css", "style/stylesheet.css"};
+  page.body_markup =
+      "<h2 class=\"titlecss\">" + escape_xml_text(title) + "</h2>" + to_xhtml_fragment(html);
+  return {id, id + ".xhtml", "application/xhtml+xml", xhtml_document(page), ""};
+}
+
+// The sample book with the real font and style sheets, and chapter pages made from sloppy
+// site markup.
+epub_book representative_book() {
+  epub_book book = testing::sample_book(asset("HarmonyOS_Sans_SC_Regular.ttf"));
+  for (epub_item& item : book.items) {
+    if (item.id == "style_nav1") item.data = asset("page_styles.css");
+    if (item.id == "style_nav2") item.data = asset("stylesheet.css");
+    if (item.id == "chapter_1_2") {
+      item =
+          chapter_page("chapter_1_2", "第二章 A&B <下>",
+                       "<p class=\"x\" idx=\"1\" onclick=\"go()\">　　他说：&ldquo;走&rdquo;&nbsp;"
+                       "&amp; 留<br>下<script>evil()</script><p>未闭合 & 段落"
+                       "<img src=\"http://img.example/a.png\"><o:p></o:p>"
+                       "<font color=red>红</font><a href=\"javascript:x()\">链接</a>");
+    }
+    if (item.id == "chapter_1_3") {
+      item =
+          chapter_page("chapter_1_3", "第三章", "<p>一</p>\n<p>二</p><div><span>三</span></div>");
+    }
+  }
+  return book;
+}
+
+TEST(EpubcheckTest, RepresentativeBookPassesWithoutErrorsOrWarnings) {
+  ASSERT_TRUE(std::filesystem::exists(kEpubcheck))
+      << kEpubcheck << " is missing: install the Debian package epubcheck (scripts/install-deps)";
+  testing::scratch_folder folder;
+  std::string path = folder.file("book.epub");
+  write_epub(representative_book(), path);
+
+  auto [report, status] =
+      run_command(std::string("java -jar ") + kEpubcheck + " '" + path + "' 2>&1");
+  EXPECT_EQ(status, 0) << report;
+  EXPECT_EQ(report.find("ERROR"), std::string::npos) << report;
+  EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
+}
+
+}  // namespace
+}  // namespace qorel
