@@ -7,10 +7,6 @@
 #include "modes/qorel_debug.h"
 #include "modes/qorel_epub.h"
 #include "modes/qorel_normal.h"
-#include "shell/agreement.h"
-#include "shell/menu.h"
-#include "shell/parameter_dialog.h"
-#include "shell/release_check.h"
 #include "update/epub_update.h"
 #include "update/qorel_update.h"
 
@@ -22,13 +18,6 @@ std::optional<std::string> qorel_b(const std::string&, const std::optional<std::
 void qorel_c(const std::string&, const std::string&, const std::optional<std::string>&, int, const std::string&, const fs::path&) { missing("qorel_c"); }
 void qorel_epub(const std::string&, const std::optional<std::string>&, int, const fs::path&) { missing("qorel_epub"); }
 void qorel_update(const std::optional<std::string>&, const fs::path&) { missing("qorel_update"); }
-void start() { missing("start"); }
-void print_usage() { missing("print_usage"); }
-void get_parameter(bool) { missing("get_parameter"); }
-void check_eula() { missing("check_eula"); }
-void agree_eula() { missing("agree_eula"); }
-void write_agreement_record(const std::string&, const std::string&) { missing("write_agreement_record"); }
-void check_update(const std::string&) { missing("check_update"); }
 void epub_batch_update(const std::optional<std::string>&) { missing("epub_batch_update"); }
 void qorel_epub_update(const std::optional<std::string>&, const std::string&) { missing("qorel_epub_update"); }
 void report_update_failure(const std::exception&) { missing("report_update_failure"); }

@@ -1,10 +1,16 @@
 #pragma once
-// The release check at start-up.
+// The release check at start-up: is there a newer version, or a notice from the project?
 
 #include <string>
 
 namespace qorel {
 
+// Tells the user about the latest release. Returns when the check is over; every failure is
+// reported and the start-up goes on. May end the process (`program_exit{0}`) after opening the
+// release page for an important update.
 void check_update(const std::string& now_version);
+
+// Opens the release page in the browser and ends the process with status 0.
+[[noreturn]] void open_url();
 
 }  // namespace qorel

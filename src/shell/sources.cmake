@@ -1,8 +1,19 @@
 # Sources of src/shell, listed explicitly.
 set(QOREL_SHELL_SOURCES
+  src/shell/agreement.cpp
+  src/shell/answers.cpp
+  src/shell/book_search.cpp
+  src/shell/encoding_search.cpp
   src/shell/main_loop.cpp
+  src/shell/menu.cpp
+  src/shell/menu_texts.cpp
   src/shell/not_yet_built.cpp
+  src/shell/parameter_dialog.cpp
+  src/shell/release_check.cpp
   src/shell/run_state.cpp
+  src/shell/similarity.cpp
+  src/shell/start_chapter_dialog.cpp
+  src/shell/version_order.cpp
 )
 set(QOREL_SHELL_TESTS
   src/shell/main_loop_test.cpp

@@ -1,0 +1,167 @@
+#include "shell/menu.h"
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/http.h"
+#include "shell/agreement.h"
+#include "shell/answers.h"
+#include "shell/menu_texts.h"
+#include "shell/parameter_dialog.h"
+#include "shell/run_state.h"
+#include "site/endpoints.h"
+#include "update/qorel_update.h"
+
+namespace qorel {
+namespace {
+
+enum class next_step { menu_again, hand_over };
+
+struct menu_item {
+  std::string_view input;
+  std::string_view line;
+  std::function<next_step()> action;
+};
+
+std::function<next_step()> download_mode(int mode, std::string_view entry, bool blank_after) {
+  return [=] {
+    state().mode = mode;
+    clear_screen();
+    print(entry);
+    if (blank_after) print("");
+    get_parameter(false);
+    return next_step::hand_over;
+  };
+}
+
+next_step about_screen() {
+  clear_screen();
+  print(about_text() + "\n");
+  read_line("按Enter键返回...");
+  clear_screen();
+  return next_step::menu_again;
+}
+
+next_step update_books() {
+  clear_screen();
+  print("您已进入更新模式");
+  qorel_update(state().ua, process().data_path);
+  // The update reports everything itself; it leaves nothing for the main loop to act on.
+  state().return_info.reset();
+  return next_step::hand_over;
+}
+
+next_step contributor_list() {
+  clear_screen();
+  http_options options;
+  options.timeout = std::chrono::seconds(5);
+  options.bypass_proxy = true;
+  try {
+    const http_reply reply = http_get(settings().doc_base_url + "CONTRIBUTORS.md", options);
+    if (reply.status == 200) {
+      print(reply.text());
+    } else {
+      print("获取贡献名单失败，HTTP响应代码: " + std::to_string(reply.status));
+    }
+  } catch (const http_timeout& e) {
+    print(std::string("发生错误: ") + e.what());
+  } catch (const http_error& e) {
+    print(std::string("发生错误: ") + e.what());
+  }
+  read_line("按Enter键返回...");
+  clear_screen();
+  return next_step::menu_again;
+}
+
+next_step exit_program() {
+  clear_screen();
+  if (!ask_yes_no("您确定要退出程序吗(yes/no)(默认:no): ")) {
+    clear_screen();
+    return next_step::menu_again;
+  }
+  read_line("按Enter退出程序...");
+  throw program_exit{0};
+}
+
+[[noreturn]] void wait_and_end() {
+  read_line("按Enter键退出程序...");
+  throw program_exit{0};
+}
+
+next_step withdraw_or_reset() {
+  clear_screen();
+  const std::string answer = read_line("1-> 撤回同意  2-> 重置默认路径\n");
+  if (answer == "1") {
+    if (!ask_yes_no("您确定要撤回同意吗(yes/no)(默认:no): ")) {
+      clear_screen();
+      return next_step::menu_again;
+    }
+    write_agreement_record("no", "None");
+    print("您已撤回同意");
+    wait_and_end();
+  }
+  if (answer == "2") {
+    std::error_code error;
+    fs::remove(process().config_path, error);  // no file: nothing to delete
+    if (error) {
+      print_red("无法删除 " + path_string(process().config_path) + "：" + error.message());
+    } else {
+      print("已重置默认路径");
+    }
+    wait_and_end();
+  }
+  print("输入无效");
+  wait_and_end();
+}
+
+const std::array<menu_item, 10>& menu_items() {
+  static const std::array<menu_item, 10> items{{
+      {"1", "1. 进入正常模式", download_mode(mode_normal, "您已进入正常下载模式：", false)},
+      {"2", "2. 进入自动批量模式", download_mode(mode_batch, "您已进入自动批量下载模式:", false)},
+      {"3", "3. 进入分章保存模式", download_mode(mode_chapter, "您已进入分章保存模式:", false)},
+      {"4", "4. 进入Debug模式",
+       download_mode(mode_debug, "您已进入Debug模式，将会给出更多选项和调试信息。", true)},
+      {"5", "5. 进入Epub电子书模式",
+       download_mode(mode_epub, "您已进入EPUB模式，将输出epub电子书文件。", true)},
+      {"6", "6. 查看更多", about_screen},
+      {"7", "7. 更新已下载的小说(已支持epub)", update_books},
+      {"8", "8. 查看贡献（赞助）者名单", contributor_list},
+      {"9", "9. 退出程序", exit_program},
+      {"10", "10. 撤回同意/重置默认路径", withdraw_or_reset},
+  }};
+  return items;
+}
+
+}  // namespace
+
+void print_usage() {
+  print_inline("欢迎使用 ");
+  print("Qorel小说下载工具", colour::yellow);
+  print(usage_notice);
+}
+
+void start() {
+  for (;;) {
+    print_usage();
+    print("请选择以下操作：");
+    for (const menu_item& item : menu_items()) print(item.line);
+    std::string choice = read_line("请输入您的选择（1~10）:（默认“1”）\n");
+    if (choice.empty()) choice = "1";
+    const menu_item* chosen = nullptr;
+    for (const menu_item& item : menu_items()) {
+      if (item.input == choice) chosen = &item;
+    }
+    if (chosen == nullptr) {
+      print("无效的选择，请重新输入。");
+      continue;
+    }
+    if (chosen->action() == next_step::hand_over) return;
+  }
+}
+
+}  // namespace qorel

@@ -1,0 +1,110 @@
+#include "shell/similarity.h"
+
+#include <vector>
+
+namespace qorel {
+
+std::u32string code_points(std::string_view utf8) {
+  std::u32string out;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    std::size_t length = 0;
+    char32_t value = 0;
+    if (lead < 0x80) {
+      length = 1;
+      value = lead;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      value = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      value = lead & 0x07;
+    }
+    bool valid = length > 0 && i + length <= utf8.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(utf8[i + k]);
+      if ((next & 0xC0) != 0x80) valid = false;
+      value = (value << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values beyond Unicode are not valid sequences.
+    if (valid && ((length == 3 && value < 0x800) || (length == 4 && value < 0x10000) ||
+                  (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF))
+      valid = false;
+    if (!valid) {
+      // Kept apart from every real character, as a lone byte is.
+      out.push_back(0xDC00 + lead);
+      ++i;
+      continue;
+    }
+    out.push_back(value);
+    i += length;
+  }
+  return out;
+}
+
+namespace {
+
+struct block {
+  std::size_t a = 0;
+  std::size_t b = 0;
+  std::size_t length = 0;
+};
+
+// The longest common block of a[alo, ahi) and b[blo, bhi). Visiting the end points row by row
+// and keeping only strictly longer blocks yields the earliest start in `a`, then in `b`.
+block longest_block(std::u32string_view a, std::size_t alo, std::size_t ahi, std::u32string_view b,
+                    std::size_t blo, std::size_t bhi) {
+  block best{alo, blo, 0};
+  std::vector<std::size_t> previous(bhi - blo + 1, 0);
+  std::vector<std::size_t> current(bhi - blo + 1, 0);
+  for (std::size_t i = alo; i < ahi; ++i) {
+    for (std::size_t j = blo; j < bhi; ++j) {
+      const std::size_t k = a[i] == b[j] ? previous[j - blo] + 1 : 0;
+      current[j - blo + 1] = k;
+      if (k > best.length) best = {i + 1 - k, j + 1 - k, k};
+    }
+    std::swap(previous, current);
+  }
+  return best;
+}
+
+std::size_t count_matches(std::u32string_view a, std::size_t alo, std::size_t ahi,
+                          std::u32string_view b, std::size_t blo, std::size_t bhi) {
+  if (alo >= ahi || blo >= bhi) return 0;
+  const block found = longest_block(a, alo, ahi, b, blo, bhi);
+  if (found.length == 0) return 0;
+  return found.length + count_matches(a, alo, found.a, b, blo, found.b) +
+         count_matches(a, found.a + found.length, ahi, b, found.b + found.length, bhi);
+}
+
+}  // namespace
+
+std::size_t matching_characters(std::u32string_view a, std::u32string_view b) {
+  return count_matches(a, 0, a.size(), b, 0, b.size());
+}
+
+bool similarity::at_least(std::size_t numerator, std::size_t denominator) const {
+  if (total_length == 0) return denominator >= numerator;  // ratio 1
+  return 2 * matches * denominator >= numerator * total_length;
+}
+
+int similarity::compare(const similarity& other) const {
+  // Both empty counts as 1 = 2/2.
+  const std::size_t m1 = total_length == 0 ? 1 : matches;
+  const std::size_t t1 = total_length == 0 ? 2 : total_length;
+  const std::size_t m2 = other.total_length == 0 ? 1 : other.matches;
+  const std::size_t t2 = other.total_length == 0 ? 2 : other.total_length;
+  const std::size_t left = m1 * t2;
+  const std::size_t right = m2 * t1;
+  return left < right ? -1 : (left > right ? 1 : 0);
+}
+
+similarity similarity_of(std::u32string_view a, std::u32string_view b) {
+  return {matching_characters(a, b), a.size() + b.size()};
+}
+
+}  // namespace qorel
