@@ -1,0 +1,119 @@
+#include "modes/update_record.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "platform/files.h"
+
+namespace qorel {
+namespace {
+
+class update_record_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("qorel_record_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  fs::path file(const std::string& name, std::string_view bytes) {
+    const fs::path path = folder_ / name;
+    write_bytes(path, bytes);
+    return path;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(update_record_test, digest_matches_known_vectors) {
+  struct vector_case {
+    std::string bytes;
+    std::string digest;
+  };
+  const vector_case cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      // Longer than one 4096-byte piece, and not a multiple of it.
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(file_sha256(file("book.txt", c.bytes)), c.digest) << c.bytes.size() << " bytes";
+  }
+  EXPECT_THROW(file_sha256(folder_ / "missing.txt"), file_error);
+}
+
+TEST_F(update_record_test, writes_five_lines_with_the_digest_of_the_book_on_disk) {
+  const fs::path book = file("书.txt", "abc");
+  const fs::path record = folder_ / "书.upd";
+  write_update_record(record, "http://site/page/123", "456", "gb2312", book);
+
+  const std::string text = read_file(record);
+  std::string expected_break(platform_line_break());
+  const std::regex form("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}" + expected_break +
+                        "http://site/page/123" + expected_break + "456" + expected_break +
+                        "gb2312" + expected_break +
+                        "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_TRUE(std::regex_match(text, form)) << text;
+
+  const update_record read = read_update_record(record);
+  EXPECT_EQ(read.url, "http://site/page/123");
+  EXPECT_EQ(read.last_chapter_id, "456");
+  EXPECT_EQ(read.encoding, "gb2312");
+  EXPECT_EQ(read.save_sha256, file_sha256(book));
+  EXPECT_FALSE(read.damaged);
+  EXPECT_FALSE(read.older);
+}
+
+TEST_F(update_record_test, absent_chapter_is_written_as_none_and_read_as_damaged) {
+  const fs::path book = file("book.txt", "preamble only");
+  const fs::path record = folder_ / "book.upd";
+  write_update_record(record, "http://site/page/1", std::nullopt, "utf-8", book);
+  const update_record read = read_update_record(record);
+  EXPECT_EQ(read.last_chapter_id, "None");
+  EXPECT_TRUE(read.damaged);
+}
+
+TEST_F(update_record_test, reads_records_of_every_line_form) {
+  struct form_case {
+    const char* name;
+    std::string bytes;
+    std::string chapter;
+    std::optional<std::string> digest;
+    bool older;
+  };
+  const form_case cases[] = {
+      {"LF", "2024-01-02 03:04:05\nu\n77\nutf-8\nabcd", "77", "abcd", false},
+      {"CR LF", "2024-01-02 03:04:05\r\nu\r\n77\r\nutf-8\r\nabcd", "77", "abcd", false},
+      {"blanks and tabs", " 2024-01-02 03:04:05 \n\tu \n 77\t\r\nutf-8 \r\n abcd \r\n", "77",
+       "abcd", false},
+      {"extra lines ignored", "t\nu\n77\nutf-8\nabcd\nmore\n", "77", "abcd", false},
+      {"four lines", "t\nu\n77\nutf-8", "77", std::nullopt, true},
+      {"four lines, trailing break", "t\r\nu\r\n77\r\nutf-8\r\n", "77", std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    const update_record read = read_update_record(file("r.upd", c.bytes));
+    EXPECT_EQ(read.url, "u") << c.name;
+    EXPECT_EQ(read.last_chapter_id, c.chapter) << c.name;
+    EXPECT_EQ(read.encoding, "utf-8") << c.name;
+    EXPECT_EQ(read.save_sha256, c.digest) << c.name;
+    EXPECT_EQ(read.older, c.older) << c.name;
+    EXPECT_FALSE(read.damaged) << c.name;
+  }
+  EXPECT_EQ(read_update_record(file("r.upd", "t\nu\n77\nutf-8\nabcd")).last_update_time, "t");
+}
+
+TEST_F(update_record_test, short_or_unreadable_records_are_reported) {
+  for (const std::string bytes : {"", "t\nu\n77", "t\r\nu\r\n77\r\n"}) {
+    EXPECT_THROW(read_update_record(file("r.upd", bytes)), record_error) << bytes;
+  }
+  EXPECT_THROW(read_update_record(folder_ / "missing.upd"), record_error);
+}
+
+}  // namespace
+}  // namespace qorel
