@@ -1,2 +1,3 @@
 set(QOREL_BENCH_SOURCES
+  bench/encoding_bench.cpp
 )
