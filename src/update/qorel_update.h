@@ -8,6 +8,13 @@
 
 namespace qorel {
 
+// The menu of update mode: single update, batch update of text books, batch update of EPUB books.
 void qorel_update(const std::optional<std::string>& user_agent, const fs::path& data_folder);
+
+// The single update of one book dropped into the console (text, or EPUB handed on).
+void onefile(const std::optional<std::string>& user_agent, const fs::path& data_folder);
+
+// The batch update of the text books in the folder "更新" of the working folder.
+void text_batch_update(const std::optional<std::string>& user_agent, const fs::path& data_folder);
 
 }  // namespace qorel

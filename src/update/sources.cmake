@@ -1,5 +1,8 @@
 # Sources of src/update, listed explicitly.
 set(QOREL_UPDATE_SOURCES
+  src/update/text_update.cpp
+  src/update/qorel_update.cpp
 )
 set(QOREL_UPDATE_TESTS
+  src/update/text_update_test.cpp
 )

@@ -1,0 +1,112 @@
+#include "update/qorel_update.h"
+
+#include <system_error>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/interrupt.h"
+#include "update/epub_update.h"
+#include "update/text_update.h"
+
+namespace qorel {
+namespace {
+
+bool something_at(const fs::path& path) {
+  std::error_code ignored;
+  return fs::exists(path, ignored);
+}
+
+// Lexical normal form: repeated separators and "." parts collapsed, ".." resolved against the
+// part before it, the platform's separator throughout.
+fs::path normalised(const std::string& typed) { return to_path(typed).lexically_normal(); }
+
+void update_epub_book(const std::optional<std::string>& user_agent, const std::string& path) {
+  try {
+    qorel_epub_update(user_agent, path);
+  } catch (const user_interrupt&) {
+    throw;  // outside its chapter loop nothing handles Ctrl+C: the program ends
+  } catch (const std::exception& failure) {
+    report_update_failure(failure);
+  }
+}
+
+}  // namespace
+
+void onefile(const std::optional<std::string>& user_agent, const fs::path& data_folder) {
+  for (;;) {
+    const std::string path = dropped_path(
+        read_line("请将要更新的小说拖动到窗口中，然后按 Enter 键:（支持新版本下载的epub）\n"));
+    const bool text_book = path.find(".txt") != std::string::npos;
+    if (!text_book) {
+      if (path.find(".epub") == std::string::npos) {
+        print("路径不正确，请重新输入");
+        continue;
+      }
+      print_yellow("EPUB更新模式处于测试阶段，如发现问题请及时反馈。");
+    }
+    const fs::path book_path = normalised(path);
+    if (!something_at(book_path)) {
+      print("文件不存在，请重新输入");
+      continue;
+    }
+    if (!text_book) {
+      update_epub_book(user_agent, path);
+      return;
+    }
+    const std::string txt_file = path_string(book_path.filename());
+    const fs::path record_path = record_path_for(data_folder, txt_file);
+    if (!something_at(record_path)) {
+      print(txt_file + " 不是通过此工具下载，无法更新");
+      return;
+    }
+    update_text_book(book_path, record_path, novel_name_for(txt_file), user_agent,
+                     update_kind::single);
+    return;
+  }
+}
+
+void text_batch_update(const std::optional<std::string>& user_agent, const fs::path& data_folder) {
+  const fs::path folder = to_path("更新");
+  std::vector<std::string> names;
+  try {
+    fs::create_directories(folder);
+    read_line("请在程序目录下”更新“文件夹内放入需更新的文件\n按 Enter 键继续...");
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = path_string(entry.path().filename());
+      if (name.ends_with(".txt")) names.push_back(name);
+    }
+  } catch (const fs::filesystem_error& failure) {
+    print_red(std::string("无法读取“更新”文件夹：") + failure.what());
+    return;
+  }
+  if (names.empty()) {
+    print("没有可更新的文件");
+    return;
+  }
+  bool any_appended = false;
+  for (const std::string& name : names) {
+    const std::string novel_name = novel_name_for(name);
+    const fs::path record_path = record_path_for(data_folder, name);
+    if (!something_at(record_path)) {
+      print(novel_name + " 不是通过此工具下载，无法更新");
+      continue;
+    }
+    if (update_text_book(folder / to_path(name), record_path, novel_name, user_agent,
+                         update_kind::batch) == book_outcome::appended)
+      any_appended = true;
+  }
+  if (!any_appended) print("没有可更新的文件");
+}
+
+void qorel_update(const std::optional<std::string>& user_agent, const fs::path& data_folder) {
+  for (;;) {
+    std::string choice = read_line("请选择更新模式:1 -> 单个更新 2-> 批量更新 3-> epub批量\n");
+    if (choice.empty()) choice = "1";
+    if (choice == "1") return onefile(user_agent, data_folder);
+    if (choice == "2") return text_batch_update(user_agent, data_folder);
+    if (choice == "3") return epub_batch_update(user_agent);
+    print("无效的选择，请重新输入。");
+  }
+}
+
+}  // namespace qorel

@@ -1,0 +1,53 @@
+#pragma once
+// The update of one text book: its record checked against the file, the chapters published after
+// the recorded one appended, the record rewritten.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace qorel {
+
+// Results of `download_novel` other than a chapter id (decimal digits).
+inline constexpr std::string_view update_current = "DN";
+inline constexpr std::string_view update_timeout = "Timeout";
+inline constexpr std::string_view update_not_found = "Not Found";
+// The page could not be fetched for another reason, or the book could not be opened for
+// appending; the cause is already reported and nothing was changed.
+inline constexpr std::string_view update_failed = "Failed";
+
+// Appends to `txt_file_path` every chapter of the page at `url` that follows `start_chapter_id`
+// in its directory (the whole directory when the id is not in it), each chapter encoded on its
+// own with `encoding`. Returns the id to record next: that of the directory's last entry, or
+// after a failure or Ctrl+C among the chapters, that of the last chapter appended. Page failures
+// are reported and returned as the constants above.
+std::string download_novel(const std::string& url, const std::string& encoding,
+                           const std::optional<std::string>& user_agent,
+                           const std::string& start_chapter_id, const fs::path& txt_file_path);
+
+// A book file's update record: the file name with every ".txt" made ".upd", in `data_folder`.
+fs::path record_path_for(const fs::path& data_folder, std::string_view book_file_name);
+// The book's name in messages: the file name with every ".txt" removed.
+std::string novel_name_for(std::string_view book_file_name);
+
+enum class update_kind { single, batch };
+
+enum class book_outcome {
+  stopped,   // damaged or unreadable record, unreadable book, or cancelled at the digest check
+  appended,  // the append procedure ran, whatever it found
+};
+
+// Checks the record at `record_path` against the book at `book_path`, then appends and rewrites
+// the record. `novel_name` names the book in messages; `kind` picks the cancel message.
+book_outcome update_text_book(const fs::path& book_path, const fs::path& record_path,
+                              const std::string& novel_name,
+                              const std::optional<std::string>& user_agent, update_kind kind);
+
+// A path as dropped into the console: without trailing blanks, and without one pair of quotes
+// around it (Windows quotes a path with blanks in double quotes, Linux terminals in single
+// quotes followed by a blank).
+std::string dropped_path(std::string_view answer);
+
+}  // namespace qorel
