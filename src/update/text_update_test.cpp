@@ -113,6 +113,7 @@ TEST_F(text_update, single_update_appends_the_new_chapters_and_renews_the_record
   EXPECT_TRUE(printed("已增加: 第4章 客栈\n已增加: 第5章 夜谈\n已增加: 第6章 启程\n"));
   EXPECT_TRUE(printed("测试之书 已更新完成。\n\n"));
   EXPECT_EQ(site.requests_to(testing::fake_site::chapter_api_path).size(), 3u);
+  for (const auto& request : site.requests()) EXPECT_FALSE(request.user_agent) << request.target;
 }
 
 TEST_F(text_update, batch_update_encodes_each_chapter_on_its_own_and_goes_through_every_book) {
@@ -124,8 +125,9 @@ TEST_F(text_update, batch_update_encodes_each_chapter_on_its_own_and_goes_throug
   const std::string behind_before = read_file(behind);
   const std::string current_record = read_file(record_of("最新.txt"));
   console.answer("2").answer("");
-  run_update();
+  qorel_update("agent/2.0", data);
 
+  for (const auto& request : site.requests()) EXPECT_EQ(request.user_agent, "agent/2.0");
   EXPECT_EQ(read_file(behind), behind_before + appended(4, 6, "utf-16"));
   EXPECT_EQ(read_update_record(record_of("落后.txt")).last_chapter_id, "8013");
   EXPECT_EQ(read_update_record(record_of("落后.txt")).save_sha256, file_sha256(behind));
