@@ -1,3 +1,4 @@
 set(QOREL_BENCH_SOURCES
   bench/encoding_bench.cpp
+  bench/epub_bench.cpp
 )

@@ -2,6 +2,8 @@
 // A book as the EPUB writer takes it: plain data, filled by the caller, written in one go by
 // `write_epub` (epub_writer.h). File names and hrefs are relative to the package document.
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,12 +21,23 @@ struct epub_write_error : epub_error {
   using epub_error::epub_error;
 };
 
+// Marks an item whose `data` has been compressed ahead of the write (`deflate_item`).
+struct epub_deflated {
+  std::uint64_t size = 0;  // of the original bytes
+  std::uint32_t crc = 0;   // CRC-32 of the original bytes
+};
+
 struct epub_item {
   std::string id;
   std::string file_name;  // relative to the package document, "/" separated, not URL-encoded
   std::string media_type;
   std::string data;        // the stored bytes, written as given
   std::string properties;  // manifest properties, e.g. "cover-image" or "nav"; may be empty
+  // When set, the bytes are those of this file (UTF-8 path), read while the book is written
+  // instead of `data`: keeps a large asset such as the font out of memory.
+  std::string source_path;
+  // Set by `deflate_item` (epub_writer.h): `data` then holds the raw deflate stream.
+  std::optional<epub_deflated> deflated;
 };
 
 struct epub_toc_entry {

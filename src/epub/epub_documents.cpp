@@ -20,8 +20,10 @@ struct string_writer : pugi::xml_writer {
 
 std::string to_string(const pugi::xml_document& doc) {
   string_writer writer;
+  writer.out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
   doc.save(writer, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + writer.out;
+  writer.out.shrink_to_fit();
+  return std::move(writer.out);
 }
 
 void set_text(pugi::xml_node node, std::string_view text) {

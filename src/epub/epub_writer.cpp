@@ -1,9 +1,11 @@
 #include "epub/epub_writer.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -22,8 +24,11 @@ constexpr std::string_view kPackagePath = "EPUB/content.opf";
 constexpr std::string_view kPackageFolder = "EPUB";
 constexpr std::string_view kNcxMediaType = "application/x-dtbncx+xml";
 
-// Chosen by measurement (bench/epub_bench.cpp): see `compression_of`.
-constexpr zip_uint32_t kDeflateLevel = 6;
+// Measured on a book of 3,000 chapters of 5 KB and the 4 MB font (bench/epub_bench.cpp):
+// level 1 writes it in half the time of level 6 (0.46 s against 0.90 s of CPU time) for a
+// file 3 % larger; level 9 takes 1.24 s for 0.1 % less. The font is deflated too: at level 1
+// it shrinks by 40 % (4.0 to 2.4 MB) for about 0.1 s.
+constexpr zip_uint32_t kDeflateLevel = 1;
 
 namespace fs = std::filesystem;
 
@@ -65,11 +70,24 @@ std::string utc_now() {
   throw epub_write_error("cannot write EPUB book " + path + ": " + why);
 }
 
+// An item as the manifest lists it, without its bytes.
+epub_item manifest_entry(std::string_view id, std::string_view file_name,
+                         std::string_view media_type, std::string_view properties) {
+  epub_item entry;
+  entry.id = id;
+  entry.file_name = file_name;
+  entry.media_type = media_type;
+  entry.properties = properties;
+  return entry;
+}
+
 // The manifest as it will be written: the caller's items (their data by reference) and the
 // generated documents.
 struct package_plan {
   std::vector<epub_item> entries;  // without data
   std::vector<std::string_view> contents;
+  std::vector<std::string> source_paths;  // per entry; empty when the bytes are in memory
+  std::vector<std::optional<epub_deflated>> deflated;
   std::string nav_data;
   std::string ncx_data;
   std::string ncx_id;
@@ -81,27 +99,41 @@ void plan_package(const epub_book& book, const epub_metadata& metadata, const st
   int nav_index = -1;
   int ncx_index = -1;
   for (const epub_item& item : book.items) {
-    epub_item entry{item.id, item.file_name, item.media_type, {}, item.properties};
+    epub_item entry = manifest_entry(item.id, item.file_name, item.media_type, item.properties);
     if (item.id == book.cover_item_id && !has_property(entry.properties, "cover-image")) {
       entry.properties += entry.properties.empty() ? "cover-image" : " cover-image";
     }
-    if (item.data.empty() && nav_index < 0 && has_property(item.properties, "nav")) {
+    bool generated = item.data.empty() && item.source_path.empty();
+    if (generated && nav_index < 0 && has_property(item.properties, "nav")) {
       nav_index = static_cast<int>(plan.entries.size());
-    } else if (item.data.empty() && ncx_index < 0 && item.media_type == kNcxMediaType) {
+    } else if (generated && ncx_index < 0 && item.media_type == kNcxMediaType) {
       ncx_index = static_cast<int>(plan.entries.size());
+    }
+    if (!item.source_path.empty()) {
+      std::error_code error;
+      if (!fs::is_regular_file(utf8_path(item.source_path), error)) {
+        fail(path, "no file " + item.source_path + " for item \"" + item.id + "\"");
+      }
     }
     plan.entries.push_back(std::move(entry));
     plan.contents.push_back(item.data);
+    plan.source_paths.push_back(item.source_path);
+    plan.deflated.push_back(item.deflated);
   }
   if (nav_index < 0) {
     nav_index = static_cast<int>(plan.entries.size());
-    plan.entries.push_back({"nav", book.nav_file_name, "application/xhtml+xml", {}, "nav"});
+    plan.entries.push_back(
+        manifest_entry("nav", book.nav_file_name, "application/xhtml+xml", "nav"));
     plan.contents.emplace_back();
+    plan.source_paths.emplace_back();
+    plan.deflated.emplace_back();
   }
   if (ncx_index < 0) {
     ncx_index = static_cast<int>(plan.entries.size());
-    plan.entries.push_back({"ncx", book.ncx_file_name, std::string(kNcxMediaType), {}, {}});
+    plan.entries.push_back(manifest_entry("ncx", book.ncx_file_name, kNcxMediaType, ""));
     plan.contents.emplace_back();
+    plan.source_paths.emplace_back();
+    plan.deflated.emplace_back();
   }
 
   std::set<std::string_view> ids;
@@ -142,6 +174,70 @@ void plan_package(const epub_book& book, const epub_metadata& metadata, const st
   if (plan.contents[ncx_index].empty()) plan.contents[ncx_index] = plan.ncx_data;
 }
 
+// A libzip source for bytes deflated beforehand: it declares them compressed, so that libzip
+// copies them into the archive as they are, with the size and CRC of the original.
+struct deflated_source {
+  std::string_view data;
+  epub_deflated original;
+  size_t offset = 0;
+  zip_error_t error;
+
+  static zip_int64_t callback(void* state, void* out, zip_uint64_t length,
+                              zip_source_cmd_t command) {
+    auto* self = static_cast<deflated_source*>(state);
+    switch (command) {
+      case ZIP_SOURCE_OPEN:
+        self->offset = 0;
+        return 0;
+      case ZIP_SOURCE_READ: {
+        size_t count =
+            std::min<size_t>(static_cast<size_t>(length), self->data.size() - self->offset);
+        std::memcpy(out, self->data.data() + self->offset, count);
+        self->offset += count;
+        return static_cast<zip_int64_t>(count);
+      }
+      case ZIP_SOURCE_CLOSE:
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* stat = static_cast<zip_stat_t*>(out);
+        zip_stat_init(stat);
+        stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+        stat->size = self->original.size;
+        stat->comp_size = self->data.size();
+        stat->comp_method = ZIP_CM_DEFLATE;
+        stat->crc = self->original.crc;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&self->error, out, length);
+      case ZIP_SOURCE_FREE:
+        zip_error_fini(&self->error);
+        delete self;
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              -1);
+      default:
+        zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+};
+
+// Raw deflate (no zlib header), as zip entries hold it.
+struct deflater {
+  z_stream stream{};
+  bool ready =
+      deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  deflater() = default;
+  ~deflater() {
+    if (ready) deflateEnd(&stream);
+  }
+  deflater(const deflater&) = delete;
+  deflater& operator=(const deflater&) = delete;
+};
+
 // An archive being written; discarded (nothing written) unless `close` succeeds.
 class zip_output {
  public:
@@ -162,9 +258,36 @@ class zip_output {
   zip_output(const zip_output&) = delete;
   zip_output& operator=(const zip_output&) = delete;
 
-  // `data` must stay alive until `close`: libzip reads it only then.
-  void add(const std::string& name, std::string_view data, zip_int32_t method, zip_uint32_t level) {
-    zip_source_t* source = zip_source_buffer(archive_, data.data(), data.size(), 0);
+  // `data` must stay alive until `close`: libzip reads it only then. With `source_path` set,
+  // the file of that name is read instead, also at `close`.
+  void add(const std::string& name, std::string_view data, const std::string& source_path,
+           zip_int32_t method, zip_uint32_t level) {
+    zip_source_t* source = source_path.empty()
+                               ? zip_source_buffer(archive_, data.data(), data.size(), 0)
+                               : zip_source_file(archive_, source_path.c_str(), 0, -1);
+    add_source(name, source, method, level);
+  }
+
+  // `data` was deflated beforehand; libzip copies it without touching it.
+  void add_deflated(const std::string& name, std::string_view data, epub_deflated original) {
+    auto* state = new deflated_source{data, original, 0, {}};
+    zip_error_init(&state->error);
+    zip_source_t* source = zip_source_function(archive_, &deflated_source::callback, state);
+    if (!source) {
+      zip_error_fini(&state->error);
+      delete state;
+    }
+    add_source(name, source, ZIP_CM_DEFAULT, 0);
+  }
+
+  void close() {
+    if (zip_close(archive_) < 0) fail(target_, zip_strerror(archive_));
+    archive_ = nullptr;
+  }
+
+ private:
+  void add_source(const std::string& name, zip_source_t* source, zip_int32_t method,
+                  zip_uint32_t level) {
     if (!source) fail(target_, zip_strerror(archive_));
     zip_int64_t index = zip_file_add(archive_, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
@@ -176,12 +299,6 @@ class zip_output {
     }
   }
 
-  void close() {
-    if (zip_close(archive_) < 0) fail(target_, zip_strerror(archive_));
-    archive_ = nullptr;
-  }
-
- private:
   zip_t* archive_ = nullptr;
   std::string target_;
 };
@@ -195,6 +312,37 @@ std::string temporary_name(const std::string& path) {
 }
 
 }  // namespace
+
+void deflate_item(epub_item& item) {
+  if (item.deflated || item.data.empty() || !item.source_path.empty() ||
+      store_uncompressed(item.media_type) || item.data.size() > (1u << 30)) {
+    return;
+  }
+  // One compressor per thread, reset for each item: setting one up costs more than
+  // compressing a chapter page.
+  thread_local deflater compressor;
+  if (!compressor.ready || deflateReset(&compressor.stream) != Z_OK) {
+    throw epub_write_error("cannot compress item \"" + item.id + "\"");
+  }
+  z_stream& stream = compressor.stream;
+  std::string out(deflateBound(&stream, static_cast<uLong>(item.data.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(item.data.data());
+  stream.avail_in = static_cast<uInt>(item.data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  int result = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  if (result != Z_STREAM_END) throw epub_write_error("cannot compress item \"" + item.id + "\"");
+  out.shrink_to_fit();
+
+  epub_deflated original;
+  original.size = item.data.size();
+  original.crc = static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0),
+                                                  reinterpret_cast<const Bytef*>(item.data.data()),
+                                                  static_cast<uInt>(item.data.size())));
+  item.data = std::move(out);
+  item.deflated = original;
+}
 
 void write_epub(const epub_book& book, const std::string& path) {
   epub_metadata metadata = book.metadata;
@@ -210,14 +358,19 @@ void write_epub(const epub_book& book, const std::string& path) {
   std::string temporary = temporary_name(path);
   try {
     zip_output zip(temporary, path);
-    zip.add("mimetype", kMimetype, ZIP_CM_STORE, 0);
-    zip.add("META-INF/container.xml", container, ZIP_CM_DEFLATE, kDeflateLevel);
-    zip.add(std::string(kPackagePath), package, ZIP_CM_DEFLATE, kDeflateLevel);
+    zip.add("mimetype", kMimetype, {}, ZIP_CM_STORE, 0);
+    zip.add("META-INF/container.xml", container, {}, ZIP_CM_DEFLATE, kDeflateLevel);
+    zip.add(std::string(kPackagePath), package, {}, ZIP_CM_DEFLATE, kDeflateLevel);
     for (size_t i = 0; i < plan.entries.size(); ++i) {
       const epub_item& entry = plan.entries[i];
+      std::string name = std::string(kPackageFolder) + "/" + entry.file_name;
+      if (plan.deflated[i]) {
+        zip.add_deflated(name, plan.contents[i], *plan.deflated[i]);
+        continue;
+      }
       bool store = store_uncompressed(entry.media_type);
-      zip.add(std::string(kPackageFolder) + "/" + entry.file_name, plan.contents[i],
-              store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : kDeflateLevel);
+      zip.add(name, plan.contents[i], plan.source_paths[i], store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+              store ? 0 : kDeflateLevel);
     }
     zip.close();
     std::error_code error;

@@ -21,4 +21,10 @@ namespace qorel {
 // ids, unsafe file names, unknown spine or cover ids) and for file system failures.
 void write_epub(const epub_book& book, const std::string& path);
 
+// Compresses `item.data` in place, as `write_epub` would, and marks the item `deflated`; the
+// writer then stores the compressed bytes as they are. A book of thousands of chapter pages
+// held this way needs about half the memory. Items the writer stores uncompressed (images),
+// items that are generated or read from a file, and deflated items are left as they are.
+void deflate_item(epub_item& item);
+
 }  // namespace qorel

@@ -89,24 +89,24 @@ TEST_F(EpubWriterTest, ContainerHoldsEveryItemInManifestOrderDeflatedUnlessAlrea
     std::string length, method, size, ratio, date, time, crc, name;
     if (fields >> length >> method >> size >> ratio >> date >> time >> crc >> name &&
         crc.find_first_not_of("0123456789abcdef") == std::string::npos) {
-      entries.emplace_back(name, method);
+      entries.emplace_back(name, method.substr(0, 4));  // "Defl" or "Defl:F" by level
     }
   }
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"mimetype", "Stored"},
-      {"META-INF/container.xml", "Defl:N"},
-      {"EPUB/content.opf", "Defl:N"},
-      {"EPUB/image.jpg", "Stored"},
-      {"EPUB/metadata.yaml", "Defl:N"},
-      {"EPUB/intro.xhtml", "Defl:N"},
-      {"EPUB/fonts/HarmonyOS_Sans_SC_Regular.ttf", "Defl:N"},
-      {"EPUB/style/page_styles.css", "Defl:N"},
-      {"EPUB/style/stylesheet.css", "Defl:N"},
-      {"EPUB/chapter_1_2.xhtml", "Defl:N"},
-      {"EPUB/chapter_1_3.xhtml", "Defl:N"},
-      {"EPUB/chapter_3_1.xhtml", "Defl:N"},
-      {"EPUB/toc.ncx", "Defl:N"},
-      {"EPUB/nav.xhtml", "Defl:N"},
+      {"mimetype", "Stor"},
+      {"META-INF/container.xml", "Defl"},
+      {"EPUB/content.opf", "Defl"},
+      {"EPUB/image.jpg", "Stor"},
+      {"EPUB/metadata.yaml", "Defl"},
+      {"EPUB/intro.xhtml", "Defl"},
+      {"EPUB/fonts/HarmonyOS_Sans_SC_Regular.ttf", "Defl"},
+      {"EPUB/style/page_styles.css", "Defl"},
+      {"EPUB/style/stylesheet.css", "Defl"},
+      {"EPUB/chapter_1_2.xhtml", "Defl"},
+      {"EPUB/chapter_1_3.xhtml", "Defl"},
+      {"EPUB/chapter_3_1.xhtml", "Defl"},
+      {"EPUB/toc.ncx", "Defl"},
+      {"EPUB/nav.xhtml", "Defl"},
   };
   EXPECT_EQ(entries, expected);
   EXPECT_EQ(unzip_entry(path, "EPUB/metadata.yaml"), "qrid: '123'\n");
@@ -212,6 +212,27 @@ TEST_F(EpubWriterTest, NavigationDocumentAndNcxNestTheTable) {
   EXPECT_STREQ(root.child("navMap").child("navPoint").attribute("id").value(), "intro");
 }
 
+TEST_F(EpubWriterTest, ItemsComeFromFilesOrDeflatedAheadAsTheOriginalBytes) {
+  epub_book book = sample_book();
+  write_file(folder.file("font.ttf"), "font bytes from the file");
+  book.items[3].data.clear();
+  book.items[3].source_path = folder.file("font.ttf");
+  book.items[7].data = std::string(30000, 'x') + "第三章";  // chapter_1_3
+  const std::string original = book.items[7].data;
+  deflate_item(book.items[7]);
+  deflate_item(book.items[0]);  // the cover image: stored anyway, so left alone
+  EXPECT_LT(book.items[7].data.size(), 1000u);
+  EXPECT_EQ(book.items[0].data, testing::tiny_jpeg());
+  write_epub(book, path);
+
+  auto [test_report, status] = run_command("unzip -t '" + path + "'");
+  EXPECT_EQ(status, 0) << test_report;  // sizes and CRC-32 agree with the bytes
+  EXPECT_EQ(unzip_entry(path, "EPUB/chapter_1_3.xhtml"), original);
+  EXPECT_EQ(unzip_entry(path, "EPUB/image.jpg"), testing::tiny_jpeg());
+  EXPECT_EQ(unzip_entry(path, "EPUB/fonts/HarmonyOS_Sans_SC_Regular.ttf"),
+            "font bytes from the file");
+}
+
 TEST_F(EpubWriterTest, GeneratedDocumentsAreAppendedWhenTheBookHasNoPlaceForThem) {
   epub_book book = sample_book();
   book.items.resize(book.items.size() - 2);  // no NCX and navigation items
@@ -242,6 +263,7 @@ TEST_F(EpubWriterTest, RefusesInconsistentBooksAndLeavesTheOldFileAlone) {
       {"empty spine", [](epub_book& b) { b.spine.clear(); }},
       {"unknown cover", [](epub_book& b) { b.cover_item_id = "nowhere"; }},
       {"no identifier", [](epub_book& b) { b.metadata.identifier.clear(); }},
+      {"missing source file", [](epub_book& b) { b.items[3].source_path = "/no/such/font.ttf"; }},
   };
   write_file(path, "the old book");
   for (const row& r : rows) {

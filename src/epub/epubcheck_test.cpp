@@ -16,9 +16,10 @@ using testing::run_command;
 
 const char kEpubcheck[] = "/usr/bin/epubcheck";
 
-std::string asset(const std::string& name) {
-  return read_bytes(std::string(QOREL_SOURCE_DIR) + "/assets/" + name);
+std::string asset_file(const std::string& name) {
+  return std::string(QOREL_SOURCE_DIR) + "/assets/" + name;
 }
+std::string asset(const std::string& name) { return read_bytes(asset_file(name)); }
 
 epub_item chapter_page(const std::string& id, const std::string& title, const std::string& html) {
   xhtml_page page;
@@ -30,10 +31,11 @@ epub_item chapter_page(const std::string& id, const std::string& title, const st
 }
 
 // The sample book with the real font and style sheets, and chapter pages made from sloppy
-// site markup.
+// site markup, compressed as they are made.
 epub_book representative_book() {
-  epub_book book = testing::sample_book(asset("HarmonyOS_Sans_SC_Regular.ttf"));
+  epub_book book = testing::sample_book("");
   for (epub_item& item : book.items) {
+    if (item.id == "font") item.source_path = asset_file("HarmonyOS_Sans_SC_Regular.ttf");
     if (item.id == "style_nav1") item.data = asset("page_styles.css");
     if (item.id == "style_nav2") item.data = asset("stylesheet.css");
     if (item.id == "chapter_1_2") {
@@ -48,6 +50,7 @@ epub_book representative_book() {
       item =
           chapter_page("chapter_1_3", "第三章", "<p>一</p>\n<p>二</p><div><span>三</span></div>");
     }
+    deflate_item(item);
   }
   return book;
 }
