@@ -107,7 +107,11 @@ bool is_base64_digit(char32_t c) {
 
 std::u32string decode_utf8(std::string_view utf8_text) {
   std::u32string result;
-  result.reserve(utf8_text.size());
+  if (utf8_text.size() > 16) {
+    std::size_t leads = 0;
+    for (const char ch : utf8_text) leads += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    result.reserve(leads);
+  }
   for_each_code_point(utf8_text, [&](char32_t cp) { result.push_back(cp); });
   return result;
 }
