@@ -5,4 +5,5 @@ set(QOREL_TESTKIT_SOURCES
 )
 # Tests that span modules, one file per line.
 set(QOREL_INTEGRATION_TESTS
+  tests/e2e_test.cpp
 )

@@ -16,5 +16,12 @@ set(QOREL_SHELL_SOURCES
   src/shell/version_order.cpp
 )
 set(QOREL_SHELL_TESTS
+  src/shell/agreement_test.cpp
+  src/shell/book_search_test.cpp
+  src/shell/encoding_search_test.cpp
   src/shell/main_loop_test.cpp
+  src/shell/menu_test.cpp
+  src/shell/parameter_dialog_test.cpp
+  src/shell/release_check_test.cpp
+  src/shell/version_order_test.cpp
 )

@@ -1,0 +1,198 @@
+// The agreement gate: first-time and renewed dialogs, the record they write, and every state the
+// record can be found in at start-up.
+
+#include "shell/agreement.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_site.h"
+#include "platform/files.h"
+#include "shell/run_state.h"
+#include "shell/shell_test_support.h"
+
+namespace qorel {
+namespace {
+
+using testing::canned_reply;
+
+constexpr const char* agreement_2024 = "# 协议\n\n生效日期\n2024-05-01\n\n正文。\n";
+constexpr const char* agreement_2025 = "# 协议\r\n\r\n生效日期\r\n2025-01-01\r\n正文。\r\n";
+
+class AgreementGate : public testing::site_test {
+ protected:
+  AgreementGate() {
+    site.set_document("EULA.md", {200, agreement_2024, "text/plain; charset=utf-8"});
+  }
+
+  std::string record_text(const std::string& flag, const std::string& date) const {
+    return "eula_url: " + process().eula_url + "\nlicense_url: " + process().license_url +
+           "\nagreed: \n" + flag + "\neula_date: \n" + date + "\n\n";
+  }
+  void put_record(const std::string& content) const { write_bytes(process().eula_path, content); }
+  std::optional<std::string> record() const {
+    if (!fs::exists(process().eula_path)) return std::nullopt;
+    return read_file(process().eula_path);
+  }
+  // Runs the gate; the exit status when it ended the process.
+  std::optional<int> run_gate() {
+    try {
+      check_eula();
+      return std::nullopt;
+    } catch (const program_exit& exit) {
+      return exit.status;
+    }
+  }
+
+  testing::fresh_home home;
+};
+
+TEST_F(AgreementGate, FirstStartShowsTheDocumentsAndRecordsTheAcceptance) {
+  console.answer("1")
+      .answer("")
+      .answer("2")
+      .answer("")
+      .answer("3")
+      .answer("")
+      .answer("YES")
+      .answer("yes ")
+      .answer("4")
+      .answer("yes");
+  EXPECT_EQ(run_gate(), std::nullopt);
+  EXPECT_EQ(record(), record_text("yes", "2024-05-01"));
+
+  const std::string menu =
+      "在继续使用之前，请阅读并同意以下协议：\n"
+      "1. 最终用户许可协议（EULA）\n"
+      "2. GPLv3开源许可证 (3. 中文译本（无法律效力）)\n"
+      "输入序号以查看对应协议，输入yes表示同意，输入no以退出程序。\n"
+      "您可以随时在程序内撤回同意\n"
+      "请输入：";
+  const std::string invalid = "<clear>\n输入无效，请重新输入。\n";
+  EXPECT_EQ(console.text(),
+            menu + "1\n<clear>\n" + agreement_2024 + "\n按Enter键继续...\n<clear>\n" +  //
+                menu + "2\n<clear>\nGNU GENERAL PUBLIC LICENSE\nVersion 3, 29 June 2007\n\n" +
+                "按Enter键继续...\n<clear>\n" +  //
+                menu + "3\n<clear>\nGNU 通用公共许可证\n第三版\n\n按Enter键继续...\n<clear>\n" +
+                menu + "YES\n" + invalid + menu + "yes \n" + invalid + menu + "4\n" + invalid +
+                menu + "yes\n");
+  // The next start with the same agreement passes silently.
+  testing::scripted_console quiet;
+  EXPECT_EQ(run_gate(), std::nullopt);
+  EXPECT_EQ(quiet.text(), "");
+}
+
+TEST_F(AgreementGate, NoInTheFirstTimeDialogEndsWithoutARecord) {
+  console.answer("no");
+  EXPECT_EQ(run_gate(), 0);
+  EXPECT_EQ(record(), std::nullopt);
+  EXPECT_TRUE(console.text().ends_with("请输入：no\n感谢您的使用！\n"));
+}
+
+struct record_case {
+  const char* name;
+  std::optional<std::string> record;  // nullopt: no file
+  bool first_time_dialog;             // otherwise a silent pass
+};
+
+TEST_F(AgreementGate, RecordStatesLeadToTheRightPath) {
+  const std::string base = "eula_url: x\nlicense_url: y\nagreed: \n";
+  const record_case cases[] = {
+      {"accepted", base + "yes\neula_date: \n2024-05-01\n\n", false},
+      {"accepted, CR LF", "a\r\nb\r\nc\r\nyes\r\nd\r\n2024-05-01\r\n\r\n", false},
+      {"accepted, CR", "a\rb\rc\ryes\rd\r2024-05-01\r\r", false},
+      {"withdrawn", base + "no\neula_date: \nNone\n\n", true},
+      {"capital Yes", base + "Yes\neula_date: \n2024-05-01\n\n", true},
+      {"short", "eula_url: x\nlicense_url: y\n", true},
+      {"yes without date", base + "yes\neula_date: \n", true},
+      {"empty", "", true},
+      {"no record", std::nullopt, true},
+  };
+  for (const record_case& c : cases) {
+    std::error_code ignored;
+    fs::remove(process().eula_path, ignored);
+    if (c.record) put_record(*c.record);
+    testing::scripted_console screen;
+    screen.answer("yes");
+    EXPECT_EQ(run_gate(), std::nullopt) << c.name;
+    if (c.first_time_dialog) {
+      EXPECT_NE(screen.text().find("2. GPLv3开源许可证"), std::string::npos) << c.name;
+      EXPECT_EQ(record(), record_text("yes", "2024-05-01")) << c.name;
+    } else {
+      EXPECT_EQ(screen.text(), "") << c.name;
+      EXPECT_EQ(record(), c.record) << c.name;
+    }
+  }
+}
+
+TEST_F(AgreementGate, ChangedAgreementAsksAgainOfferingOnlyTheAgreement) {
+  put_record(record_text("yes", "2024-05-01"));
+  site.set_document("EULA.md", {500, agreement_2025, "text/plain; charset=utf-8"});
+  console.answer("2").answer("1").answer("").answer("yes");
+  EXPECT_EQ(run_gate(), std::nullopt);
+  EXPECT_EQ(record(), record_text("yes", "2025-01-01"));
+  const std::string menu =
+      "最终用户许可协议（EULA）已更新\n"
+      "在继续使用之前，请阅读并同意以下协议：\n"
+      "1. 最终用户许可协议（EULA）\n"
+      "输入序号以查看对应协议，输入yes表示同意，输入no以退出程序。\n"
+      "您可以随时在程序内撤回同意\n"
+      "请输入：";
+  EXPECT_EQ(console.text(), menu + "2\n<clear>\n输入无效，请重新输入。\n" + menu +
+                                "1\n<clear>\n# 协议\n\n生效日期\n2025-01-01\n正文。\n\n" +
+                                "按Enter键继续...\n<clear>\n" + menu + "yes\n");
+  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::yellow)) + "最终用户许可协议"),
+            std::string::npos);
+}
+
+TEST_F(AgreementGate, NoToTheRenewedAgreementKeepsTheOldRecord) {
+  put_record(record_text("yes", "2024-05-01"));
+  site.set_document("EULA.md", {200, agreement_2025, "text/plain"});
+  console.answer("no");
+  EXPECT_EQ(run_gate(), 0);
+  EXPECT_EQ(record(), record_text("yes", "2024-05-01"));
+}
+
+TEST_F(AgreementGate, UnreachableOrDatelessAgreementEndsTheProgram) {
+  const std::string failed = "获取最终用户许可协议失败，请检查网络连接\n按Enter键继续...\n\n";
+  for (bool accepted_before : {false, true}) {
+    std::error_code ignored;
+    fs::remove(process().eula_path, ignored);
+    if (accepted_before) put_record(record_text("yes", "2024-05-01"));
+    {
+      // Too short to carry a date.
+      site.set_document("EULA.md", {200, "# 协议\n\n只有三行\n", "text/plain"});
+      testing::scripted_console screen;
+      screen.answer("");
+      EXPECT_EQ(run_gate(), 0);
+      EXPECT_EQ(screen.text(), failed);
+    }
+    {
+      const std::string saved = settings().doc_base_url;
+      settings().doc_base_url = "http://127.0.0.1:1/docs/";
+      init_process_values();
+      testing::scripted_console screen;
+      screen.answer("");
+      EXPECT_EQ(run_gate(), 0);
+      EXPECT_EQ(screen.text(), failed);
+      settings().doc_base_url = saved;
+      init_process_values();
+    }
+    EXPECT_EQ(fs::exists(process().eula_path), accepted_before);
+  }
+}
+
+TEST(AgreementRecord, WithdrawalWritesNoAndNone) {
+  testing::fresh_home home;
+  write_agreement_record("no", "None");
+  const std::string expected = "eula_url: " + process().eula_url +
+                               "\nlicense_url: " + process().license_url +
+                               "\nagreed: \nno\neula_date: \nNone\n\n";
+  EXPECT_EQ(read_file(process().eula_path), expected);
+}
+
+}  // namespace
+}  // namespace qorel
