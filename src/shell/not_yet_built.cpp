@@ -16,8 +16,4 @@ void qorel_n(const std::string&, const std::string&, const std::optional<std::st
 void qorel_d(const std::string&, const std::string&, const std::optional<std::string>&, int, const fs::path&, const std::string&, const fs::path&) { missing("qorel_d"); }
 std::optional<std::string> qorel_b(const std::string&, const std::optional<std::string>&, int, const fs::path&, const fs::path&) { missing("qorel_b"); }
 void qorel_c(const std::string&, const std::string&, const std::optional<std::string>&, int, const std::string&, const fs::path&) { missing("qorel_c"); }
-void qorel_epub(const std::string&, const std::optional<std::string>&, int, const fs::path&) { missing("qorel_epub"); }
-void epub_batch_update(const std::optional<std::string>&) { missing("epub_batch_update"); }
-void qorel_epub_update(const std::optional<std::string>&, const std::string&) { missing("qorel_epub_update"); }
-void report_update_failure(const std::exception&) { missing("report_update_failure"); }
 }  // namespace qorel

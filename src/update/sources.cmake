@@ -2,7 +2,9 @@
 set(QOREL_UPDATE_SOURCES
   src/update/text_update.cpp
   src/update/qorel_update.cpp
+  src/update/epub_update.cpp
 )
 set(QOREL_UPDATE_TESTS
   src/update/text_update_test.cpp
+  src/update/epub_update_test.cpp
 )

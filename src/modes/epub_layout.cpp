@@ -1,0 +1,161 @@
+#include "modes/epub_layout.h"
+
+#include <utility>
+
+#include "epub/epub_writer.h"
+#include "epub/xhtml.h"
+#include "platform/files.h"
+#include "site/text_helpers.h"
+
+namespace qorel {
+namespace {
+
+constexpr std::string_view kFontName = "HarmonyOS_Sans_SC_Regular.ttf";
+constexpr std::string_view kXhtml = "application/xhtml+xml";
+const std::vector<std::string> kPageStyles = {"style/page_styles.css", "style/stylesheet.css"};
+
+void add_item(epub_book& book, std::string id, std::string file_name, std::string media_type,
+              std::string data, std::string properties = {}) {
+  epub_item& item = book.items.emplace_back();
+  item.id = std::move(id);
+  item.file_name = std::move(file_name);
+  item.media_type = std::move(media_type);
+  item.data = std::move(data);
+  item.properties = std::move(properties);
+}
+
+void add_id_record(book_in_progress& book) {
+  add_item(book.book, std::string(id_record_item_id), std::string(id_record_file_name),
+           "application/octet-stream", book.id_record);
+}
+
+// Title and summary come from the site as text: they are escaped, never taken as markup.
+std::string intro_page(const book_details& details) {
+  xhtml_page page;
+  page.title = "Introduction";
+  page.language = "hr";
+  page.body_markup = "<img src=\"image.jpg\" alt=\"Cover Image\"/><h1>" +
+                     escape_xml_text(details.title) + "</h1><p>" +
+                     escape_xml_text(details.intro) + "</p>";
+  return xhtml_document(page);
+}
+
+// A heading must stay on one line (the update finds it by that), so line breaks in a title
+// become blanks here.
+std::string one_line(std::string_view text) {
+  std::string line(text);
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return line;
+}
+
+}  // namespace
+
+const layout_style& download_style() {
+  static const layout_style style{"application/vnd.ms-opentype", false, true, "下载进度"};
+  return style;
+}
+
+const layout_style& update_style() {
+  static const layout_style style{"application/x-font-ttf", true, false, "更新进度"};
+  return style;
+}
+
+book_assets read_book_assets() {
+  book_assets assets;
+  assets.font_path = asset_path(kFontName);
+  std::error_code error;
+  if (!fs::is_regular_file(to_path(assets.font_path), error))
+    throw file_error("字体文件不存在: " + assets.font_path);
+  assets.page_styles = read_file(to_path(asset_path("page_styles.css")));
+  assets.stylesheet = read_file(to_path(asset_path("stylesheet.css")));
+  return assets;
+}
+
+std::string id_record_text(std::string_view book_id, bool as_number) {
+  if (as_number) return "qrid: " + std::string(book_id) + "\n";
+  std::string quoted;
+  for (char c : book_id) {
+    quoted += c;
+    if (c == '\'') quoted += '\'';
+  }
+  return "qrid: '" + quoted + "'\n";
+}
+
+std::string chapter_file_name(int volume, int position) {
+  return "chapter_" + std::to_string(volume) + "_" + std::to_string(position) + ".xhtml";
+}
+
+std::string chapter_heading(std::string_view chapter_title) {
+  return "<h2 class=\"titlecss\">" + escape_xml_text(one_line(chapter_title)) + "</h2>";
+}
+
+book_in_progress start_book(const book_details& details, const book_assets& assets,
+                            const layout_style& style, std::string id_record) {
+  book_in_progress progress;
+  progress.style = style;
+  progress.id_record = std::move(id_record);
+  epub_book& book = progress.book;
+
+  book.metadata.identifier = "urn:qorel:book:" + details.book_id;
+  book.metadata.title = details.title;
+  book.metadata.language = "zh-CN";
+  book.metadata.creators = {details.author_name};
+  book.metadata.description = details.intro;
+  book.metadata.source = details.page_url;
+
+  add_item(book, "cover", "image.jpg", "image/jpeg", details.cover);
+  book.cover_item_id = "cover";
+  if (!style.id_record_last) add_id_record(progress);
+  add_item(book, "intro", "intro.xhtml", std::string(kXhtml), intro_page(details));
+  add_item(book, "font", "fonts/" + std::string(kFontName), style.font_media_type, "");
+  book.items.back().source_path = assets.font_path;
+  add_item(book, "style_nav1", kPageStyles[0], "text/css", assets.page_styles);
+  add_item(book, "style_nav2", kPageStyles[1], "text/css", assets.stylesheet);
+
+  book.toc.push_back({"简介", "intro.xhtml", "intro", {}});
+  book.spine = {"nav", "intro"};
+  return progress;
+}
+
+void add_chapter(book_in_progress& progress, int volume, int position,
+                 std::string_view chapter_title, std::string_view body_markup) {
+  std::string title = progress.style.rename_chapter_titles ? rename(chapter_title)
+                                                           : std::string(chapter_title);
+  std::string file_name = chapter_file_name(volume, position);
+  std::string id = file_name.substr(0, file_name.size() - std::string_view(".xhtml").size());
+
+  xhtml_page page;
+  page.title = title;
+  page.stylesheet_hrefs = kPageStyles;
+  page.body_markup.reserve(body_markup.size() + title.size() + 32);
+  page.body_markup = chapter_heading(title);
+  page.body_markup += body_markup;
+
+  add_item(progress.book, id, file_name, std::string(kXhtml), xhtml_document(page));
+  deflate_item(progress.book.items.back());
+  progress.book.spine.push_back(id);
+  if (position == 1) progress.section_has_first_page = true;
+  progress.section.push_back({std::move(title), std::move(file_name), {}, {}});
+}
+
+void end_volume(book_in_progress& progress, int volume, std::string_view volume_title) {
+  // Without a page at position 1 the href stays empty and the writer points the section at the
+  // volume's first page that exists.
+  std::string href = progress.section_has_first_page ? chapter_file_name(volume, 1) : "";
+  progress.book.toc.push_back(
+      {std::string(volume_title), std::move(href), {}, std::move(progress.section)});
+  progress.section.clear();
+  progress.section_has_first_page = false;
+}
+
+epub_book finish_book(book_in_progress&& progress) {
+  epub_book& book = progress.book;
+  add_item(book, "ncx", book.ncx_file_name, "application/x-dtbncx+xml", "");
+  add_item(book, "nav", book.nav_file_name, std::string(kXhtml), "", "nav");
+  if (progress.style.id_record_last) add_id_record(progress);
+  return std::move(book);
+}
+
+}  // namespace qorel

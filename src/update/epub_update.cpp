@@ -1,0 +1,380 @@
+#include "update/epub_update.h"
+
+#include <libxml/parser.h>
+#include <nlohmann/json.hpp>
+#include <yaml-cpp/yaml.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+#if __has_include(<cxxabi.h>)
+#include <cxxabi.h>
+#endif
+
+#include "epub/epub_reader.h"
+#include "epub/epub_writer.h"
+#include "epub/xhtml.h"
+#include "modes/epub_layout.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/http.h"
+#include "platform/interrupt.h"
+#include "platform/progress.h"
+#include "site/book_page.h"
+#include "site/book_reference.h"
+#include "site/chapter_fetch.h"
+#include "site/html.h"
+#include "site/text_helpers.h"
+
+namespace qorel {
+namespace {
+
+// The step the update of a book is in, for the failure details of `report_update_failure`.
+std::string current_step;
+
+// The id record did not give a book id.
+struct id_record_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct book_id_record {
+  std::string id;
+  bool as_number = false;  // the record held a plain number, not a quoted text
+};
+
+book_id_record read_id_record(const std::string& bytes) {
+  YAML::Node record = YAML::Load(bytes);
+  if (!record.IsMap()) throw id_record_error("metadata.yaml 不是 YAML 映射");
+  YAML::Node value = record["qrid"];
+  if (!value.IsDefined() || !value.IsScalar()) throw id_record_error("metadata.yaml 缺少 qrid");
+  book_id_record id{value.Scalar(), value.Tag() == "?"};
+  // The id goes into a page address: only digits may do that.
+  if (id.id.empty() || !std::all_of(id.id.begin(), id.id.end(),
+                                    [](char c) { return c >= '0' && c <= '9'; }))
+    throw id_record_error("metadata.yaml 中的 qrid 不是书号: " + id.id);
+  return id;
+}
+
+html_node require(html_node node, std::string_view what) {
+  if (node == nullptr) throw missing_element("页面缺少" + std::string(what));
+  return node;
+}
+
+// What the update reads of the book page: everything the EPUB download reads except the
+// information line.
+book_page read_update_page(const std::string& html) {
+  html_document document(html);
+  html_node root = require(document.root(), "内容");
+  book_page page;
+  page.title = rename(text_of(require(find_first(root, "h1"), "标题")));
+  page.intro = text_of(require(find_first(root, "div", "page-abstract-content"), "简介"));
+  page.author_name = text_of(require(find_first(root, "span", "author-name-text"), "作者"));
+  html_node script = require(
+      find_first_with_attribute(root, "script", "type", "application/ld+json"), "结构化数据");
+  auto data = nlohmann::json::parse(text_of(script), nullptr, /*allow_exceptions=*/false);
+  if (!data.is_object()) throw missing_element("结构化数据不是JSON对象");
+  auto image = data.find("image");
+  if (image == data.end() || !image->is_array() || image->empty() || !(*image)[0].is_string())
+    throw missing_element("结构化数据缺少封面地址");
+  page.img_url = (*image)[0].get<std::string>();
+  html_node directory = require(find_first(root, "div", "page-directory-content"), "目录");
+  for (html_node volume : child_elements(directory, "div")) {
+    volume_entry entry;
+    if (html_node title = find_first(volume, "div", "volume")) entry.volume_title = text_of(title);
+    for (html_node item : find_all(volume, "div", "chapter-item")) {
+      html_node link = find_first(item, "a");
+      entry.chapters.push_back({text_of(link), attribute(link, "href").value_or("")});
+    }
+    page.volumes.push_back(std::move(entry));
+  }
+  return page;
+}
+
+// A chapter title reduced to what names the chapter: file-name safe as the download makes it,
+// without blanks and line breaks, which the site's markup and our heading may place differently.
+std::string title_key(std::string_view title) {
+  std::string key;
+  for (char c : rename(xml_safe_text(title))) {
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') key += c;
+  }
+  return key;
+}
+
+// `text` with the five XML entities and character references turned back into characters.
+std::string xml_unescape(std::string_view text) {
+  static const std::pair<std::string_view, std::string_view> named[] = {
+      {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}};
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    bool done = false;
+    if (text[i] == '&') {
+      for (const auto& [entity, character] : named) {
+        if (text.substr(i).starts_with(entity)) {
+          out += character;
+          i += entity.size();
+          done = true;
+          break;
+        }
+      }
+      std::size_t end = text.find(';', i);
+      if (!done && text.substr(i).starts_with("&#") && end != std::string_view::npos) {
+        std::string_view digits = text.substr(i + 2, end - i - 2);
+        int base = 10;
+        if (!digits.empty() && (digits[0] == 'x' || digits[0] == 'X')) {
+          base = 16;
+          digits.remove_prefix(1);
+        }
+        unsigned long code = 0;
+        bool valid = !digits.empty() && digits.size() <= 8;
+        for (char c : digits) {
+          int v = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : 99;
+          if (v >= base) valid = false;
+          code = code * base + static_cast<unsigned>(v % base);
+        }
+        if (valid && code <= 0x10FFFF) {
+          // UTF-8 of the code point.
+          if (code < 0x80) {
+            out += static_cast<char>(code);
+          } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+          } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+          } else {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+          }
+          i = end + 1;
+          done = true;
+        }
+      }
+    }
+    if (!done) out += text[i++];
+  }
+  return out;
+}
+
+// A stored chapter page, taken apart: the body without its one-line headings, and the text of
+// the first such heading.
+struct stored_chapter {
+  std::string body;
+  std::optional<std::string> heading;
+};
+
+// Thrown when a stored page's body does not begin with a bare "<body>".
+struct stored_page_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+stored_chapter take_apart(std::string_view page, const std::string& file_name) {
+  std::size_t open = page.find("<body>");
+  if (open == std::string_view::npos)
+    throw stored_page_error(file_name + " 的正文不以 <body> 开始");
+  open += std::string_view("<body>").size();
+  std::size_t close = page.find("</body>", open);
+  std::string_view body = page.substr(open, close == std::string_view::npos ? page.size() - open
+                                                                             : close - open);
+  stored_chapter chapter;
+  chapter.body.reserve(body.size());
+  // Every "<h2" ... ">" ... "</h2>" that crosses no line break goes; the rest stays as stored.
+  std::size_t copied = 0;
+  for (std::size_t at = body.find("<h2"); at != std::string_view::npos;
+       at = body.find("<h2", at + 1)) {
+    std::size_t line_end = body.find('\n', at);
+    if (line_end == std::string_view::npos) line_end = body.size();
+    std::size_t gt = body.find('>', at + 3);
+    if (gt == std::string_view::npos || gt >= line_end) continue;
+    std::size_t end_tag = body.find("</h2>", gt + 1);
+    if (end_tag == std::string_view::npos || end_tag + 5 > line_end) continue;
+    if (!chapter.heading) chapter.heading = xml_unescape(body.substr(gt + 1, end_tag - gt - 1));
+    chapter.body.append(body.substr(copied, at - copied));
+    copied = end_tag + 5;
+    at = copied - 1;
+  }
+  chapter.body.append(body.substr(copied));
+  return chapter;
+}
+
+// True when `markup` is well-formed XHTML body content (entities XML lacks count as faults).
+bool well_formed(std::string_view markup) {
+  std::string wrapped = "<div xmlns=\"http://www.w3.org/1999/xhtml\">";
+  wrapped.reserve(wrapped.size() + markup.size() + 8);
+  wrapped += markup;
+  wrapped += "</div>";
+  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
+      xmlReadMemory(wrapped.data(), static_cast<int>(wrapped.size()), nullptr, "UTF-8",
+                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+      &xmlFreeDoc);
+  return doc != nullptr;
+}
+
+// A page of the old book reused for the chapter at this place: only when its heading names the
+// same chapter as the directory entry, so an inserted or removed chapter never puts one
+// chapter's text under another's title.
+std::optional<std::string> reusable_body(epub_reader& old_book, const std::string& file_name,
+                                         std::string_view link_text) {
+  std::optional<std::string> page = old_book.item_by_name(file_name);
+  if (!page) return std::nullopt;
+  stored_chapter stored = take_apart(*page, file_name);
+  if (!stored.heading || title_key(*stored.heading) != title_key(link_text)) return std::nullopt;
+  if (!well_formed(stored.body)) return to_xhtml_fragment(stored.body);
+  return std::move(stored.body);
+}
+
+void rebuild_chapters(book_in_progress& book, const book_page& page, epub_reader& old_book,
+                      const std::string& page_url, const request_headers& headers) {
+  int volume_number = 0;
+  for (const volume_entry& volume : page.volumes) {
+    ++volume_number;
+    if (!volume.volume_title)
+      throw missing_element("第" + std::to_string(volume_number) + "卷没有卷名");
+    print(*volume.volume_title);
+    progress_bar bar(book.style.progress_label, volume.chapters.size());
+    int position = 0;
+    for (const chapter_entry& entry : volume.chapters) {
+      ++position;
+      const std::string& title = entry.link_text;
+      std::string file_name = chapter_file_name(volume_number, position);
+      std::optional<std::string> body = reusable_body(old_book, file_name, title);
+      if (!body) {
+        std::optional<std::string> chapter_id = resolved_chapter_id(page_url, entry.href);
+        if (!chapter_id) throw malformed_entry("章节链接中没有章节号: " + entry.href);
+        pause(0.25);
+        std::optional<std::string> content = fetch_chapter_content(*chapter_id, title, headers);
+        if (!content) {
+          bar.advance();
+          continue;
+        }
+        body = to_xhtml_fragment(article_inner(*content));
+      }
+      add_chapter(book, volume_number, position, title, *body);
+      bar.advance();
+      print("已获取 " + title);
+    }
+    end_volume(book, volume_number, *volume.volume_title);
+  }
+}
+
+std::string type_name(const std::exception& failure) {
+  const char* name = typeid(failure).name();
+#if __has_include(<cxxabi.h>)
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> readable(
+      abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
+  if (status == 0 && readable) return readable.get();
+#endif
+  return name;
+}
+
+}  // namespace
+
+void qorel_epub_update(const std::optional<std::string>& user_agent,
+                       const std::string& book_path) {
+  current_step = "打开书籍 " + book_path;
+  epub_reader old_book(book_path);
+
+  current_step = "读取书号 " + book_path;
+  std::optional<std::string> record = old_book.item_by_id(id_record_item_id);
+  if (!record) {
+    print("当前仅支持更新2.10版本及以上下载的epub小说");
+    return;
+  }
+  book_id_record id = read_id_record(*record);
+
+  book_details details;
+  details.book_id = id.id;
+  details.page_url = book_page_url(id.id);
+  request_headers headers;
+  if (user_agent && !user_agent->empty()) headers.user_agent = user_agent;
+
+  book_page page;
+  try {
+    current_step = "读取小说页面 " + details.page_url;
+    http_options page_request;
+    page_request.timeout = std::chrono::seconds(20);
+    page_request.user_agent = headers.user_agent;
+    page = read_update_page(http_get(details.page_url, page_request).text());
+    current_step = "下载封面 " + page.img_url;
+    http_options cover_request;
+    cover_request.timeout = std::chrono::seconds(20);
+    cover_request.bypass_proxy = false;
+    details.cover = http_get(page.img_url, cover_request).body;
+  } catch (const http_timeout&) {
+    print_red("连接超时，请检查网络连接是否正常。");
+    return;
+  } catch (const missing_element&) {
+    print_red("该小说已不存在或禁止网页阅读！（或网络连接异常）");
+    return;
+  }
+  details.title = page.title;
+  details.author_name = page.author_name;
+  details.intro = page.intro;
+
+  current_step = "读取资源文件";
+  book_in_progress book = start_book(details, read_book_assets(), update_style(),
+                                     id_record_text(id.id, id.as_number));
+  try {
+    rebuild_chapters(book, page, old_book, details.page_url, headers);
+  } catch (const user_interrupt&) {
+    print_red("发生异常: \n");
+    return;
+  } catch (const std::exception& e) {
+    print_red(std::string("发生异常: \n") + e.what());
+    return;
+  }
+  epub_book rebuilt = finish_book(std::move(book));
+
+  // Windows cannot replace an open file. The writer writes beside the old book and renames over
+  // it only when complete, so a failure here leaves the old book as it was.
+  current_step = "写入书籍 " + book_path;
+  old_book.close();
+  write_epub(rebuilt, book_path);
+  print("文件已保存！更新结束！");
+}
+
+void epub_batch_update(const std::optional<std::string>& user_agent) {
+  print_yellow("EPUB更新模式处于测试阶段，如发现问题请及时反馈。");
+  const fs::path folder = to_path("epub更新");
+  fs::create_directories(folder);
+  read_line("请在程序目录下”epub更新“文件夹内放入需更新的epub文件\n按 Enter 键继续...");
+
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    std::string name = path_string(entry.path().filename());
+    if (name.ends_with(".epub")) names.push_back(std::move(name));
+  }
+  if (names.empty()) {
+    print("没有可更新的文件");
+    return;
+  }
+  for (const std::string& name : names) {
+    print("正在更新: " + name);
+    try {
+      qorel_epub_update(user_agent, path_string(folder / to_path(name)));
+    } catch (const user_interrupt&) {
+      throw;
+    } catch (const std::exception& failure) {
+      report_update_failure(failure);
+    }
+  }
+}
+
+void report_update_failure(const std::exception& failure) {
+  print_red("发生错误，请保存以下信息并联系开发者：");
+  print_red("类型: " + type_name(failure));
+  print_red(std::string("描述: ") + failure.what());
+  print_red("位置: qorel_epub_update，" + (current_step.empty() ? "未知" : current_step));
+}
+
+}  // namespace qorel

@@ -1,0 +1,241 @@
+#include "update/epub_update.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include "epub/epub_reader.h"
+#include "epub/epub_writer.h"
+#include "modes/epub_layout.h"
+#include "modes/qorel_epub_test_support.h"
+
+namespace qorel {
+namespace {
+
+using testing::api_fault;
+using testing::book_view;
+using testing::chapter_pages;
+using testing::epubcheck;
+using testing::fake_book;
+using testing::fake_chapter;
+using testing::generated_book;
+using testing::read_bytes;
+using testing::view_book;
+
+constexpr const char* kApi = testing::fake_site::chapter_api_path;
+
+class EpubUpdateTest : public testing::epub_folder_test {
+ protected:
+  // Chapter ids the content API was asked for since the last call.
+  std::vector<std::string> fetched_since_last() {
+    std::vector<std::string> ids;
+    auto requests = site.requests_to(kApi);
+    for (std::size_t i = seen_; i < requests.size(); ++i) ids.push_back(requests[i].params["item_id"]);
+    seen_ = requests.size();
+    return ids;
+  }
+
+  // The text of the heading and of the first paragraph of every chapter page of the book.
+  std::vector<std::pair<std::string, std::string>> headings_and_first_lines(
+      const std::string& path) {
+    std::vector<std::pair<std::string, std::string>> pages;
+    epub_reader reader(path);
+    for (const std::string& name : chapter_pages(view_book(path))) {
+      pugi::xml_document page;
+      EXPECT_TRUE(page.load_string(reader.item_by_name(name).value_or("").c_str())) << name;
+      pugi::xml_node body = page.child("html").child("body");
+      pages.emplace_back(body.child("h2").text().get(), body.child("p").text().get());
+    }
+    return pages;
+  }
+
+  std::size_t seen_ = 0;
+};
+
+TEST_F(EpubUpdateTest, UnchangedBookIsRebuiltWithoutASingleChapterRequest) {
+  fake_book book = testing::generated_book("7400", 4, 9400);
+  book.cover = testing::tiny_jpeg();
+  book.volumes[0].chapters[1].title = "第2章 何处?";
+  site.add_book(book);
+  std::string path = download("7400", book.title);
+  ASSERT_EQ(fetched_since_last().size(), 4u);
+  epub_reader before(path);
+  std::string old_page = before.item_by_name("chapter_1_3.xhtml").value_or("");
+  before.close();
+
+  qorel_epub_update("test-agent", path);
+  EXPECT_TRUE(fetched_since_last().empty());
+  EXPECT_TRUE(console.text().ends_with("已获取 第4章 无题\n文件已保存！更新结束！\n"))
+      << console.text();
+
+  book_view view = view_book(path);
+  EXPECT_EQ(chapter_pages(view),
+            (std::vector<std::string>{"chapter_1_1.xhtml", "chapter_1_2.xhtml",
+                                      "chapter_1_3.xhtml", "chapter_1_4.xhtml"}));
+  // The update's differences: font media type, id record last, titles as the link gives them.
+  EXPECT_EQ(view.manifest[2].href, "fonts/HarmonyOS_Sans_SC_Regular.ttf");
+  EXPECT_EQ(view.manifest[2].media_type, "application/x-font-ttf");
+  EXPECT_EQ(view.manifest.back().href, "metadata.yaml");
+  EXPECT_EQ(view.toc[1].title, "正文");
+  EXPECT_EQ(view.toc[3].title, "第2章 何处?");
+  epub_reader after(path);
+  EXPECT_EQ(after.item_by_id("yaml"), "qrid: '7400'\n");
+  EXPECT_EQ(after.item_by_name("chapter_1_3.xhtml"), old_page);
+
+  auto [report, verdict] = epubcheck(path);
+  EXPECT_EQ(verdict, 0) << report;
+  // What epubcheck says of the font's media type, for the record of this test's run.
+  std::cout << "[ epubcheck on the rebuilt book ]\n" << report;
+}
+
+TEST_F(EpubUpdateTest, FetchesOnlyWhatTheOldBookCannotGive) {
+  struct change_case {
+    const char* name;
+    int old_count;
+    std::vector<std::string> new_titles;  // empty: the generated titles
+    std::vector<std::string> fetched;
+  };
+  // Ten chapters grow to twelve: only positions 11 and 12 are fetched. A chapter inserted at
+  // position 2: every later heading no longer matches its place, so those places are fetched.
+  const std::vector<change_case> cases = {
+      {"grown from 10 to 12", 10, {}, {"9510", "9511"}},
+      {"chapter inserted at 2", 5, {"第1章 无题", "插入的章节", "第2章 无题", "第3章 无题",
+                                    "第4章 无题", "第5章 无题"},
+       {"9599", "9501", "9502", "9503", "9504"}},
+  };
+  for (const change_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_book old_book = generated_book("7500", c.old_count, 9500);
+    site.replace_book(old_book);
+    std::string path = download("7500", old_book.title);
+    fetched_since_last();
+
+    fake_book new_book = generated_book("7500", 12, 9500);
+    if (!c.new_titles.empty()) {
+      new_book = old_book;
+      auto& chapters = new_book.volumes[0].chapters;
+      chapters.insert(chapters.begin() + 1,
+                      fake_chapter{"9599", "插入的章节", "<p>插入的章节</p><p>新</p>", {}, {}});
+    }
+    site.replace_book(new_book);
+    qorel_epub_update("test-agent", path);
+    EXPECT_EQ(fetched_since_last(), c.fetched);
+
+    // Every page's text belongs to the chapter its heading names.
+    auto pages = headings_and_first_lines(path);
+    ASSERT_EQ(pages.size(), new_book.volumes[0].chapters.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      EXPECT_EQ(pages[i].first, new_book.volumes[0].chapters[i].title);
+      EXPECT_EQ(pages[i].second, pages[i].first);
+    }
+    std::filesystem::remove(path);
+  }
+}
+
+// An old book made by hand, with pages the update must reuse, repair or refetch.
+TEST_F(EpubUpdateTest, ReusesMatchingPagesWithoutTheirHeadingsAndRepairsBrokenOnes) {
+  book_details details{"7001", page_url("7001"), "测试之书", "作者", "简介", "cover"};
+  book_in_progress old = start_book(details, read_book_assets(), download_style(),
+                                    id_record_text("7001", /*as_number=*/true));
+  // Heading with other attributes, and a heading that spans two lines (which stays).
+  add_chapter(old, 1, 1, "不用", "");
+  old.book.items.back().data =
+      "<?xml version=\"1.0\"?><html><head><title>x</title></head>\n<body><h2 id=\"a\">第1章 "
+      "出发</h2><p>旧文一</p>\n<h2>跨\n行</h2></body></html>";
+  old.book.items.back().deflated.reset();
+  add_chapter(old, 1, 2, "另一章", "<p>不该出现</p>");  // names another chapter: fetched
+  add_chapter(old, 1, 3, "第3章 城门", "<p>旧文三 &nbsp; <br></p>");  // broken: repaired
+  end_volume(old, 1, "第一卷 起始");
+  std::string path = folder.file("old.epub");
+  write_epub(finish_book(std::move(old)), path);
+
+  qorel_epub_update(std::nullopt, path);
+  EXPECT_EQ(fetched_since_last(),
+            (std::vector<std::string>{"8002", "8011", "8012", "8013"}));
+  for (const auto& request : site.requests_to(kApi)) EXPECT_FALSE(request.user_agent);
+
+  epub_reader reader(path);
+  EXPECT_EQ(reader.item_by_id("yaml"), "qrid: 7001\n");
+  std::string first = reader.item_by_name("chapter_1_1.xhtml").value_or("");
+  EXPECT_NE(first.find("<body><h2 class=\"titlecss\">第1章 出发</h2><p>旧文一</p>\n<h2>跨\n行</h2>"
+                       "</body>"),
+            std::string::npos)
+      << first;
+  std::string second = reader.item_by_name("chapter_1_2.xhtml").value_or("");
+  EXPECT_EQ(second.find("不该出现"), std::string::npos);
+  EXPECT_NE(second.find("道路很长。"), std::string::npos);
+  pugi::xml_document third;
+  std::string third_page = reader.item_by_name("chapter_1_3.xhtml").value_or("");
+  EXPECT_TRUE(third.load_string(third_page.c_str())) << third_page;
+  EXPECT_NE(third_page.find("旧文三"), std::string::npos);
+}
+
+TEST_F(EpubUpdateTest, BookWithoutIdRecordIsLeftUntouched) {
+  epub_book foreign = testing::sample_book("not really a font");
+  std::erase_if(foreign.items, [](const epub_item& item) { return item.id == "yaml"; });
+  std::string path = folder.file("foreign.epub");
+  write_epub(foreign, path);
+  std::string bytes = read_bytes(path);
+
+  qorel_epub_update("test-agent", path);
+  EXPECT_EQ(console.text(), "当前仅支持更新2.10版本及以上下载的epub小说\n");
+  EXPECT_EQ(read_bytes(path), bytes);
+  EXPECT_TRUE(site.requests().empty());
+}
+
+// Four books in the batch folder: one that Ctrl+C interrupts, one that is no EPUB at all, and
+// two that update. The order is the folder's, so each book is checked by what became of it.
+TEST_F(EpubUpdateTest, BatchGoesOnAfterAnInterruptAndAfterABrokenBook) {
+  std::filesystem::create_directory(folder.path() / "epub更新");
+  const std::vector<std::string> ids = {"7601", "7602", "7603"};
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    fake_book book = generated_book(ids[i], 3, 9600 + 10 * static_cast<long>(i));
+    site.add_book(book);
+    std::string path = download(ids[i], book.title);
+    std::filesystem::rename(path, folder.path() / "epub更新" / (ids[i] + ".epub"));
+  }
+  testing::write_file(folder.file("epub更新/broken.epub"), "no zip here");
+  testing::write_file(folder.file("epub更新/notes.txt"), "not a book");
+  // Book 7602 grew a chapter, whose fetch meets Ctrl+C.
+  site.replace_book(generated_book("7602", 4, 9610));
+  site.script_chapter("9613", {api_fault::interrupt});
+  std::string interrupted = read_bytes(folder.file("epub更新/7602.epub"));
+  std::size_t printed = console.text().size();
+
+  console.answer("");
+  epub_batch_update("test-agent");
+  std::string said = console.text().substr(printed);
+  EXPECT_TRUE(said.starts_with("EPUB更新模式处于测试阶段，如发现问题请及时反馈。\n请在程序目录下”epub更新“"
+                               "文件夹内放入需更新的epub文件\n按 Enter 键继续..."))
+      << said;
+  EXPECT_NE(said.find("已获取 第3章 无题\n发生异常: \n\n"), std::string::npos) << said;
+  EXPECT_EQ(read_bytes(folder.file("epub更新/7602.epub")), interrupted);
+  EXPECT_NE(said.find("正在更新: broken.epub\n发生错误，请保存以下信息并联系开发者：\n"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("notes.txt"), std::string::npos);
+  std::size_t saved = 0;
+  for (std::size_t at = said.find("文件已保存！更新结束！"); at != std::string::npos;
+       at = said.find("文件已保存！更新结束！", at + 1))
+    ++saved;
+  EXPECT_EQ(saved, 2u);
+  for (const char* id : {"7601", "7603"}) {
+    book_view view = view_book(folder.file(std::string("epub更新/") + id + ".epub"));
+    EXPECT_EQ(view.manifest.back().href, "metadata.yaml") << id;
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "epub更新"))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"7601.epub", "7602.epub", "7603.epub",
+                                             "broken.epub", "notes.txt"}));
+}
+
+TEST_F(EpubUpdateTest, EmptyBatchFolderSaysSo) {
+  console.answer("");
+  epub_batch_update(std::nullopt);
+  EXPECT_TRUE(console.text().ends_with("按 Enter 键继续...\n没有可更新的文件\n")) << console.text();
+  EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "epub更新"));
+}
+
+}  // namespace
+}  // namespace qorel
