@@ -1,4 +1,5 @@
 set(QOREL_BENCH_SOURCES
   bench/encoding_bench.cpp
   bench/epub_bench.cpp
+  bench/site_bench.cpp
 )

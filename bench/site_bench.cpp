@@ -1,0 +1,53 @@
+// Speed of the site client: reading a large book page, turning a chapter into text, and fetching
+// a chapter from the fake site over a kept-alive connection.
+
+#include <benchmark/benchmark.h>
+
+#include "fake_site.h"
+#include "site/book_page.h"
+#include "site/chapter_fetch.h"
+
+namespace qorel {
+namespace {
+
+void read_book_page_of_10000_chapters(benchmark::State& state) {
+  const std::string html = testing::render_book_page(testing::generated_book("7200", 10000, 100000),
+                                                     "https://www.qorel-novels.example");
+  for (auto _ : state) {
+    book_page page = parse_book_page(html, book_form::epub);
+    benchmark::DoNotOptimize(page);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * html.size()));
+  state.counters["html_bytes"] = static_cast<double>(html.size());
+}
+BENCHMARK(read_book_page_of_10000_chapters)->Unit(benchmark::kMillisecond);
+
+void chapter_of_5_kb_to_text(benchmark::State& state) {
+  std::string article;
+  while (article.size() < 5000)
+    article += "<p>夜色渐深，城中的灯火一盏盏熄灭，只有客栈的窗口还亮着。</p>";
+  testing::fake_chapter chapter{"1", "第1章", article, {}, {}};
+  const std::string content = testing::render_chapter_content(chapter);
+  for (auto _ : state) {
+    std::string text = chapter_html_to_text(article_inner(content));
+    benchmark::DoNotOptimize(text);
+  }
+  state.counters["article_bytes"] = static_cast<double>(article.size());
+}
+BENCHMARK(chapter_of_5_kb_to_text)->Unit(benchmark::kMicrosecond);
+
+void fetch_chapter_from_the_fake_site(benchmark::State& state) {
+  testing::fake_site site;
+  testing::use_fake_site settings(site);
+  const chapter_entry entry{"第1章 出发", "/reader/8001"};
+  const request_headers headers{"bench"};
+  for (auto _ : state) {
+    auto result = get_api(entry, headers);
+    if (!result) state.SkipWithError("chapter not fetched");
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(fetch_chapter_from_the_fake_site)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace qorel

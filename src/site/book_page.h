@@ -1,0 +1,59 @@
+#pragma once
+// The book page reader: one book's public page, read into a `book_page` record.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qorel {
+
+// Which fields a reader fills: a text book needs the preamble and the flat chapter list, an EPUB
+// book the author, the cover and the directory by volumes.
+enum class book_form { text, epub };
+
+// The headers sent with the page request, handed unchanged to every chapter fetch of the book.
+struct request_headers {
+  std::optional<std::string> user_agent;  // none: no User-Agent of the program's own
+};
+
+struct chapter_entry {
+  std::string link_text;  // text of the entry's first link, as on the page
+  std::string href;       // that link's address as written (empty when it has none)
+};
+
+struct volume_entry {
+  std::optional<std::string> volume_title;  // absent when the volume names no title
+  std::vector<chapter_entry> chapters;
+};
+
+struct book_page {
+  request_headers headers;
+  std::string title;                    // first h1, made safe for file names by `rename`
+  std::string info;                     // the information line
+  std::string intro;                    // the summary
+  std::string content;                  // `text_preamble(title, info, intro)`
+  std::vector<chapter_entry> chapters;  // every chapter of the page, in order
+  // EPUB form only:
+  std::string author_name;
+  std::string img_url;  // cover image address, as the page gives it
+  std::vector<volume_entry> volumes;
+};
+
+// The page lacks an element the reader needs (what() names it); also an error page of the site.
+struct missing_element : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Reads `html` (UTF-8). Both forms fill title, info, intro, content and
+// chapters; the EPUB form also author_name, img_url and volumes. Throws `missing_element`.
+book_page parse_book_page(std::string_view html, book_form form);
+
+// Fetches the book page at `url` (20-second time-out, no proxy, any status) with `user_agent`
+// and reads it. Throws `http_timeout`, `missing_element`, `http_error` for other transport
+// failures, and `user_interrupt`.
+book_page get_qorel(const std::string& url, const std::optional<std::string>& user_agent,
+                    book_form form = book_form::text);
+
+}  // namespace qorel

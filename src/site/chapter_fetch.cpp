@@ -1,0 +1,112 @@
+#include "site/chapter_fetch.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/console.h"
+#include "platform/http.h"
+#include "platform/interrupt.h"
+#include "site/book_reference.h"
+#include "site/endpoints.h"
+#include "site/pattern.h"
+#include "site/text_helpers.h"
+
+namespace qorel {
+namespace {
+
+constexpr int attempt_count = 3;
+
+// The result of one attempt: the content, or why it failed.
+struct attempt_outcome {
+  std::optional<nlohmann::json> content;
+  std::optional<std::string> failure;  // set when the request or the JSON failed
+};
+
+attempt_outcome attempt(const std::string& url, const request_headers& headers,
+                        const attempt_hooks& hooks) {
+  http_options options;
+  options.timeout = std::chrono::seconds(5);
+  options.user_agent = headers.user_agent;
+  options.bypass_proxy = true;
+  try {
+    http_reply reply = http_get(url, options);
+    if (hooks.on_reply) hooks.on_reply(reply);
+    auto json = nlohmann::json::parse(reply.text());
+    if (json.is_object()) {
+      auto data = json.find("data");
+      if (data != json.end() && data->is_object()) {
+        auto content = data->find("content");
+        if (content != data->end()) return {std::move(*content), std::nullopt};
+      }
+    }
+    return {};
+  } catch (const user_interrupt&) {
+    throw;
+  } catch (const nlohmann::json::exception&) {
+    return {std::nullopt, "章节回复不是有效的JSON"};
+  } catch (const std::exception& failure) {
+    return {std::nullopt, std::string(failure.what())};
+  }
+}
+
+}  // namespace
+
+std::string chapter_api_url(std::string_view chapter_id) {
+  std::string id(chapter_id);
+  return settings().content_api_origin +
+         "/api/novel/book/reader/full/v1/?device_platform=android&parent_enterfrom=novel_channel_"
+         "search.tab.&aid=2329&platform_id=1&group_id=" +
+         id + "&item_id=" + id;
+}
+
+std::optional<std::string> fetch_chapter_content(std::string_view chapter_id,
+                                                 std::string_view title,
+                                                 const request_headers& headers,
+                                                 const attempt_hooks& hooks) {
+  const std::string url = chapter_api_url(chapter_id);
+  for (int retry_count = 1; retry_count <= attempt_count; ++retry_count) {
+    attempt_outcome outcome = attempt(url, headers, hooks);
+    if (outcome.content) {
+      if (!outcome.content->is_string()) throw missing_article("章节内容不是文本");
+      return outcome.content->get<std::string>();
+    }
+    if (retry_count == 1) {
+      if (outcome.failure) print_red("发生异常: " + *outcome.failure);
+      print(std::string(title) + " 获取失败，正在尝试重试...");
+    }
+    print("第 (" + std::to_string(retry_count) + "/3) 次重试获取章节内容");
+  }
+  print("无法获取章节内容: " + std::string(title) + "，跳过。");
+  return std::nullopt;
+}
+
+std::string article_inner(std::string_view content) {
+  constexpr std::string_view open = "<article>";
+  constexpr std::string_view close = "</article>";
+  auto start = content.find(open);
+  if (start != std::string_view::npos) {
+    start += open.size();
+    if (auto end = content.find(close, start); end != std::string_view::npos)
+      return std::string(content.substr(start, end - start));
+  }
+  throw missing_article("章节内容中没有article元素");
+}
+
+std::string chapter_html_to_text(std::string_view article) {
+  static const pattern paragraph("<p>");
+  static const pattern simple_tag("</?\\w+>");
+  return fix_publisher(simple_tag.replace_all(paragraph.replace_all(article, "\n")));
+}
+
+std::optional<chapter_result> get_api(const chapter_entry& chapter, const request_headers& headers,
+                                      book_form form) {
+  std::string title = rename(chapter.link_text);
+  auto id = chapter_id_from_href(chapter.href);
+  if (!id) throw malformed_entry("章节链接中没有章节id: " + chapter.href);
+  auto content = fetch_chapter_content(*id, title, headers);
+  if (!content) return std::nullopt;
+  std::string article = article_inner(*content);
+  if (form == book_form::text) article = chapter_html_to_text(article);
+  return chapter_result{std::move(title), std::move(article), std::move(*id)};
+}
+
+}  // namespace qorel

@@ -1,0 +1,67 @@
+#pragma once
+// The chapter fetch: one chapter's content from the site's content API, with up to three
+// attempts, cut out of its document and delivered as markup (EPUB) or plain text.
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "site/book_page.h"
+
+namespace qorel {
+
+struct http_reply;
+
+struct chapter_result {
+  std::string chapter_title;  // the link text through `rename`
+  std::string chapter_text;   // the article's HTML (EPUB form) or its plain text (text form)
+  std::string chapter_id;
+};
+
+// The directory entry's link holds no "/reader/" followed by digits; raised before any request.
+struct malformed_entry : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The chapter content is not a text or holds no <article>...</article>.
+struct missing_article : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The content API address of chapter `chapter_id` under `content_api_origin`.
+std::string chapter_api_url(std::string_view chapter_id);
+
+// What a caller of the attempt loop may add to it.
+struct attempt_hooks {
+  // Called with every reply that arrives, before its body is read.
+  std::function<void(const http_reply&)> on_reply;
+};
+
+// Up to three attempts to fetch the content document of chapter `chapter_id`: a GET of the API
+// address with `headers`, 5-second time-out, no proxy, any status. An attempt fails on a transport
+// failure, a body that is not JSON, or JSON without data.content; the failure messages (with
+// `title`) are printed through the console, and after the third failure the skip message, and
+// the result is nothing. `user_interrupt` is never a failed attempt: it leaves at once.
+// Throws `missing_article` when data.content is not a text.
+std::optional<std::string> fetch_chapter_content(std::string_view chapter_id,
+                                                 std::string_view title,
+                                                 const request_headers& headers,
+                                                 const attempt_hooks& hooks = {});
+
+// The text between the first "<article>" and the first "</article>" after it.
+// Throws `missing_article` when there is no such pair.
+std::string article_inner(std::string_view content);
+
+// Article HTML as plain text: "<p>" becomes LF, simple tags (</?\w+>) go, then `fix_publisher`.
+// Character references stay as written.
+std::string chapter_html_to_text(std::string_view article);
+
+// One chapter of a book: the id from `chapter.href`, the attempts, the article cut, and in the
+// text form the plain-text conversion. Nothing after three failed attempts.
+// Throws `malformed_entry`, `missing_article`, `user_interrupt`.
+std::optional<chapter_result> get_api(const chapter_entry& chapter, const request_headers& headers,
+                                      book_form form = book_form::text);
+
+}  // namespace qorel

@@ -1,0 +1,124 @@
+#include "site/text_helpers.h"
+
+#include <array>
+#include <cctype>
+#include <system_error>
+
+#include "platform/files.h"
+#include "site/pattern.h"
+
+namespace qorel {
+namespace {
+
+std::string_view look_alike(char c) {
+  switch (c) {
+    case '/':
+      return "\xEF\xBC\x8F";  // ／
+    case ':':
+      return "\xEF\xBC\x9A";  // ：
+    case '*':
+      return "\xEF\xBC\x8A";  // ＊
+    case '?':
+      return "\xEF\xBC\x9F";  // ？
+    case '"':
+      return "\xE2\x80\x9C";  // “
+    case '<':
+      return "\xEF\xBC\x9C";  // ＜
+    case '>':
+      return "\xEF\xBC\x9E";  // ＞
+    case '|':
+      return "\xEF\xBD\x9C";  // ｜
+#ifdef _WIN32
+    case '\\':
+      return "\xEF\xBC\xBC";  // ＼
+#endif
+    default:
+      return {};
+  }
+}
+
+bool is_c0_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// U+0080..U+009F, written in UTF-8 as C2 80..C2 9F.
+bool is_c1_control_at(std::string_view text, std::size_t i) {
+  return i + 1 < text.size() && static_cast<unsigned char>(text[i]) == 0xC2 &&
+         static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+         static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+}
+
+#ifdef _WIN32
+bool is_device_name(std::string_view name) {
+  std::string base(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  static const std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
+  for (auto device : plain)
+    if (base == device) return true;
+  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+#endif
+
+}  // namespace
+
+std::string rename(std::string_view name) {
+  std::string result;
+  result.reserve(name.size() + 8);
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    auto c = static_cast<unsigned char>(name[i]);
+    if (is_c0_control(c)) continue;
+    if (is_c1_control_at(name, i)) {
+      ++i;
+      continue;
+    }
+    if (auto replacement = look_alike(name[i]); !replacement.empty()) {
+      result += replacement;
+    } else {
+      result += name[i];
+    }
+  }
+  if (result.empty() || result == "." || result == "..") return "_";
+#ifdef _WIN32
+  if (is_device_name(result)) result.insert(0, "_");
+  if (result.back() == '.' || result.back() == ' ') result += '_';
+#endif
+  return result;
+}
+
+std::string fix_publisher(std::string_view text) {
+  // Each removal with the fixed text it starts with, so that texts without it skip the search.
+  struct removal {
+    std::string_view start;
+    pattern expression;
+  };
+  static const std::array<removal, 9> removals = {{
+      {"<p class=\"", pattern("<p class=\".*?\">")},
+      {"<!--?xml", pattern("<!--\\?xml.*?>")},
+      {"<link ", pattern("<link .*?/>")},
+      {"<meta ", pattern("<meta .*?/>")},
+      {"<h1 ", pattern("<h1 .*?>")},
+      {"<br/>", pattern("<br/>")},
+      {"<!DOCTYPE html ", pattern("<!DOCTYPE html .*?>")},
+      {"<span ", pattern("<span .*?>")},
+      {"<html ", pattern("<html .*?>")},
+  }};
+  std::string result(text);
+  for (const auto& step : removals) {
+    if (result.find(step.start) == std::string::npos) continue;
+    result = step.expression.replace_all(result);
+  }
+  return result;
+}
+
+std::string asset_path(std::string_view relative_path) {
+  std::error_code ignored;
+#ifdef QOREL_ASSET_INSTALL_DIR
+  const fs::path installed = to_path(QOREL_ASSET_INSTALL_DIR);
+  if (fs::exists(installed / "HarmonyOS_Sans_SC_Regular.ttf", ignored))
+    return path_string(installed / to_path(relative_path));
+#endif
+  fs::path here = fs::current_path(ignored);
+  return path_string(here / "assets" / to_path(relative_path));
+}
+
+}  // namespace qorel

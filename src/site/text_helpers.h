@@ -1,0 +1,26 @@
+#pragma once
+// Small text operations the site client and the download modes share.
+
+#include <string>
+#include <string_view>
+
+namespace qorel {
+
+// `name` made usable as one file or folder name. The eight characters / : * ? " < > | become
+// look-alikes (／ ： ＊ ？ “ ＜ ＞ ｜). Beyond that a title never names another folder: control
+// characters are dropped, and an empty name, "." or ".." becomes "_". On Windows the backslash
+// becomes "＼", device names (CON, NUL, COM1, ...) get a leading "_" and a name ending in a dot
+// or blank gets a trailing "_". Applying it twice changes nothing more.
+std::string rename(std::string_view name);
+
+// `text` without the markup the site's chapters leave after the simple tags are gone:
+// <p class="...">, <!--?xml ...>, <link .../>, <meta .../>, <h1 ...>, <br/>, <!DOCTYPE html ...>,
+// <span ...>, <html ...>, each only when its end stands on the same line.
+std::string fix_publisher(std::string_view text);
+
+// Where the asset `relative_path` (a bare file name such as "stylesheet.css") is read from: the
+// installed share folder when the program's assets are installed there, otherwise the folder
+// "assets" of the current working folder. Absolute; the file itself is not checked.
+std::string asset_path(std::string_view relative_path);
+
+}  // namespace qorel

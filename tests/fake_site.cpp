@@ -1,0 +1,552 @@
+#include "fake_site.h"
+
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#ifndef _WIN32
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
+#include "platform/clock.h"
+#include "platform/http.h"
+#include "platform/interrupt.h"
+
+namespace qorel::testing {
+namespace {
+
+std::string escape_html(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string header_value(const httplib::Request& request, const char* name) {
+  return request.has_header(name) ? request.get_header_value(name) : std::string();
+}
+
+void reply(httplib::Response& response, const canned_reply& canned) {
+  response.status = canned.status;
+  response.set_content(canned.body, canned.content_type.c_str());
+}
+
+constexpr const char* json_type = "application/json; charset=utf-8";
+
+#ifndef _WIN32
+int socket_port(int fd, bool peer) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  int rc = peer ? getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length)
+                : getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  if (rc != 0) return -1;
+  if (address.ss_family == AF_INET)
+    return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+  if (address.ss_family == AF_INET6)
+    return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+  return -1;
+}
+#endif
+
+// The server's worker for a kept-alive connection notices the end of the server only when the
+// client sends or hangs up, and the client keeps its connections for later requests. Shutting
+// down the server's end of each connection we served ends those workers at once. (Without this,
+// as on Windows, they end after the keep-alive time-out.)
+void hang_up_connections(int server_port, const std::set<int>& client_ports) {
+#ifndef _WIN32
+  for (int fd = 3; fd < 4096; ++fd) {
+    if (socket_port(fd, false) != server_port) continue;
+    if (client_ports.contains(socket_port(fd, true))) shutdown(fd, SHUT_RDWR);
+  }
+#else
+  (void)server_port;
+  (void)client_ports;
+#endif
+}
+
+}  // namespace
+
+std::vector<const fake_chapter*> fake_book::all_chapters() const {
+  std::vector<const fake_chapter*> chapters;
+  for (const auto& volume : volumes)
+    for (const auto& chapter : volume.chapters) chapters.push_back(&chapter);
+  return chapters;
+}
+
+// ---- rendering ------------------------------------------------------------------------------
+
+std::string render_book_page(const fake_book& book, const std::string& origin) {
+  auto keep = [&book](page_element element) { return !book.dropped.contains(element); };
+  std::string html;
+  html.reserve(256 + 140 * book.all_chapters().size());
+  html += "<!DOCTYPE html>\n<html lang=\"zh\"><head><meta charset=\"utf-8\">\n<title>" +
+          escape_html(book.title) + " - 小说</title>\n";
+  if (keep(page_element::ld_json)) {
+    std::string data =
+        book.ld_json.value_or(nlohmann::json{{"@context", "https://schema.org"},
+                                             {"@type", "Book"},
+                                             {"name", book.title},
+                                             {"image", {origin + "/cover/" + book.id + ".jpg"}}}
+                                  .dump());
+    html += "<script type=\"application/ld+json\">" + data + "</script>\n";
+  }
+  html += "</head><body>\n<div class=\"page-header\">\n";
+  if (keep(page_element::title)) html += "<h1>" + escape_html(book.title) + "</h1>\n";
+  if (keep(page_element::info))
+    html += "<div class=\"page-header-info\">" + escape_html(book.info) + "</div>\n";
+  if (keep(page_element::author))
+    html += "<div class=\"author-info\"><span class=\"author-name-text\">" +
+            escape_html(book.author) + "</span></div>\n";
+  html += "</div>\n";
+  if (keep(page_element::abstract))
+    html += "<div class=\"page-abstract\"><div class=\"page-abstract-content\">" +
+            escape_html(book.intro) + "</div></div>\n";
+  if (keep(page_element::directory)) {
+    html += "<div class=\"page-directory\"><div class=\"page-directory-content\">\n";
+    for (const auto& volume : book.volumes) {
+      html += "<div>";
+      if (volume.title)
+        html += "<div class=\"volume volume-title\">" + escape_html(*volume.title) + "</div>";
+      html += "<div class=\"chapter\">\n";
+      for (const auto& chapter : volume.chapters) {
+        html += "<div class=\"chapter-item\"><a href=\"" +
+                escape_html(chapter.href.value_or("/reader/" + chapter.id)) +
+                "\" class=\"chapter-item-title\" target=\"_blank\">" + escape_html(chapter.title) +
+                "</a></div>\n";
+      }
+      html += "</div></div>\n";
+    }
+    html += "</div></div>\n";
+  }
+  html += "</body></html>\n";
+  return html;
+}
+
+std::string render_chapter_content(const fake_chapter& chapter) {
+  if (chapter.content) return *chapter.content;
+  return "<!--?xml version=\"1.0\" encoding=\"utf-8\"?--><!DOCTYPE html PUBLIC \"-//W3C//DTD "
+         "XHTML 1.1//EN\" \"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\"><html "
+         "xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta charset=\"utf-8\"/><link "
+         "rel=\"stylesheet\" href=\"a.css\"/><title>" +
+         escape_html(chapter.title) + "</title></head><body><article>" + chapter.article +
+         "</article></body></html>";
+}
+
+std::string render_chapter_reply(const std::string& content) {
+  return nlohmann::json{{"code", 0}, {"message", "success"}, {"data", {{"content", content}}}}
+      .dump();
+}
+
+// ---- sample books ---------------------------------------------------------------------------
+
+fake_book sample_book() {
+  fake_book book;
+  book.id = "7001";
+  book.title = "测试之书";
+  book.info = "连载中 玄幻 12万字";
+  book.intro = "一本用来测试的书。";
+  book.author = "测试作者";
+  auto chapter = [](std::string id, std::string title, std::string text) {
+    return fake_chapter{std::move(id), title, "<p>" + title + "</p><p>" + text + "</p>", {}, {}};
+  };
+  book.volumes.push_back(
+      {"第一卷 起始",
+       {chapter("8001", "第1章 出发", "清晨，他离开了村子。"),
+        chapter("8002", "第2章 路上", "道路很长。"), chapter("8003", "第3章 城门", "城门高大。")}});
+  book.volumes.push_back({"第二卷 城中",
+                          {chapter("8011", "第4章 客栈", "客栈里很热闹。"),
+                           chapter("8012", "第5章 夜谈", "夜里有人来访。"),
+                           chapter("8013", "第6章 启程", "第二天他又上路了。")}});
+  return book;
+}
+
+fake_book generated_book(const std::string& id, int chapter_count, long first_chapter_id) {
+  fake_book book;
+  book.id = id;
+  book.title = "生成之书" + id;
+  book.info = "完结 都市";
+  book.intro = "自动生成的长篇。";
+  book.author = "生成器";
+  fake_volume volume{"正文", {}};
+  volume.chapters.reserve(chapter_count);
+  for (int i = 0; i < chapter_count; ++i) {
+    std::string chapter_id = std::to_string(first_chapter_id + i);
+    std::string title = "第" + std::to_string(i + 1) + "章 无题";
+    volume.chapters.push_back({chapter_id,
+                               title,
+                               "<p>" + title + "</p><p>这是第" + std::to_string(i + 1) + "章。</p>",
+                               {},
+                               {}});
+  }
+  book.volumes.push_back(std::move(volume));
+  return book;
+}
+
+std::vector<fake_book> demo_books() {
+  std::vector<fake_book> books{sample_book()};
+
+  fake_book poems;
+  poems.id = "7002";
+  poems.title = "山中:问答?";
+  poems.info = "完结 诗词 3千字";
+  poems.intro = "几首短诗。\n第二行简介。";
+  poems.author = "无名氏";
+  poems.volumes.push_back({std::nullopt,
+                           {{"8101",
+                             "其一 \"山\"",
+                             "<p class=\"para\">山中何所有，</p><p class=\"para\">岭上多白云。</p>",
+                             {},
+                             {}},
+                            {"8102", "其二 <水>", "<p>水&amp;石</p><p>相依</p>", {}, {}}}});
+  books.push_back(std::move(poems));
+
+  books.push_back(generated_book("7003", 120, 9001));
+  return books;
+}
+
+// ---- the server -----------------------------------------------------------------------------
+
+fake_site::fake_site() : server_(std::make_unique<httplib::Server>()) {
+  // A whole book travels over one kept-alive connection; keep it open as long as a test runs.
+  server_->set_keep_alive_max_count(100000);
+  server_->set_keep_alive_timeout(5);
+  server_->new_task_queue = [] { return new httplib::ThreadPool(12); };
+#ifndef _WIN32
+  // Replies go out in several writes; without this each waits for the client's delayed ACK.
+  // Accepted connections take the option over from the listening socket.
+  server_->set_socket_options([](socket_t sock) {
+    int on = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  });
+#endif
+
+  release_reply_.body = nlohmann::json{{"tag_name", "v2.10.0"}, {"body", "修复若干问题"}}.dump();
+  documents_["EULA.md"] = {
+      200, "# Qorel 下载器最终用户许可协议\n\n生效日期\n2024-05-01\n\n请合理使用本程序。\n",
+      "text/plain; charset=utf-8"};
+  documents_["LICENSE.md"] = {200, "GNU GENERAL PUBLIC LICENSE\nVersion 3, 29 June 2007\n",
+                              "text/plain; charset=utf-8"};
+  documents_["LICENSE-ZH.md"] = {200, "GNU 通用公共许可证\n第三版\n", "text/plain; charset=utf-8"};
+  documents_["CONTRIBUTORS.md"] = {200, "# 贡献者\n\n- 测试者甲\n- 测试者乙\n",
+                                   "text/plain; charset=utf-8"};
+  books_.push_back(sample_book());
+
+  install_routes();
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("fake site: cannot bind a port on 127.0.0.1");
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+fake_site::~fake_site() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  stopping_signal_.notify_all();
+  server_->stop();
+  std::set<int> client_ports;
+  for (const auto& request : requests()) client_ports.insert(request.client_port);
+  hang_up_connections(port_, client_ports);
+  thread_.join();
+}
+
+std::string fake_site::origin() const { return "http://localhost:" + std::to_string(port_); }
+
+endpoints fake_site::endpoint_settings() const {
+  endpoints values;
+  values.site_origin = origin();
+  values.content_api_origin = origin();
+  values.share_link_host = "share.qorel-reader.example";
+  values.release_api_url = origin() + release_api_path;
+  values.release_page_url = origin() + release_page_path;
+  values.doc_base_url = origin() + doc_path;
+  return values;
+}
+
+void fake_site::add_book(fake_book book) {
+  std::lock_guard lock(mutex_);
+  books_.push_back(std::move(book));
+}
+
+void fake_site::replace_book(fake_book book) {
+  std::lock_guard lock(mutex_);
+  for (auto& existing : books_) {
+    if (existing.id == book.id) {
+      existing = std::move(book);
+      return;
+    }
+  }
+  books_.push_back(std::move(book));
+}
+
+void fake_site::script_chapter(const std::string& chapter_id, std::vector<api_fault> faults) {
+  std::lock_guard lock(mutex_);
+  faults_[chapter_id] = std::move(faults);
+}
+
+void fake_site::set_stall(std::chrono::milliseconds duration) {
+  std::lock_guard lock(mutex_);
+  stall_ = duration;
+}
+
+void fake_site::set_search_results(std::vector<search_entry> results) {
+  std::lock_guard lock(mutex_);
+  search_results_ = std::move(results);
+}
+
+void fake_site::set_search_reply(canned_reply reply) {
+  std::lock_guard lock(mutex_);
+  search_reply_ = std::move(reply);
+}
+
+void fake_site::set_release_reply(canned_reply reply) {
+  std::lock_guard lock(mutex_);
+  release_reply_ = std::move(reply);
+}
+
+void fake_site::set_document(const std::string& name, canned_reply reply) {
+  std::lock_guard lock(mutex_);
+  documents_[name] = std::move(reply);
+}
+
+std::vector<recorded_request> fake_site::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+std::vector<recorded_request> fake_site::requests_to(const std::string& prefix) const {
+  std::vector<recorded_request> matching;
+  for (auto& request : requests())
+    if (request.path.starts_with(prefix)) matching.push_back(std::move(request));
+  return matching;
+}
+
+int fake_site::chapter_requests(const std::string& chapter_id) const {
+  int count = 0;
+  for (const auto& request : requests_to(chapter_api_path)) {
+    auto item = request.params.find("item_id");
+    if (item != request.params.end() && item->second == chapter_id) ++count;
+  }
+  return count;
+}
+
+std::size_t fake_site::connection_count() const {
+  std::set<std::string> peers;
+  for (const auto& request : requests()) peers.insert(request.peer);
+  return peers.size();
+}
+
+std::vector<std::string> fake_site::search_queries() const {
+  std::vector<std::string> words;
+  for (const auto& request : requests_to(search_path)) {
+    auto word = request.params.find("query_word");
+    words.push_back(word == request.params.end() ? std::string() : word->second);
+  }
+  return words;
+}
+
+void fake_site::record(const httplib::Request& request) {
+  recorded_request entry;
+  entry.path = request.path;
+  entry.target = request.target;
+  for (const auto& [key, value] : request.params) entry.params.emplace(key, value);
+  if (request.has_header("User-Agent")) entry.user_agent = header_value(request, "User-Agent");
+  entry.peer = request.remote_addr + ":" + std::to_string(request.remote_port);
+  entry.client_port = request.remote_port;
+  std::lock_guard lock(mutex_);
+  requests_.push_back(std::move(entry));
+}
+
+void fake_site::stall() {
+  std::unique_lock lock(mutex_);
+  stopping_signal_.wait_for(lock, stall_, [this] { return stopping_; });
+}
+
+const fake_book* fake_site::find_book(const std::string& id) const {
+  for (const auto& book : books_)
+    if (book.id == id) return &book;
+  return nullptr;
+}
+
+const fake_chapter* fake_site::find_chapter(const std::string& id) const {
+  for (const auto& book : books_)
+    for (const auto& volume : book.volumes)
+      for (const auto& chapter : volume.chapters)
+        if (chapter.id == id) return &chapter;
+  return nullptr;
+}
+
+void fake_site::install_routes() {
+  using httplib::Request;
+  using httplib::Response;
+  server_->set_pre_routing_handler([this](const Request& request, Response&) {
+    record(request);
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  server_->Get(R"(/page/(\d+))", [this](const Request& q, Response& r) { serve_page(q, r); });
+  server_->Get(chapter_api_path, [this](const Request& q, Response& r) { serve_chapter(q, r); });
+  server_->Get(R"(/cover/(\d+)\.jpg)",
+               [this](const Request& q, Response& r) { serve_cover(q, r); });
+  server_->Get(search_path, [this](const Request& q, Response& r) { serve_search(q, r); });
+  server_->Get(release_api_path, [this](const Request&, Response& r) {
+    std::lock_guard lock(mutex_);
+    reply(r, release_reply_);
+  });
+  server_->Get(release_page_path, [](const Request&, Response& r) {
+    r.set_content("<html><body><h1>最新发行版</h1></body></html>", "text/html; charset=utf-8");
+  });
+  server_->Get(R"(/docs/([A-Za-z-]+\.md))", [this](const Request& q, Response& r) {
+    std::lock_guard lock(mutex_);
+    auto document = documents_.find(q.matches[1]);
+    if (document == documents_.end()) {
+      r.status = 404;
+      return;
+    }
+    reply(r, document->second);
+  });
+}
+
+void fake_site::serve_page(const httplib::Request& request, httplib::Response& response) {
+  std::unique_lock lock(mutex_);
+  const fake_book* book = find_book(request.matches[1]);
+  if (book != nullptr && book->page_stalls) {
+    lock.unlock();
+    stall();
+    return;
+  }
+  if (book == nullptr) {
+    response.status = 404;
+    response.set_content("<html><body><p>页面不存在</p></body></html>", "text/html; charset=utf-8");
+    return;
+  }
+  response.status = book->page_status;
+  response.set_content(render_book_page(*book, origin()), "text/html; charset=utf-8");
+}
+
+void fake_site::serve_chapter(const httplib::Request& request, httplib::Response& response) {
+  std::string id = request.get_param_value("item_id");
+  std::optional<api_fault> fault;
+  std::string content;
+  bool known = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto scripted = faults_.find(id); scripted != faults_.end() && !scripted->second.empty()) {
+      fault = scripted->second.front();
+      scripted->second.erase(scripted->second.begin());
+    }
+    if (const fake_chapter* chapter = find_chapter(id)) {
+      known = true;
+      content = render_chapter_content(*chapter);
+    }
+  }
+  if (fault == api_fault::interrupt) deliver_interrupt();
+  if (fault == api_fault::stall || fault == api_fault::interrupt) {
+    stall();
+    return;
+  }
+  if (!known) {
+    response.set_content(R"({"code":404,"message":"chapter not found"})", json_type);
+    return;
+  }
+  std::string body = render_chapter_reply(content);
+  if (fault) {
+    switch (*fault) {
+      case api_fault::not_json:
+        body = "<html><body>502 Bad Gateway</body></html>";
+        break;
+      case api_fault::no_data:
+        body = R"({"code":0,"message":"success"})";
+        break;
+      case api_fault::null_data:
+        body = R"({"code":0,"data":null})";
+        break;
+      case api_fault::no_content:
+        body = R"({"code":0,"data":{"title":"x"}})";
+        break;
+      case api_fault::content_not_text:
+        body = R"({"code":0,"data":{"content":42}})";
+        break;
+      case api_fault::error_status:
+        response.status = 404;
+        break;
+      case api_fault::not_found:
+        response.status = 404;
+        body = R"({"code":404,"message":"chapter not found"})";
+        break;
+      default:
+        break;
+    }
+  }
+  response.set_content(body, json_type);
+}
+
+void fake_site::serve_cover(const httplib::Request& request, httplib::Response& response) {
+  std::lock_guard lock(mutex_);
+  const fake_book* book = find_book(request.matches[1]);
+  if (book == nullptr) {
+    response.status = 404;
+    return;
+  }
+  response.set_content(book->cover, "image/jpeg");
+}
+
+void fake_site::serve_search(const httplib::Request&, httplib::Response& response) {
+  std::lock_guard lock(mutex_);
+  if (search_reply_) {
+    reply(response, *search_reply_);
+    return;
+  }
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& entry : search_results_) {
+    list.push_back({{"book_name", entry.book_name},
+                    {"author", entry.author},
+                    {"book_id", entry.book_id},
+                    {"word_count", nlohmann::json::parse(entry.word_count_json)}});
+  }
+  response.set_content(
+      nlohmann::json{{"code", 0}, {"data", {{"search_book_data_list", list}}}}.dump(), json_type);
+}
+
+// ---- test helpers ---------------------------------------------------------------------------
+
+use_fake_site::use_fake_site(const fake_site& site) : saved_(settings()) {
+  settings() = site.endpoint_settings();
+}
+
+use_fake_site::~use_fake_site() { settings() = saved_; }
+
+site_test::site_test() : settings_(site), saved_pause_scale_(pause_scale()) {
+  set_pause_scale(0);
+  set_http_timeout_scale(0.05);
+  interrupt_pending(true);  // nothing left over from an earlier test
+}
+
+site_test::~site_test() {
+  set_pause_scale(saved_pause_scale_);
+  set_http_timeout_scale(1);
+  interrupt_pending(true);
+}
+
+}  // namespace qorel::testing

@@ -1,0 +1,220 @@
+#pragma once
+// A stand-in for the Qorel site and the project's publishing service, served on loopback by
+// cpp-httplib in a background thread: book pages, the chapter-content API with scripted faults,
+// the book search, cover images, the release endpoint and the agreement documents. It records
+// every request and counts connections. Tests use it through `site_test` (a fixture) or by
+// making a `fake_site` and calling `use_fake_site`; the demo site runs one with `demo_books()`.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scripted_console.h"
+#include "site/endpoints.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace qorel::testing {
+
+struct fake_chapter {
+  std::string id;       // chapter id (digits)
+  std::string title;    // link text on the book page
+  std::string article;  // inner HTML of the chapter's <article>
+  // The link as written on the page; "/reader/<id>" when unset.
+  std::optional<std::string> href;
+  // The whole content document the API returns instead of the one built around `article`.
+  std::optional<std::string> content;
+};
+
+struct fake_volume {
+  std::optional<std::string> title;  // no volume title element when unset
+  std::vector<fake_chapter> chapters;
+};
+
+// Elements of a book page that a test can leave out.
+enum class page_element { title, info, abstract, author, ld_json, directory };
+
+struct fake_book {
+  std::string id;
+  std::string title;
+  std::string info;
+  std::string intro;
+  std::string author;
+  std::string cover = "\xFF\xD8\xFF\xE0 fake jpeg";  // served at /cover/<id>.jpg
+  std::vector<fake_volume> volumes;
+  std::set<page_element> dropped;
+  // Text of the ld+json script instead of {"image": [<cover address>]}.
+  std::optional<std::string> ld_json;
+  int page_status = 200;
+  bool page_stalls = false;  // the page request gets no answer (see `fake_site::set_stall`)
+
+  // All chapters, volume by volume.
+  std::vector<const fake_chapter*> all_chapters() const;
+};
+
+// What the content API does for one attempt instead of answering normally.
+enum class api_fault {
+  stall,             // sends nothing for longer than the client waits (see `set_stall`)
+  not_json,          // a body that is not JSON
+  no_data,           // JSON without "data"
+  null_data,         // "data": null
+  no_content,        // "data" without "content"
+  content_not_text,  // "data": {"content": 42}
+  error_status,      // status 404, but a correct body: counts as an answer
+  interrupt,         // presses Ctrl+C in the client (`deliver_interrupt`), then stalls
+  not_found,         // status 404 with JSON without "data"
+};
+
+struct recorded_request {
+  std::string path;                           // without the query
+  std::string target;                         // path and query as sent
+  std::map<std::string, std::string> params;  // decoded query values
+  std::optional<std::string> user_agent;
+  std::string peer;  // remote address and port: one value per connection
+  int client_port = 0;
+};
+
+struct search_entry {
+  std::string book_name;
+  std::string author;
+  std::string book_id;
+  std::string word_count_json = "123456";  // JSON text of "word_count": a number or a string
+};
+
+struct canned_reply {
+  int status = 200;
+  std::string body;
+  std::string content_type = "application/json; charset=utf-8";
+};
+
+class fake_site {
+ public:
+  // Starts serving on 127.0.0.1 at a free port.
+  fake_site();
+  // Stops serving; stalled replies are cut short.
+  ~fake_site();
+  fake_site(const fake_site&) = delete;
+  fake_site& operator=(const fake_site&) = delete;
+
+  int port() const { return port_; }
+  // "http://localhost:<port>": no digits before the port, as the book-page rules need.
+  std::string origin() const;
+  // Endpoint settings that point every address at this site.
+  endpoints endpoint_settings() const;
+
+  void add_book(fake_book book);
+  // Replaces the book with the same id.
+  void replace_book(fake_book book);
+  // Faults for the next attempts at `chapter_id`, one per attempt, in order; later attempts are
+  // answered normally.
+  void script_chapter(const std::string& chapter_id, std::vector<api_fault> faults);
+  // How long a stalled reply waits (default 3 s; destruction cuts it short).
+  void set_stall(std::chrono::milliseconds duration);
+
+  void set_search_results(std::vector<search_entry> results);
+  void set_search_reply(canned_reply reply);  // replaces the reply built from the results
+  void set_release_reply(canned_reply reply);
+  // `name` is "EULA.md", "LICENSE.md", "LICENSE-ZH.md" or "CONTRIBUTORS.md".
+  void set_document(const std::string& name, canned_reply reply);
+
+  std::vector<recorded_request> requests() const;
+  // The requests whose path starts with `prefix`.
+  std::vector<recorded_request> requests_to(const std::string& prefix) const;
+  // Attempts the content API received for `chapter_id`.
+  int chapter_requests(const std::string& chapter_id) const;
+  // Distinct client connections that sent at least one request.
+  std::size_t connection_count() const;
+  // The query_word of every search, decoded, in order.
+  std::vector<std::string> search_queries() const;
+
+  static constexpr const char* chapter_api_path = "/api/novel/book/reader/full/v1/";
+  static constexpr const char* search_path = "/api/author/search/search_book/v1";
+  static constexpr const char* release_api_path =
+      "/api/v5/repos/qorel/qorel-downloader/releases/latest";
+  static constexpr const char* release_page_path = "/qorel/qorel-downloader/releases/latest";
+  static constexpr const char* doc_path = "/docs/";
+
+ private:
+  void install_routes();
+  void record(const httplib::Request& request);
+  void serve_page(const httplib::Request& request, httplib::Response& response);
+  void serve_chapter(const httplib::Request& request, httplib::Response& response);
+  void serve_cover(const httplib::Request& request, httplib::Response& response);
+  void serve_search(const httplib::Request& request, httplib::Response& response);
+  void stall();
+  const fake_book* find_book(const std::string& id) const;
+  const fake_chapter* find_chapter(const std::string& id) const;
+
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+
+  mutable std::mutex mutex_;
+  std::condition_variable stopping_signal_;
+  bool stopping_ = false;
+  std::chrono::milliseconds stall_{3000};
+  std::vector<fake_book> books_;
+  std::map<std::string, std::vector<api_fault>> faults_;
+  std::vector<search_entry> search_results_;
+  std::optional<canned_reply> search_reply_;
+  canned_reply release_reply_;
+  std::map<std::string, canned_reply> documents_;
+  std::vector<recorded_request> requests_;
+};
+
+// The book page of `book` as the site writes it, addresses under `origin`.
+std::string render_book_page(const fake_book& book, const std::string& origin);
+// The content document of a chapter: an XHTML page with the article.
+std::string render_chapter_content(const fake_chapter& chapter);
+// The API's JSON reply holding `content`.
+std::string render_chapter_reply(const std::string& content);
+
+// A small book: id "7001", title "测试之书", two volumes of three chapters each (ids 8001-8003,
+// 8011-8013), articles of two bare paragraphs.
+fake_book sample_book();
+// A book of `chapter_count` chapters in one volume, ids counting from `first_chapter_id`.
+fake_book generated_book(const std::string& id, int chapter_count, long first_chapter_id);
+// Three books for the demo site.
+std::vector<fake_book> demo_books();
+
+// Points `settings()` at `site` until destroyed, then restores the earlier endpoints.
+class use_fake_site {
+ public:
+  explicit use_fake_site(const fake_site& site);
+  ~use_fake_site();
+  use_fake_site(const use_fake_site&) = delete;
+  use_fake_site& operator=(const use_fake_site&) = delete;
+
+ private:
+  endpoints saved_;
+};
+
+// A fixture: a fake site holding `sample_book()`, the settings pointed at it, a scripted console,
+// no pauses, and HTTP time-outs cut to 1/20 (chapter requests 250 ms, pages 1 s).
+class site_test : public ::testing::Test {
+ protected:
+  site_test();
+  ~site_test() override;
+
+  fake_site site;
+  scripted_console console;
+
+ private:
+  use_fake_site settings_;
+  double saved_pause_scale_;
+};
+
+}  // namespace qorel::testing
