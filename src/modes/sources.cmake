@@ -1,10 +1,23 @@
 # Sources of src/modes, listed explicitly.
 set(QOREL_MODES_SOURCES
   src/modes/update_record.cpp
+  src/modes/path_config.cpp
+  src/modes/save_path.cpp
+  src/modes/book_page_read.cpp
+  src/modes/book_text.cpp
+  src/modes/qorel_normal.cpp
+  src/modes/qorel_batch.cpp
+  src/modes/qorel_chapter.cpp
+  src/modes/qorel_debug.cpp
   src/modes/epub_layout.cpp
   src/modes/qorel_epub.cpp
 )
 set(QOREL_MODES_TESTS
   src/modes/update_record_test.cpp
+  src/modes/qorel_normal_test.cpp
+  src/modes/save_path_test.cpp
+  src/modes/qorel_batch_test.cpp
+  src/modes/qorel_chapter_test.cpp
+  src/modes/qorel_debug_test.cpp
   src/modes/qorel_epub_test.cpp
 )

@@ -12,8 +12,4 @@
 
 namespace qorel {
 [[noreturn]] static void missing(const char* what) { throw std::logic_error(what); }
-void qorel_n(const std::string&, const std::string&, const std::optional<std::string>&, int, const fs::path&, const std::string&, const fs::path&) { missing("qorel_n"); }
-void qorel_d(const std::string&, const std::string&, const std::optional<std::string>&, int, const fs::path&, const std::string&, const fs::path&) { missing("qorel_d"); }
-std::optional<std::string> qorel_b(const std::string&, const std::optional<std::string>&, int, const fs::path&, const fs::path&) { missing("qorel_b"); }
-void qorel_c(const std::string&, const std::string&, const std::optional<std::string>&, int, const std::string&, const fs::path&) { missing("qorel_c"); }
 }  // namespace qorel

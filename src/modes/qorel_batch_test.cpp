@@ -1,0 +1,121 @@
+// The batch download: checking urls.txt before anything is fetched, then every listed book as a
+// whole-book text file with its record.
+
+#include "modes/qorel_batch.h"
+
+#include <gtest/gtest.h>
+
+#include "modes/book_text.h"
+#include "modes/text_download_test_support.h"
+#include "modes/update_record.h"
+#include "platform/console.h"
+#include "site/book_reference.h"
+#include "site/endpoints.h"
+
+namespace qorel {
+namespace {
+
+using testing::api_fault;
+using testing::fake_book;
+using testing::generated_book;
+using testing::sample_book;
+
+class batch : public testing::text_download_test {
+ protected:
+  std::optional<std::string> run(const std::string& list) {
+    write_bytes(work / "urls.txt", list);
+    return run_without_list();
+  }
+  std::optional<std::string> run_without_list() {
+    return qorel_b("utf-8", "test-agent/1.0", 0, data, config);
+  }
+};
+
+TEST_F(batch, rejects_a_bad_line_before_anything_is_downloaded) {
+  struct case_row {
+    std::string list;
+    std::string message;
+  };
+  const std::string page = settings().site_origin + "/page/";
+  const std::string share = "https://" + settings().share_link_host + "/s?book_id=123";
+  for (const case_row& row : std::vector<case_row>{
+           {"s", "无法识别的内容：第1行\n内容：s"},
+           {"7001\n\n  7001 \r\n\t s \n", "无法识别的内容：第4行\n内容：s"},
+           {"7001\n" + page + "abc\n", "链接无法识别：第2行\n内容：" + page + "abc"},
+           {share + "\n", "链接无法识别：第1行\n内容：" + share},
+           {"7001\n7001\nbad line\n7001", "无法识别的内容：第3行\n内容：bad line"},
+       }) {
+    const std::size_t printed = console.raw().size();
+    EXPECT_EQ(run(row.list), "file syntax is incorrect") << row.list;
+    EXPECT_EQ(console.raw().substr(printed),
+              std::string(sgr_start(colour::yellow)) + row.message + std::string(sgr_reset) + "\n");
+  }
+  EXPECT_TRUE(site.requests().empty());
+  EXPECT_FALSE(exists(work / "output"));
+}
+
+TEST_F(batch, reports_a_missing_or_empty_list) {
+  EXPECT_EQ(run_without_list(), "file does not exist");
+  EXPECT_EQ(console.text(), "url.txt文件不存在\n");
+  for (const std::string& list : {std::string(""), std::string("\n \r\n\u3000\n")}) {
+    EXPECT_EQ(run(list), std::nullopt);
+    EXPECT_TRUE(console.text().ends_with("urls.txt文件为空\n"));
+  }
+  EXPECT_FALSE(exists(work / "output"));
+}
+
+TEST_F(batch, downloads_every_listed_book_and_skips_a_missing_one) {
+  site.add_book(generated_book("7100", 3, 9001));
+  const std::string share = "https://" + settings().share_link_host + "/s?book_id=7100&x=1";
+  EXPECT_EQ(run("\n 7001\n404404\n" + share + "\n"), std::nullopt);
+
+  fake_book first = sample_book();
+  std::string expected = preamble_of(first);
+  for (const auto* chapter : first.all_chapters()) {
+    expected += "\n\n\n" + chapter->title + "\n";
+    // "<p>T</p><p>X</p>" as plain text
+    const std::string& article = chapter->article;
+    const auto cut = article.find("</p><p>");
+    expected += two_paragraphs(article.substr(3, cut - 3),
+                               article.substr(cut + 7, article.size() - cut - 11));
+    if (chapter->id == "8011") expected += mid_book_notice();
+  }
+  EXPECT_EQ(file(work / "output" / "测试之书.txt"), expected);
+  EXPECT_EQ(file(work / "output" / "生成之书7100.txt"),
+            preamble_of(generated_book("7100", 3, 9001)) + generated_block(1) + generated_block(2) +
+                mid_book_notice() + generated_block(3));
+
+  auto record = lines_of(file(data / "生成之书7100.upd"));
+  ASSERT_EQ(record.size(), 5u);
+  EXPECT_EQ(record[1], book_page_url("7100"));
+  EXPECT_EQ(record[2], "9003");
+  EXPECT_EQ(record[4], file_sha256(work / "output" / "生成之书7100.txt"));
+  EXPECT_EQ(lines_of(file(data / "测试之书.upd"))[2], "8013");
+
+  const std::string text = console.text();
+  EXPECT_NE(text.find("urls.txt文件内容符合要求\n\n开始 《测试之书》 的下载\n"), std::string::npos);
+  EXPECT_NE(text.find("已完成\n获取详情失败：该小说不存在或禁止网页阅读！（或网络连接异常）\n"
+                      "跳过此书籍\n\n开始 《生成之书7100》 的下载\n"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(batch, stops_at_a_failure_keeps_finished_books_and_returns_the_message) {
+  fake_book broken = generated_book("7100", 3, 9001);
+  broken.volumes[0].chapters[1].content = "no article";
+  site.add_book(broken);
+  site.add_book(generated_book("7101", 1, 9101));
+  auto result = run("7001\n7100\n7101\n");
+  ASSERT_TRUE(result.has_value());
+  EXPECT_TRUE(result->starts_with("发生错误："));
+  EXPECT_TRUE(console.raw().ends_with(std::string(sgr_start(colour::red)) + *result +
+                                      std::string(sgr_reset) + "\n"));
+  EXPECT_TRUE(exists(work / "output" / "测试之书.txt"));
+  EXPECT_TRUE(exists(data / "测试之书.upd"));
+  EXPECT_FALSE(exists(work / "output" / "生成之书7100.txt"));
+  EXPECT_FALSE(exists(data / "生成之书7100.upd"));
+  EXPECT_TRUE(site.requests_to("/page/7101").empty());
+}
+
+}  // namespace
+}  // namespace qorel

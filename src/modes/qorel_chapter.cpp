@@ -1,0 +1,64 @@
+#include "modes/qorel_chapter.h"
+
+#include "encoding/encode.h"
+#include "modes/book_page_read.h"
+#include "modes/book_text.h"
+#include "modes/save_path.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/progress.h"
+#include "site/chapter_fetch.h"
+
+namespace qorel {
+namespace {
+
+constexpr std::string_view preamble_file = "简介.txt";
+
+void write_chapters(const book_page& page, const fs::path& folder, const std::string& encoding,
+                    std::size_t start) {
+  const std::string preamble = encode_text(page.content, encoding);
+  bool preamble_written = false;
+  const std::size_t run_length = start < page.chapters.size() ? page.chapters.size() - start : 0;
+  progress_bar bar("下载进度", run_length);
+  for (std::size_t i = start; i < page.chapters.size(); ++i) {
+    pause(0.25);
+    std::optional<chapter_result> chapter = get_api(page.chapters[i], page.headers);
+    if (chapter) {
+      const std::string bytes =
+          encode_text(chapter->chapter_title + "\n" + chapter->chapter_text, encoding);
+      if (!preamble_written) {
+        write_bytes(folder / to_path(preamble_file), preamble);
+        print("简介已保存");
+        preamble_written = true;
+      }
+      write_bytes(folder / to_path(chapter->chapter_title + ".txt"), bytes);
+      print("已获取: " + chapter->chapter_title);
+    }
+    bar.advance();
+  }
+}
+
+}  // namespace
+
+void qorel_c(const std::string& url, const std::string& encoding,
+             const std::optional<std::string>& user_agent, int path_choice,
+             const std::string& start_chapter_id, const fs::path& config_path) {
+  std::optional<book_page> page = read_book_page(url, user_agent, connection_failure::reported);
+  if (!page) return;
+  // Files already written stay whatever ends the run; a failure here only ends it.
+  try {
+    const fs::path folder = get_folder_path(path_choice, page->title, config_path);
+    fs::create_directories(folder);
+    write_chapters(*page, folder, encoding, find_start_index(page->chapters, start_chapter_id));
+  } catch (const fs::filesystem_error& failure) {
+    print_red(std::string("无法创建保存文件夹，下载已停止：") + failure.what());
+  } catch (const file_error& failure) {
+    print_red(std::string("无法写入文件，下载已停止：") + failure.what());
+  } catch (const malformed_entry& failure) {
+    print_red(std::string("章节目录有误，下载已停止：") + failure.what());
+  } catch (const missing_article& failure) {
+    print_red(std::string("章节内容有误，下载已停止：") + failure.what());
+  }
+}
+
+}  // namespace qorel

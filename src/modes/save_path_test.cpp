@@ -1,0 +1,168 @@
+// Save locations: the pickers, remembering a folder in config.json and reading it back.
+
+#include "modes/save_path.h"
+
+#include <gtest/gtest.h>
+
+#include "modes/path_config.h"
+#include "modes/qorel_normal.h"
+#include "modes/text_download_test_support.h"
+#include "platform/console.h"
+#include "site/book_reference.h"
+
+namespace qorel {
+namespace {
+
+class save_location : public testing::text_download_test {
+ protected:
+  fs::path batch_folder(int path_choice = 0) {
+    return get_save_path("batch", save_kind::folder, "", path_choice, "书名", config);
+  }
+  fs::path normal_file(int path_choice = 0) {
+    return get_save_path("normal", save_kind::file, ".txt", path_choice, "书名", config);
+  }
+  void put_config(const std::string& text) { write_bytes(config, text); }
+  std::size_t count(const std::string& needle) const {
+    const std::string text = console.text();
+    std::size_t n = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+  }
+};
+
+TEST(ascii_json_string, escapes_like_the_files_already_written) {
+  struct case_row {
+    std::string text;
+    std::string json;
+  };
+  for (const case_row& row : std::vector<case_row>{
+           {"D:/小说", R"("D:/\u5c0f\u8bf4")"},
+           {R"(C:\Users\a "b")", R"("C:\\Users\\a \"b\"")"},
+           {"😀x", R"("\ud83d\ude00x")"},
+           {"é\t\x01\x7f", R"("\u00e9\t\u0001)"
+                           "\x7f"
+                           R"(")"},
+       }) {
+    EXPECT_EQ(ascii_json_string(row.text), row.json) << row.text;
+  }
+  EXPECT_THROW(ascii_json_string("bad \xff byte"), file_error);
+}
+
+TEST_F(save_location, remembers_a_chinese_folder_as_escapes_and_reads_it_back) {
+  const fs::path picked = work / "我的 小说";
+  fs::create_directories(picked);
+  dialogs.picks.push_back(path_string(picked));
+  console.answer("y");
+  EXPECT_EQ(batch_folder(1), picked);
+  EXPECT_EQ(file(config),
+            R"({"path": {"batch": ")" + path_string(work) + R"(/\u6211\u7684 \u5c0f\u8bf4"}})");
+  EXPECT_EQ(console.text(),
+            "您选择了自定义保存路径，请您在弹出窗口中选择保存文件夹。\n已选择保存文件夹\n"
+            "是否使用此路径覆盖此模式默认保存路径（y/n(d)）？y\n");  // the console echoes answers
+  fs::remove(picked);
+  EXPECT_EQ(batch_folder(0), picked);
+  EXPECT_TRUE(fs::is_directory(picked));  // a remembered batch folder is created again
+}
+
+TEST_F(save_location, remembers_for_every_answer_but_empty_and_lower_case_n) {
+  struct case_row {
+    std::string answer;
+    bool remembers;
+  };
+  for (const case_row& row : std::vector<case_row>{
+           {"y", true}, {"N", true}, {"no", true}, {"d", true}, {"", false}, {"n", false}}) {
+    fs::remove(config);
+    dialogs.picks.push_back(path_string(work / "books" / "a.txt"));
+    console.answer(row.answer);
+    EXPECT_EQ(normal_file(1), work / "books" / "a.txt");
+    EXPECT_EQ(fs::exists(config), row.remembers) << '"' << row.answer << '"';
+    if (row.remembers) EXPECT_EQ(normal_file(0), work / "books" / "书名.txt");
+  }
+}
+
+TEST_F(save_location, keeps_members_in_place_and_appends_new_ones_on_one_line) {
+  dialogs.picks = {"/b1", "/n1/a.txt", "/b2"};
+  console.answer("y").answer("y").answer("y");
+  batch_folder(1);
+  get_save_path("normal", save_kind::file, ".txt", 1, "书名", config);
+  EXPECT_EQ(file(config), R"({"path": {"batch": "/b1", "normal": "/n1"}})");
+  batch_folder(1);
+  EXPECT_EQ(file(config), R"({"path": {"batch": "/b2", "normal": "/n1"}})");
+}
+
+TEST_F(save_location, asks_again_after_every_cancelled_pick) {
+  dialogs.picks = {std::nullopt, std::nullopt, std::nullopt, path_string(work)};
+  console.answer("");
+  EXPECT_EQ(batch_folder(1), work);
+  EXPECT_EQ(dialogs.calls.size(), 4u);
+  EXPECT_EQ(count("您没有选择保存文件夹，请重新选择！"), 3u);
+
+  dialogs.calls.clear();
+  dialogs.picks = {std::nullopt, path_string(work / "x.txt")};
+  console.answer("");
+  normal_file(1);
+  EXPECT_EQ(dialogs.calls,
+            (std::vector<std::string>{"pick_save_file:.txt:书名", "pick_save_file:.txt:书名"}));
+  EXPECT_EQ(count("您没有选择路径，请重新选择！"), 1u);
+}
+
+TEST_F(save_location, uses_the_defaults_when_nothing_is_remembered) {
+  EXPECT_EQ(normal_file(), fs::path("书名.txt"));
+  EXPECT_FALSE(exists(work / "output"));
+  EXPECT_EQ(batch_folder(), fs::path("output"));
+  EXPECT_TRUE(fs::is_directory(work / "output"));
+  EXPECT_EQ(get_folder_path(0, "书名", config), fs::path("output") / "书名");
+  EXPECT_TRUE(console.text().empty());
+}
+
+TEST_F(save_location, prints_the_hidden_window_line_only_in_the_debug_download) {
+  dialogs.picks = {"/x/a.txt", "/x/b.txt"};
+  console.answer("").answer("");
+  get_save_path("debug", save_kind::file, ".txt", 1, "书名", config, true);
+  EXPECT_EQ(count("[DEBUG]"), 1u);
+  get_save_path("normal", save_kind::file, ".txt", 1, "书名", config, false);
+  EXPECT_EQ(count("[DEBUG]"), 1u);
+}
+
+TEST_F(save_location, reads_a_broken_config_as_nothing_remembered_with_one_warning) {
+  for (const std::string& text :
+       {std::string("{\"path\": {\"batch\": "), std::string("[1, 2]"), std::string("{}"),
+        std::string("{\"path\": \"/b\"}"), std::string("{\"path\": {\"batch\": 5}}")}) {
+    put_config(text);
+    const std::size_t before = count("警告");
+    EXPECT_EQ(batch_folder(), fs::path("output")) << text;
+    EXPECT_EQ(count("警告"), before + 1) << text;
+  }
+  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::yellow)) + "警告"), std::string::npos);
+}
+
+TEST_F(save_location, replaces_a_broken_config_when_remembering_and_says_so) {
+  put_config("not json at all");
+  dialogs.picks = {"/b1"};
+  console.answer("y");
+  batch_folder(1);
+  EXPECT_EQ(file(config), R"({"path": {"batch": "/b1"}})");
+  EXPECT_EQ(count("警告"), 1u);
+}
+
+TEST_F(save_location, keeps_the_pick_when_the_config_cannot_be_written) {
+  fs::remove_all(data);  // no data folder: config.json cannot be written
+  dialogs.picks = {"/b1"};
+  console.answer("y");
+  EXPECT_EQ(batch_folder(1), fs::path("/b1"));
+  EXPECT_NE(console.text().find("无法记住此保存路径"), std::string::npos);
+}
+
+TEST_F(save_location, does_not_recreate_a_deleted_file_mode_folder_and_saves_nothing_there) {
+  put_config(R"({"path": {"normal": ")" + path_string(work / "gone") + R"("}})");
+  qorel_n(book_page_url("7001"), "utf-8", std::nullopt, 0, data, "0", config);
+  EXPECT_FALSE(exists(work / "gone"));
+  EXPECT_FALSE(exists(data / "测试之书.upd"));
+  const std::string text = console.text();
+  EXPECT_NE(text.find("发生异常: \n"), std::string::npos);
+  EXPECT_NE(text.find("正在尝试保存文件...\n保存文件失败"), std::string::npos) << text;
+  EXPECT_EQ(text.find("文件已保存！"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qorel

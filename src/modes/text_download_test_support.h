@@ -1,0 +1,73 @@
+#pragma once
+// A fixture for the text download modes: the fake site, a scripted console and dialogs, and a
+// fresh working folder (with a data folder inside) that is the current folder during the test.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_site.h"
+#include "platform/files.h"
+#include "scripted_dialogs.h"
+#include "site/text_preamble.h"
+
+namespace qorel::testing {
+
+class text_download_test : public site_test {
+ protected:
+  text_download_test() {
+    std::string pattern = path_string(fs::temp_directory_path() / "qorel-modes-XXXXXX");
+    work = to_path(mkdtemp(pattern.data()));
+    saved_folder_ = fs::current_path();
+    fs::current_path(work);
+    data = work / "data";
+    fs::create_directories(data);
+    config = data / "config.json";
+  }
+  ~text_download_test() override {
+    fs::current_path(saved_folder_);
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+  }
+
+  // Lines of a text without their line breaks; a last line without a break counts too.
+  static std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+      lines.push_back(text.substr(start, end - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+  }
+
+  static std::string preamble_of(const fake_book& book) {
+    return text_preamble(book.title, book.info, book.intro);
+  }
+
+  // The plain text of a chapter whose article is "<p>A</p><p>B</p>": "\nA\nB".
+  static std::string two_paragraphs(const std::string& a, const std::string& b) {
+    return "\n" + a + "\n" + b;
+  }
+
+  // The block a text book holds for a chapter of `generated_book`, numbered from 1.
+  static std::string generated_block(int number) {
+    const std::string title = "第" + std::to_string(number) + "章 无题";
+    return "\n\n\n" + title + "\n" +
+           two_paragraphs(title, "这是第" + std::to_string(number) + "章。");
+  }
+
+  std::string file(const fs::path& path) const { return read_file(path); }
+  bool exists(const fs::path& path) const { return fs::exists(path); }
+
+  fs::path work;
+  fs::path data;
+  fs::path config;
+  scripted_dialogs dialogs;
+
+ private:
+  fs::path saved_folder_;
+};
+
+}  // namespace qorel::testing
