@@ -9,6 +9,7 @@
 #include "modes/text_download_test_support.h"
 #include "modes/update_record.h"
 #include "platform/console.h"
+#include "platform/interrupt.h"
 #include "site/book_reference.h"
 #include "site/endpoints.h"
 
@@ -115,6 +116,15 @@ TEST_F(batch, stops_at_a_failure_keeps_finished_books_and_returns_the_message) {
   EXPECT_FALSE(exists(work / "output" / "生成之书7100.txt"));
   EXPECT_FALSE(exists(data / "生成之书7100.upd"));
   EXPECT_TRUE(site.requests_to("/page/7101").empty());
+}
+
+TEST_F(batch, lets_ctrl_c_end_the_program_and_keeps_the_finished_books) {
+  site.add_book(generated_book("7100", 3, 9001));
+  site.script_chapter("9002", {api_fault::interrupt});
+  EXPECT_THROW(run("7001\n7100\n"), user_interrupt);
+  EXPECT_TRUE(exists(work / "output" / "测试之书.txt"));
+  EXPECT_FALSE(exists(work / "output" / "生成之书7100.txt"));
+  EXPECT_EQ(console.text().find("发生错误"), std::string::npos);
 }
 
 }  // namespace

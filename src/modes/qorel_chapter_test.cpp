@@ -6,6 +6,7 @@
 
 #include "modes/text_download_test_support.h"
 #include "platform/console.h"
+#include "platform/interrupt.h"
 #include "site/book_reference.h"
 
 namespace qorel {
@@ -96,6 +97,13 @@ TEST_F(chapter_files, ends_with_a_message_when_the_folder_cannot_be_made) {
   download("7100");
   EXPECT_NE(console.text().find("无法创建保存文件夹"), std::string::npos);
   EXPECT_EQ(site.chapter_requests("9001"), 0);
+}
+
+TEST_F(chapter_files, lets_ctrl_c_through_and_keeps_the_files_written) {
+  site.add_book(generated_book("7100", 3, 9001));
+  site.script_chapter("9002", {api_fault::interrupt});
+  EXPECT_THROW(download("7100"), user_interrupt);
+  EXPECT_EQ(files_in(folder), (std::vector<std::string>{"第1章 无题.txt", "简介.txt"}));
 }
 
 TEST_F(chapter_files, creates_nothing_when_the_page_cannot_be_read) {

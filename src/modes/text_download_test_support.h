@@ -3,7 +3,6 @@
 // fresh working folder (with a data folder inside) that is the current folder during the test.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -11,25 +10,16 @@
 #include "fake_site.h"
 #include "platform/files.h"
 #include "scripted_dialogs.h"
+#include "shell/shell_test_support.h"
 #include "site/text_preamble.h"
 
 namespace qorel::testing {
 
 class text_download_test : public site_test {
  protected:
-  text_download_test() {
-    std::string pattern = path_string(fs::temp_directory_path() / "qorel-modes-XXXXXX");
-    work = to_path(mkdtemp(pattern.data()));
-    saved_folder_ = fs::current_path();
-    fs::current_path(work);
-    data = work / "data";
+  text_download_test() : work(working_folder_.folder()), data(work / "data") {
     fs::create_directories(data);
     config = data / "config.json";
-  }
-  ~text_download_test() override {
-    fs::current_path(saved_folder_);
-    std::error_code ignored;
-    fs::remove_all(work, ignored);
   }
 
   // Lines of a text without their line breaks; a last line without a break counts too.
@@ -61,13 +51,15 @@ class text_download_test : public site_test {
   std::string file(const fs::path& path) const { return read_file(path); }
   bool exists(const fs::path& path) const { return fs::exists(path); }
 
+  // Declared before the paths below, which are made from it.
+ private:
+  fresh_working_folder working_folder_;
+
+ protected:
   fs::path work;
   fs::path data;
   fs::path config;
   scripted_dialogs dialogs;
-
- private:
-  fs::path saved_folder_;
 };
 
 }  // namespace qorel::testing
