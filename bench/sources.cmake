@@ -2,4 +2,5 @@ set(QOREL_BENCH_SOURCES
   bench/encoding_bench.cpp
   bench/epub_bench.cpp
   bench/site_bench.cpp
+  bench/epub_update_bench.cpp
 )

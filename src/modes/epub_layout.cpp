@@ -1,5 +1,8 @@
 #include "modes/epub_layout.h"
 
+#include <libxml/parser.h>
+
+#include <memory>
 #include <utility>
 
 #include "epub/epub_writer.h"
@@ -48,6 +51,21 @@ std::string one_line(std::string_view text) {
     if (c == '\n' || c == '\r') c = ' ';
   }
   return line;
+}
+
+// True when `markup` is well-formed XHTML body content. libxml2's XML parser is strict:
+// unclosed elements, unquoted attributes, bare "&", entities XML lacks (&nbsp;) and forbidden
+// characters all fail.
+bool well_formed(std::string_view markup) {
+  std::string wrapped = "<div xmlns=\"http://www.w3.org/1999/xhtml\">";
+  wrapped.reserve(wrapped.size() + markup.size() + 8);
+  wrapped += markup;
+  wrapped += "</div>";
+  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
+      xmlReadMemory(wrapped.data(), static_cast<int>(wrapped.size()), nullptr, "UTF-8",
+                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+      &xmlFreeDoc);
+  return doc != nullptr;
 }
 
 }  // namespace
@@ -148,6 +166,11 @@ void end_volume(book_in_progress& progress, int volume, std::string_view volume_
       {std::string(volume_title), std::move(href), {}, std::move(progress.section)});
   progress.section.clear();
   progress.section_has_first_page = false;
+}
+
+std::string reusable_markup(std::string body) {
+  if (well_formed(body)) return body;
+  return to_xhtml_fragment(body);
 }
 
 epub_book finish_book(book_in_progress&& progress) {

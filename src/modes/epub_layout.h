@@ -59,6 +59,11 @@ std::string chapter_file_name(int volume, int position);
 // The heading that opens every chapter page's body, on one line: <h2 class="titlecss">...</h2>.
 std::string chapter_heading(std::string_view chapter_title);
 
+// Body markup of a stored page for a new page: as stored when it is well-formed XHTML (the
+// pages we write are), otherwise rewritten by `to_xhtml_fragment`, so that a damaged or foreign
+// page never breaks the new book.
+std::string reusable_markup(std::string body);
+
 // A book being built: the book itself and the volume section being filled.
 struct book_in_progress {
   epub_book book;

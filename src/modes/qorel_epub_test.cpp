@@ -180,6 +180,7 @@ TEST_F(EpubDownloadTest, EscapesTextAndRepairsSloppyChapterMarkup) {
 
   auto [report, verdict] = epubcheck(path);
   EXPECT_EQ(verdict, 0) << report;
+  EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
 }
 
 // Ctrl+C or a failure in the chapter loop abandons the book: the message, and no file at all.

@@ -1,6 +1,5 @@
 #include "update/epub_update.h"
 
-#include <libxml/parser.h>
 #include <nlohmann/json.hpp>
 #include <yaml-cpp/yaml.h>
 
@@ -206,19 +205,6 @@ stored_chapter take_apart(std::string_view page, const std::string& file_name) {
   return chapter;
 }
 
-// True when `markup` is well-formed XHTML body content (entities XML lacks count as faults).
-bool well_formed(std::string_view markup) {
-  std::string wrapped = "<div xmlns=\"http://www.w3.org/1999/xhtml\">";
-  wrapped.reserve(wrapped.size() + markup.size() + 8);
-  wrapped += markup;
-  wrapped += "</div>";
-  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-      xmlReadMemory(wrapped.data(), static_cast<int>(wrapped.size()), nullptr, "UTF-8",
-                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-      &xmlFreeDoc);
-  return doc != nullptr;
-}
-
 // A page of the old book reused for the chapter at this place: only when its heading names the
 // same chapter as the directory entry, so an inserted or removed chapter never puts one
 // chapter's text under another's title.
@@ -228,8 +214,7 @@ std::optional<std::string> reusable_body(epub_reader& old_book, const std::strin
   if (!page) return std::nullopt;
   stored_chapter stored = take_apart(*page, file_name);
   if (!stored.heading || title_key(*stored.heading) != title_key(link_text)) return std::nullopt;
-  if (!well_formed(stored.body)) return to_xhtml_fragment(stored.body);
-  return std::move(stored.body);
+  return reusable_markup(std::move(stored.body));
 }
 
 void rebuild_chapters(book_in_progress& book, const book_page& page, epub_reader& old_book,

@@ -83,6 +83,7 @@ TEST_F(EpubUpdateTest, UnchangedBookIsRebuiltWithoutASingleChapterRequest) {
 
   auto [report, verdict] = epubcheck(path);
   EXPECT_EQ(verdict, 0) << report;
+  EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
   // What epubcheck says of the font's media type, for the record of this test's run.
   std::cout << "[ epubcheck on the rebuilt book ]\n" << report;
 }

@@ -1,0 +1,132 @@
+// The EPUB update of a long book that has not changed: every page comes from the old book, no
+// chapter is requested. Targets: 3,000 chapters in at most 1 s and 32 MiB peak memory, and time
+// growing linearly with the chapter count. Also the cost of checking reused page bodies against
+// rewriting them all.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "epub/xhtml.h"
+#include "fake_site.h"
+#include "modes/epub_layout.h"
+#include "modes/qorel_epub.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "update/epub_update.h"
+
+namespace {
+
+using namespace qorel;
+
+// A console that prints nothing, so that the measurement holds no growing transcript.
+class silent_console final : public console_device {
+ public:
+  std::string read_line() override { throw input_ended(); }
+  void write(std::string_view) override {}
+  void clear_screen() override {}
+  void clear_stdin() override {}
+  bool is_terminal() const override { return false; }
+};
+
+// A value of /proc/self/status in KiB ("VmHWM", "VmRSS"); 0 where there is no such file.
+long status_kib(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(key + ":")) return std::stol(line.substr(key.size() + 1));
+  }
+  return 0;
+}
+
+// Starts a new peak: the kernel resets VmHWM to the current resident size.
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A fake site with one generated book per chapter count, and the book downloaded once into a
+// scratch working folder that holds the assets.
+struct update_fixture {
+  qorel::testing::fake_site site;
+  std::unique_ptr<qorel::testing::use_fake_site> settings;
+  std::filesystem::path folder;
+  std::map<int, std::string> books;
+
+  update_fixture() {
+    settings = std::make_unique<qorel::testing::use_fake_site>(site);
+    set_pause_scale(0);
+    folder = std::filesystem::temp_directory_path() / "qorel-epub-update-bench";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directory_symlink(std::filesystem::path(__FILE__).parent_path().parent_path() / "assets",
+                                              folder / "assets");
+    std::filesystem::current_path(folder);
+  }
+
+  const std::string& book(int chapters) {
+    auto found = books.find(chapters);
+    if (found != books.end()) return found->second;
+    std::string id = std::to_string(900000 + chapters);
+    qorel::testing::fake_book fake = qorel::testing::generated_book(id, chapters, 100000 + chapters * 10L);
+    site.add_book(fake);
+    qorel_epub(site.origin() + "/page/" + id, "bench", 0, folder / "config.json");
+    return books[chapters] = (folder / (fake.title + ".epub")).string();
+  }
+};
+
+update_fixture& fixture() {
+  static update_fixture instance;
+  return instance;
+}
+
+void BM_update_unchanged_book(benchmark::State& state) {
+  silent_console console;
+  set_console(&console);
+  const std::string& path = fixture().book(static_cast<int>(state.range(0)));
+  std::size_t requests = fixture().site.requests_to(qorel::testing::fake_site::chapter_api_path).size();
+  long peak_kib = 0;
+  long before_kib = status_kib("VmRSS");
+  for (auto _ : state) {
+    reset_peak();
+    qorel_epub_update("bench", path);
+    peak_kib = std::max(peak_kib, status_kib("VmHWM"));
+  }
+  set_console(nullptr);
+  if (fixture().site.requests_to(qorel::testing::fake_site::chapter_api_path).size() != requests)
+    state.SkipWithError("the update requested chapters");
+  state.counters["rss_before_MiB"] = static_cast<double>(before_kib) / 1024;
+  state.counters["peak_rss_MiB"] = static_cast<double>(peak_kib) / 1024;
+  state.counters["book_MiB"] =
+      static_cast<double>(std::filesystem::file_size(path)) / (1024 * 1024);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_update_unchanged_book)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// A chapter body of about 3,000 characters in 30 paragraphs, as our pages store it.
+std::string stored_body() {
+  std::string body;
+  for (int i = 0; i < 30; ++i)
+    body += "<p>　　这是一段用来衡量的正文，他说：“走吧”，于是众人起身 &amp; 离去。一二三四五六七八九十。</p>\n";
+  return body;
+}
+
+// What the update does with each reused body: a strict well-formedness check.
+void BM_reused_body_checked(benchmark::State& state) {
+  const std::string body = stored_body();
+  for (auto _ : state) benchmark::DoNotOptimize(reusable_markup(body));
+  state.SetBytesProcessed(state.iterations() * static_cast<long>(body.size()));
+}
+BENCHMARK(BM_reused_body_checked);
+
+// The alternative: rewriting every reused body through the HTML parser.
+void BM_reused_body_rewritten(benchmark::State& state) {
+  const std::string body = stored_body();
+  for (auto _ : state) benchmark::DoNotOptimize(to_xhtml_fragment(body));
+  state.SetBytesProcessed(state.iterations() * static_cast<long>(body.size()));
+}
+BENCHMARK(BM_reused_body_rewritten);
+
+}  // namespace
