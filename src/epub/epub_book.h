@@ -42,8 +42,10 @@ struct epub_item {
 
 struct epub_toc_entry {
   std::string title;
-  std::string href;  // relative to the package document, may carry a "#fragment"; may be empty
-  std::string id;    // may be empty: the writer then numbers the entry
+  // URL-encoded, relative to the package document, may carry a "#fragment". Empty for a
+  // section without own page: the writer then points it at a page near it.
+  std::string href;
+  std::string id;  // may be empty: the writer then numbers the entry
   std::vector<epub_toc_entry> children;
 };
 
@@ -63,8 +65,8 @@ struct epub_book {
   std::vector<std::string> spine;  // item ids, in reading order
   std::vector<epub_toc_entry> toc;
   std::string cover_item_id;  // an item of `items`, or empty for a book without cover
-  // The writer generates the navigation document (id "nav") and the NCX (id "ncx") from `toc`
-  // under these names and appends them to the manifest; spine ids may name "nav".
+  // Names of the navigation document (id "nav") and the NCX (id "ncx") when the writer has to
+  // append them because `items` holds no place for them (see `write_epub`).
   std::string nav_file_name = "nav.xhtml";
   std::string ncx_file_name = "toc.ncx";
 };
