@@ -1,5 +1,6 @@
 #include "site/book_page.h"
 
+#include <deque>
 #include <nlohmann/json.hpp>
 
 #include "platform/http.h"
@@ -10,26 +11,105 @@
 namespace qorel {
 namespace {
 
-html_node require(html_node node, std::string_view what) {
-  if (node == nullptr) throw missing_element("页面缺少" + std::string(what));
-  return node;
+// Reads the page in one pass over the parser's events, without building a tree: a directory of
+// ten thousand chapters stays quick. Each field is the text of the first element of its kind;
+// text is gathered into every field whose element is open.
+class page_reader final : public html_events {
+ public:
+  std::optional<std::string> title, info, intro, author, structured_data;
+  bool directory_found = false;
+  std::deque<chapter_entry> chapters;
+  std::deque<volume_entry> volumes;
+  std::vector<std::vector<std::size_t>> volume_chapters;  // indexes into `chapters`
+
+  void start(std::string_view tag, const html_attributes& attributes) override {
+    const std::size_t depth = ++depth_;
+    if (tag == "div") {
+      start_div(depth, attributes);
+    } else if (tag == "a") {
+      for (auto& item : open_items_) {
+        if (item.link_found) continue;
+        item.link_found = true;
+        chapters[item.index].href = std::string(attributes.get("href").value_or(""));
+        gather(chapters[item.index].link_text, depth);
+      }
+    } else if (tag == "h1") {
+      gather_first(title, depth);
+    } else if (tag == "span" && attributes.has_class("author-name-text")) {
+      gather_first(author, depth);
+    } else if (tag == "script" && attributes.get("type") == "application/ld+json") {
+      gather_first(structured_data, depth);
+    }
+  }
+
+  void end(std::string_view) override {
+    if (depth_ == 0) return;
+    const std::size_t depth = depth_--;
+    std::erase_if(open_texts_, [depth](const open_text& open) { return open.depth == depth; });
+    if (!open_items_.empty() && open_items_.back().depth == depth) open_items_.pop_back();
+    if (depth == volume_depth_) volume_depth_ = 0;
+    if (depth == directory_depth_) directory_depth_ = 0;
+  }
+
+  void text(std::string_view piece) override {
+    for (auto& open : open_texts_) open.target->append(piece);
+  }
+
+ private:
+  struct open_text {
+    std::string* target;
+    std::size_t depth;
+  };
+  struct open_item {
+    std::size_t index;  // in `chapters`
+    std::size_t depth;
+    bool link_found = false;
+  };
+
+  void start_div(std::size_t depth, const html_attributes& attributes) {
+    if (directory_depth_ != 0 && depth == directory_depth_ + 1) {
+      volumes.emplace_back();
+      volume_chapters.emplace_back();
+      volume_depth_ = depth;
+    } else if (volume_depth_ != 0 && !volumes.back().volume_title &&
+               attributes.has_class("volume")) {
+      gather(volumes.back().volume_title.emplace(), depth);
+    }
+    if (!directory_found && attributes.has_class("page-directory-content")) {
+      directory_found = true;
+      directory_depth_ = depth;
+    }
+    if (attributes.has_class("chapter-item")) {
+      chapters.emplace_back();
+      open_items_.push_back({chapters.size() - 1, depth});
+      if (volume_depth_ != 0 && depth > volume_depth_)
+        volume_chapters.back().push_back(chapters.size() - 1);
+    }
+    if (attributes.has_class("page-header-info")) gather_first(info, depth);
+    if (attributes.has_class("page-abstract-content")) gather_first(intro, depth);
+  }
+
+  void gather(std::string& target, std::size_t depth) { open_texts_.push_back({&target, depth}); }
+
+  void gather_first(std::optional<std::string>& field, std::size_t depth) {
+    if (!field) gather(field.emplace(), depth);
+  }
+
+  std::size_t depth_ = 0;            // open elements
+  std::size_t directory_depth_ = 0;  // of the open directory element; 0 when none is open
+  std::size_t volume_depth_ = 0;     // of the open volume element; 0 when none is open
+  std::vector<open_text> open_texts_;
+  std::vector<open_item> open_items_;
+};
+
+const std::string& require(const std::optional<std::string>& field, std::string_view what) {
+  if (!field) throw missing_element("页面缺少" + std::string(what));
+  return *field;
 }
 
-chapter_entry read_entry(html_node item) {
-  html_node link = find_first(item, "a");
-  return {text_of(link), attribute(link, "href").value_or("")};
-}
-
-std::vector<chapter_entry> read_entries(html_node scope) {
-  std::vector<chapter_entry> entries;
-  for (html_node item : find_all(scope, "div", "chapter-item")) entries.push_back(read_entry(item));
-  return entries;
-}
-
-std::string cover_address(html_node root) {
-  html_node script = require(
-      find_first_with_attribute(root, "script", "type", "application/ld+json"), "结构化数据");
-  auto data = nlohmann::json::parse(text_of(script), nullptr, /*allow_exceptions=*/false);
+std::string cover_address(const std::optional<std::string>& structured_data) {
+  auto data = nlohmann::json::parse(require(structured_data, "结构化数据"), nullptr,
+                                    /*allow_exceptions=*/false);
   if (!data.is_object()) throw missing_element("结构化数据不是JSON对象");
   auto image = data.find("image");
   if (image == data.end() || !image->is_array() || image->empty() || !(*image)[0].is_string())
@@ -37,35 +117,28 @@ std::string cover_address(html_node root) {
   return (*image)[0].get<std::string>();
 }
 
-std::vector<volume_entry> read_volumes(html_node root) {
-  html_node directory = require(find_first(root, "div", "page-directory-content"), "目录");
-  std::vector<volume_entry> volumes;
-  for (html_node volume : child_elements(directory, "div")) {
-    volume_entry entry;
-    if (html_node title = find_first(volume, "div", "volume")) entry.volume_title = text_of(title);
-    entry.chapters = read_entries(volume);
-    volumes.push_back(std::move(entry));
-  }
-  return volumes;
-}
-
 }  // namespace
 
 book_page parse_book_page(std::string_view html, book_form form) {
-  html_document document(html);
-  html_node root = document.root();
-  if (root == nullptr) throw missing_element("页面为空");
+  page_reader reader;
+  parse_html(html, reader);
 
   book_page page;
-  page.title = rename(text_of(require(find_first(root, "h1"), "标题")));
-  page.info = text_of(require(find_first(root, "div", "page-header-info"), "小说信息"));
-  page.intro = text_of(require(find_first(root, "div", "page-abstract-content"), "简介"));
+  page.title = rename(require(reader.title, "标题"));
+  page.info = require(reader.info, "小说信息");
+  page.intro = require(reader.intro, "简介");
   page.content = text_preamble(page.title, page.info, page.intro);
-  page.chapters = read_entries(root);
+  page.chapters.assign(std::make_move_iterator(reader.chapters.begin()),
+                       std::make_move_iterator(reader.chapters.end()));
   if (form == book_form::epub) {
-    page.author_name = text_of(require(find_first(root, "span", "author-name-text"), "作者"));
-    page.img_url = cover_address(root);
-    page.volumes = read_volumes(root);
+    page.author_name = require(reader.author, "作者");
+    page.img_url = cover_address(reader.structured_data);
+    if (!reader.directory_found) throw missing_element("页面缺少目录");
+    for (std::size_t v = 0; v < reader.volumes.size(); ++v) {
+      volume_entry& volume = page.volumes.emplace_back(std::move(reader.volumes[v]));
+      for (std::size_t index : reader.volume_chapters[v])
+        volume.chapters.push_back(page.chapters[index]);
+    }
   }
   return page;
 }

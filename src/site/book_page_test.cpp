@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fake_site.h"
+#include "site/html.h"
+#include "site/text_helpers.h"
 #include "site/text_preamble.h"
 
 namespace qorel {
@@ -103,6 +105,82 @@ TEST(parse_book_page, accepts_an_empty_directory_and_a_volume_without_title) {
 TEST(parse_book_page, fails_cleanly_on_what_is_not_a_book_page) {
   for (const char* html : {"", "\xFF\xFE\x00", "<html", "{\"data\": 1}", "<h1>only a title</h1>"})
     EXPECT_THROW(parse_book_page(html, book_form::text), missing_element) << html;
+}
+
+// The fields read through the document tree, as the modes that trace each step read them.
+book_page read_through_tree(const std::string& html) {
+  html_document document(html);
+  html_node root = document.root();
+  book_page page;
+  page.title = rename(text_of(find_first(root, "h1")));
+  page.info = text_of(find_first(root, "div", "page-header-info"));
+  page.intro = text_of(find_first(root, "div", "page-abstract-content"));
+  page.author_name = text_of(find_first(root, "span", "author-name-text"));
+  for (html_node item : find_all(root, "div", "chapter-item")) {
+    html_node link = find_first(item, "a");
+    page.chapters.push_back({text_of(link), attribute(link, "href").value_or("")});
+  }
+  for (html_node volume :
+       child_elements(find_first(root, "div", "page-directory-content"), "div")) {
+    volume_entry& entry = page.volumes.emplace_back();
+    if (html_node title = find_first(volume, "div", "volume")) entry.volume_title = text_of(title);
+    for (html_node item : find_all(volume, "div", "chapter-item")) {
+      html_node link = find_first(item, "a");
+      entry.chapters.push_back({text_of(link), attribute(link, "href").value_or("")});
+    }
+  }
+  return page;
+}
+
+TEST(parse_book_page, sees_messy_markup_as_the_document_tree_does) {
+  const std::string head =
+      "<!DOCTYPE html><html><head><title>t</title><script type=\"application/ld+json\">"
+      "{\"image\":[\"c.jpg\"]}</script></head><body>";
+  const char* bodies[] = {
+      // unclosed paragraphs, entities, comments and blank text between elements
+      "<h1>A &amp; B<!-- c --></h1>\n <div class=\"page-header-info\">\n  <p>x<p>y &lt;z&gt;\n"
+      "</div><div class=\" page-abstract-content \"><br>s1<br/>s2</div>"
+      "<span class=\"author-name-text\">au<b>th</b></span>"
+      "<div class=\"page-directory-content\">\n<div>\n<div class=\"volume\">v1</div>\n"
+      "<div class=\"chapter-item\"><a href=\"/reader/1\">c<i>1</i></a><a href=\"x\">no</a></div>"
+      "<div class=\"chapter-item\">no link</div></div>\n<ul><li>not a volume</li></ul>"
+      "<div><div class=\"chapter-item\"><a>c2</a></div></div></div>",
+      // nested items and volume titles, a second directory, elements left open at the end
+      "<h1>T</h1><div class=\"page-header-info\">i</div><div class=\"page-abstract-content\">s"
+      "</div><span class=\"author-name-text\">a</span>"
+      "<div class=\"page-directory-content\"><div><section><div class=\"volume x\">deep</div>"
+      "</section><div class=\"volume\">second</div><div class=\"chapter-item\">"
+      "<div class=\"chapter-item\"><a href=\"/reader/3\">inner</a></div></div></div></div>"
+      "<div class=\"page-directory-content\"><div><div class=\"chapter-item\"><a href=\"/r/4\">"
+      "other</a></div></div></div><div class=\"chapter-item\"><a href=\"/reader/5\">open",
+      // a stray end tag that closes nothing, tables and lists the parser reorders
+      "<h1>T</h1></span><div class=\"page-header-info\"><table><tr><td>cell</td></tr></table>"
+      "</div><div class=\"page-abstract-content\"><ul><li>one<li>two</ul></div>"
+      "<span class=\"author-name-text\">a</span><div class=\"page-directory-content\">"
+      "<div><div class=\"chapter-item\"><p><a href=\"/reader/6\">six</a></div></div></div>",
+  };
+  for (const char* body : bodies) {
+    const std::string html = head + body;
+    book_page streamed = parse_book_page(html, book_form::epub);
+    book_page tree = read_through_tree(html);
+    EXPECT_EQ(streamed.title, tree.title) << body;
+    EXPECT_EQ(streamed.info, tree.info) << body;
+    EXPECT_EQ(streamed.intro, tree.intro) << body;
+    EXPECT_EQ(streamed.author_name, tree.author_name) << body;
+    ASSERT_EQ(streamed.chapters.size(), tree.chapters.size()) << body;
+    for (std::size_t i = 0; i < tree.chapters.size(); ++i) {
+      EXPECT_EQ(streamed.chapters[i].link_text, tree.chapters[i].link_text) << body;
+      EXPECT_EQ(streamed.chapters[i].href, tree.chapters[i].href) << body;
+    }
+    ASSERT_EQ(streamed.volumes.size(), tree.volumes.size()) << body;
+    for (std::size_t v = 0; v < tree.volumes.size(); ++v) {
+      EXPECT_EQ(streamed.volumes[v].volume_title, tree.volumes[v].volume_title) << body;
+      ASSERT_EQ(streamed.volumes[v].chapters.size(), tree.volumes[v].chapters.size()) << body;
+      for (std::size_t i = 0; i < tree.volumes[v].chapters.size(); ++i)
+        EXPECT_EQ(streamed.volumes[v].chapters[i].link_text, tree.volumes[v].chapters[i].link_text)
+            << body;
+    }
+  }
 }
 
 TEST(text_preamble, has_nine_lines_each_ending_in_a_line_break) {

@@ -92,9 +92,19 @@ std::string article_inner(std::string_view content) {
 }
 
 std::string chapter_html_to_text(std::string_view article) {
-  static const pattern paragraph("<p>");
+  std::string text;
+  text.reserve(article.size());
+  constexpr std::string_view paragraph = "<p>";
+  std::size_t copied = 0;
+  for (auto at = article.find(paragraph); at != std::string_view::npos;
+       at = article.find(paragraph, copied)) {
+    text.append(article, copied, at - copied);
+    text += '\n';
+    copied = at + paragraph.size();
+  }
+  text.append(article, copied);
   static const pattern simple_tag("</?\\w+>");
-  return fix_publisher(simple_tag.replace_all(paragraph.replace_all(article, "\n")));
+  return fix_publisher(simple_tag.replace_all(text));
 }
 
 std::optional<chapter_result> get_api(const chapter_entry& chapter, const request_headers& headers,

@@ -1,6 +1,7 @@
 #pragma once
-// A small view of an HTML document for reading the site's pages: libxml2's lenient HTML parser,
-// and searches by tag name, class and attribute.
+// HTML as the site's pages need it, through libxml2's lenient HTML parser: a document tree with
+// searches by tag name, class and attribute, and, for large pages, a stream of parsing events
+// that builds no tree. Both see the same elements and the same text.
 
 #include <memory>
 #include <optional>
@@ -54,5 +55,32 @@ std::string text_of(html_node node);
 
 // The value of attribute `name`, or nothing when the element has no such attribute.
 std::optional<std::string> attribute(html_node node, std::string_view name);
+
+// The attributes of a start tag, valid during the `html_events::start` call only.
+class html_attributes {
+ public:
+  explicit html_attributes(const unsigned char* const* pairs) : pairs_(pairs) {}
+  // The value of `name`; an attribute written without a value gives "".
+  std::optional<std::string_view> get(std::string_view name) const;
+  // True when the class attribute lists `class_name`.
+  bool has_class(std::string_view class_name) const;
+
+ private:
+  const unsigned char* const* pairs_;  // name, value, name, value, ..., null
+};
+
+// Receives a document as the parser reads it. Start and end come in pairs, also for elements
+// the markup leaves open or empty; text arrives in pieces, entities decoded.
+class html_events {
+ public:
+  virtual ~html_events() = default;
+  virtual void start(std::string_view tag, const html_attributes& attributes) = 0;
+  virtual void end(std::string_view tag) = 0;
+  virtual void text(std::string_view piece) = 0;
+};
+
+// Parses UTF-8 text leniently and reports it to `events`. An exception thrown by a handler
+// stops the parse and is thrown again from here.
+void parse_html(std::string_view utf8, html_events& events);
 
 }  // namespace qorel
