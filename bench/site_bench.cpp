@@ -11,8 +11,10 @@ namespace qorel {
 namespace {
 
 void read_book_page_of_10000_chapters(benchmark::State& state) {
-  const std::string html = testing::render_book_page(testing::generated_book("7200", 10000, 100000),
-                                                     "https://www.qorel-novels.example");
+  testing::fake_book book = testing::generated_book("7200", 10000, 100000);
+  // Titles and links of the length the site's have, for a page of about 1.4 MB.
+  for (auto& chapter : book.volumes[0].chapters) chapter.title += "：夜雨初歇时";
+  const std::string html = testing::render_book_page(book, "https://www.qorel-novels.example");
   for (auto _ : state) {
     book_page page = parse_book_page(html, book_form::epub);
     benchmark::DoNotOptimize(page);
