@@ -4,6 +4,7 @@
 // rewriting them all.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <filesystem>
 #include <fstream>
@@ -43,8 +44,12 @@ long status_kib(const std::string& key) {
   return 0;
 }
 
-// Starts a new peak: the kernel resets VmHWM to the current resident size.
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// Starts a new peak: memory the download left free goes back to the system, and the kernel
+// resets VmHWM to the current resident size.
+void reset_peak() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 // A fake site with one generated book per chapter count, and the book downloaded once into a
 // scratch working folder that holds the assets.
@@ -60,8 +65,8 @@ struct update_fixture {
     folder = std::filesystem::temp_directory_path() / "qorel-epub-update-bench";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    std::filesystem::create_directory_symlink(std::filesystem::path(__FILE__).parent_path().parent_path() / "assets",
-                                              folder / "assets");
+    std::filesystem::create_directory_symlink(
+        std::filesystem::path(__FILE__).parent_path().parent_path() / "assets", folder / "assets");
     std::filesystem::current_path(folder);
   }
 
@@ -69,7 +74,8 @@ struct update_fixture {
     auto found = books.find(chapters);
     if (found != books.end()) return found->second;
     std::string id = std::to_string(900000 + chapters);
-    qorel::testing::fake_book fake = qorel::testing::generated_book(id, chapters, 100000 + chapters * 10L);
+    qorel::testing::fake_book fake =
+        qorel::testing::generated_book(id, chapters, 100000 + chapters * 10L);
     site.add_book(fake);
     qorel_epub(site.origin() + "/page/" + id, "bench", 0, folder / "config.json");
     return books[chapters] = (folder / (fake.title + ".epub")).string();
@@ -85,31 +91,44 @@ void BM_update_unchanged_book(benchmark::State& state) {
   silent_console console;
   set_console(&console);
   const std::string& path = fixture().book(static_cast<int>(state.range(0)));
-  std::size_t requests = fixture().site.requests_to(qorel::testing::fake_site::chapter_api_path).size();
+  std::size_t requests =
+      fixture().site.requests_to(qorel::testing::fake_site::chapter_api_path).size();
   long peak_kib = 0;
-  long before_kib = status_kib("VmRSS");
+  long growth_kib = 0;
+  long before_kib = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     reset_peak();
+    before_kib = status_kib("VmRSS");
+    state.ResumeTiming();
     qorel_epub_update("bench", path);
     peak_kib = std::max(peak_kib, status_kib("VmHWM"));
+    growth_kib = std::max(growth_kib, status_kib("VmHWM") - before_kib);
   }
   set_console(nullptr);
   if (fixture().site.requests_to(qorel::testing::fake_site::chapter_api_path).size() != requests)
     state.SkipWithError("the update requested chapters");
   state.counters["rss_before_MiB"] = static_cast<double>(before_kib) / 1024;
   state.counters["peak_rss_MiB"] = static_cast<double>(peak_kib) / 1024;
+  // What the update itself added on top of the process (fake site and its book included).
+  state.counters["update_peak_MiB"] = static_cast<double>(growth_kib) / 1024;
   state.counters["book_MiB"] =
       static_cast<double>(std::filesystem::file_size(path)) / (1024 * 1024);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_update_unchanged_book)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_update_unchanged_book)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
 // A chapter body of about 3,000 characters in 30 paragraphs, as our pages store it.
 std::string stored_body() {
   std::string body;
   for (int i = 0; i < 30; ++i)
-    body += "<p>　　这是一段用来衡量的正文，他说：“走吧”，于是众人起身 &amp; 离去。一二三四五六七八九十。</p>\n";
+    body +=
+        "<p>　　这是一段用来衡量的正文，他说：“走吧”，于是众人起身 &amp; "
+        "离去。一二三四五六七八九十。</p>\n";
   return body;
 }
 

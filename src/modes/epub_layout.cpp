@@ -38,8 +38,8 @@ std::string intro_page(const book_details& details) {
   page.title = "Introduction";
   page.language = "hr";
   page.body_markup = "<img src=\"image.jpg\" alt=\"Cover Image\"/><h1>" +
-                     escape_xml_text(details.title) + "</h1><p>" +
-                     escape_xml_text(details.intro) + "</p>";
+                     escape_xml_text(details.title) + "</h1><p>" + escape_xml_text(details.intro) +
+                     "</p>";
   return xhtml_document(page);
 }
 
@@ -139,8 +139,8 @@ book_in_progress start_book(const book_details& details, const book_assets& asse
 
 void add_chapter(book_in_progress& progress, int volume, int position,
                  std::string_view chapter_title, std::string_view body_markup) {
-  std::string title = progress.style.rename_chapter_titles ? rename(chapter_title)
-                                                           : std::string(chapter_title);
+  std::string title =
+      progress.style.rename_chapter_titles ? rename(chapter_title) : std::string(chapter_title);
   std::string file_name = chapter_file_name(volume, position);
   std::string id = file_name.substr(0, file_name.size() - std::string_view(".xhtml").size());
 

@@ -38,7 +38,8 @@ void fetch_chapters(book_in_progress& book, const book_page& page) {
   int volume_number = 0;
   for (const volume_entry& volume : page.volumes) {
     ++volume_number;
-    if (!volume.volume_title) throw missing_element("第" + std::to_string(volume_number) + "卷没有卷名");
+    if (!volume.volume_title)
+      throw missing_element("第" + std::to_string(volume_number) + "卷没有卷名");
     print(*volume.volume_title);
     progress_bar bar(book.style.progress_label, volume.chapters.size());
     int position = 0;
@@ -89,8 +90,8 @@ void qorel_epub(const std::string& url, const std::optional<std::string>& user_a
 
   book_in_progress book;
   try {
-    book = start_book(details, read_book_assets(), download_style(),
-                      id_record_text(details.book_id));
+    book =
+        start_book(details, read_book_assets(), download_style(), id_record_text(details.book_id));
   } catch (const file_error& e) {
     print_red(std::string("发生异常: \n") + e.what());
     return;
@@ -106,8 +107,8 @@ void qorel_epub(const std::string& url, const std::optional<std::string>& user_a
   }
   epub_book finished = finish_book(std::move(book));
 
-  fs::path target = get_save_path("epub", save_kind::file, ".epub", path_choice, page.title,
-                                  config_path);
+  fs::path target =
+      get_save_path("epub", save_kind::file, ".epub", path_choice, page.title, config_path);
   try {
     write_epub(finished, path_string(target));
   } catch (const epub_write_error& e) {

@@ -4,11 +4,11 @@
 // metadata) taken from the file itself.
 
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
@@ -71,8 +71,8 @@ inline std::ostream& operator<<(std::ostream& out, const toc_line& line) {
 // A written book as a reader finds it.
 struct book_view {
   std::vector<manifest_item> manifest;
-  std::vector<std::string> reading_order;  // hrefs of the spine
-  std::vector<toc_line> toc;               // from the navigation document
+  std::vector<std::string> reading_order;       // hrefs of the spine
+  std::vector<toc_line> toc;                    // from the navigation document
   std::map<std::string, std::string> metadata;  // "dc:title", ..., "dcterms:modified"
 };
 
@@ -94,8 +94,7 @@ inline book_view view_book(const std::string& path) {
   std::map<std::string, std::string> href_of;
   for (pugi::xml_node item : root.child("manifest").children("item")) {
     manifest_item entry{item.attribute("id").value(), item.attribute("href").value(),
-                        item.attribute("media-type").value(),
-                        item.attribute("properties").value()};
+                        item.attribute("media-type").value(), item.attribute("properties").value()};
     href_of[entry.id] = entry.href;
     view.manifest.push_back(entry);
   }

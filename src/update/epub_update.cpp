@@ -1,11 +1,11 @@
 #include "update/epub_update.h"
 
-#include <nlohmann/json.hpp>
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string_view>
 #include <typeinfo>
 #include <vector>
@@ -52,8 +52,8 @@ book_id_record read_id_record(const std::string& bytes) {
   if (!value.IsDefined() || !value.IsScalar()) throw id_record_error("metadata.yaml 缺少 qrid");
   book_id_record id{value.Scalar(), value.Tag() == "?"};
   // The id goes into a page address: only digits may do that.
-  if (id.id.empty() || !std::all_of(id.id.begin(), id.id.end(),
-                                    [](char c) { return c >= '0' && c <= '9'; }))
+  if (id.id.empty() ||
+      !std::all_of(id.id.begin(), id.id.end(), [](char c) { return c >= '0' && c <= '9'; }))
     throw id_record_error("metadata.yaml 中的 qrid 不是书号: " + id.id);
   return id;
 }
@@ -182,8 +182,8 @@ stored_chapter take_apart(std::string_view page, const std::string& file_name) {
     throw stored_page_error(file_name + " 的正文不以 <body> 开始");
   open += std::string_view("<body>").size();
   std::size_t close = page.find("</body>", open);
-  std::string_view body = page.substr(open, close == std::string_view::npos ? page.size() - open
-                                                                             : close - open);
+  std::string_view body =
+      page.substr(open, close == std::string_view::npos ? page.size() - open : close - open);
   stored_chapter chapter;
   chapter.body.reserve(body.size());
   // Every "<h2" ... ">" ... "</h2>" that crosses no line break goes; the rest stays as stored.
@@ -264,8 +264,7 @@ std::string type_name(const std::exception& failure) {
 
 }  // namespace
 
-void qorel_epub_update(const std::optional<std::string>& user_agent,
-                       const std::string& book_path) {
+void qorel_epub_update(const std::optional<std::string>& user_agent, const std::string& book_path) {
   current_step = "打开书籍 " + book_path;
   epub_reader old_book(book_path);
 
@@ -307,8 +306,8 @@ void qorel_epub_update(const std::optional<std::string>& user_agent,
   details.intro = page.intro;
 
   current_step = "读取资源文件";
-  book_in_progress book = start_book(details, read_book_assets(), update_style(),
-                                     id_record_text(id.id, id.as_number));
+  book_in_progress book =
+      start_book(details, read_book_assets(), update_style(), id_record_text(id.id, id.as_number));
   try {
     rebuild_chapters(book, page, old_book, details.page_url, headers);
   } catch (const user_interrupt&) {

@@ -1,6 +1,7 @@
 #include "update/epub_update.h"
 
 #include <gtest/gtest.h>
+
 #include <pugixml.hpp>
 
 #include "epub/epub_reader.h"
@@ -29,7 +30,8 @@ class EpubUpdateTest : public testing::epub_folder_test {
   std::vector<std::string> fetched_since_last() {
     std::vector<std::string> ids;
     auto requests = site.requests_to(kApi);
-    for (std::size_t i = seen_; i < requests.size(); ++i) ids.push_back(requests[i].params["item_id"]);
+    for (std::size_t i = seen_; i < requests.size(); ++i)
+      ids.push_back(requests[i].params["item_id"]);
     seen_ = requests.size();
     return ids;
   }
@@ -69,8 +71,8 @@ TEST_F(EpubUpdateTest, UnchangedBookIsRebuiltWithoutASingleChapterRequest) {
 
   book_view view = view_book(path);
   EXPECT_EQ(chapter_pages(view),
-            (std::vector<std::string>{"chapter_1_1.xhtml", "chapter_1_2.xhtml",
-                                      "chapter_1_3.xhtml", "chapter_1_4.xhtml"}));
+            (std::vector<std::string>{"chapter_1_1.xhtml", "chapter_1_2.xhtml", "chapter_1_3.xhtml",
+                                      "chapter_1_4.xhtml"}));
   // The update's differences: font media type, id record last, titles as the link gives them.
   EXPECT_EQ(view.manifest[2].href, "fonts/HarmonyOS_Sans_SC_Regular.ttf");
   EXPECT_EQ(view.manifest[2].media_type, "application/x-font-ttf");
@@ -99,8 +101,9 @@ TEST_F(EpubUpdateTest, FetchesOnlyWhatTheOldBookCannotGive) {
   // position 2: every later heading no longer matches its place, so those places are fetched.
   const std::vector<change_case> cases = {
       {"grown from 10 to 12", 10, {}, {"9510", "9511"}},
-      {"chapter inserted at 2", 5, {"第1章 无题", "插入的章节", "第2章 无题", "第3章 无题",
-                                    "第4章 无题", "第5章 无题"},
+      {"chapter inserted at 2",
+       5,
+       {"第1章 无题", "插入的章节", "第2章 无题", "第3章 无题", "第4章 无题", "第5章 无题"},
        {"9599", "9501", "9502", "9503", "9504"}},
   };
   for (const change_case& c : cases) {
@@ -150,8 +153,7 @@ TEST_F(EpubUpdateTest, ReusesMatchingPagesWithoutTheirHeadingsAndRepairsBrokenOn
   write_epub(finish_book(std::move(old)), path);
 
   qorel_epub_update(std::nullopt, path);
-  EXPECT_EQ(fetched_since_last(),
-            (std::vector<std::string>{"8002", "8011", "8012", "8013"}));
+  EXPECT_EQ(fetched_since_last(), (std::vector<std::string>{"8002", "8011", "8012", "8013"}));
   for (const auto& request : site.requests_to(kApi)) EXPECT_FALSE(request.user_agent);
 
   epub_reader reader(path);
@@ -205,8 +207,9 @@ TEST_F(EpubUpdateTest, BatchGoesOnAfterAnInterruptAndAfterABrokenBook) {
   console.answer("");
   epub_batch_update("test-agent");
   std::string said = console.text().substr(printed);
-  EXPECT_TRUE(said.starts_with("EPUB更新模式处于测试阶段，如发现问题请及时反馈。\n请在程序目录下”epub更新“"
-                               "文件夹内放入需更新的epub文件\n按 Enter 键继续..."))
+  EXPECT_TRUE(
+      said.starts_with("EPUB更新模式处于测试阶段，如发现问题请及时反馈。\n请在程序目录下”epub更新“"
+                       "文件夹内放入需更新的epub文件\n按 Enter 键继续..."))
       << said;
   EXPECT_NE(said.find("已获取 第3章 无题\n发生异常: \n\n"), std::string::npos) << said;
   EXPECT_EQ(read_bytes(folder.file("epub更新/7602.epub")), interrupted);
@@ -227,8 +230,8 @@ TEST_F(EpubUpdateTest, BatchGoesOnAfterAnInterruptAndAfterABrokenBook) {
   for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "epub更新"))
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"7601.epub", "7602.epub", "7603.epub",
-                                             "broken.epub", "notes.txt"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"7601.epub", "7602.epub", "7603.epub", "broken.epub",
+                                             "notes.txt"}));
 }
 
 TEST_F(EpubUpdateTest, EmptyBatchFolderSaysSo) {
