@@ -69,6 +69,7 @@ TEST(fix_publisher, removes_leftover_markup_on_one_line) {
       {"<!DOCTYPE html PUBLIC \"-\">x<html lang=\"zh\">y<h1 class=\"t\">z", "xyz"},
       {"<p class=\"a\">1<p class=\"b\">2", "12"},  // as few characters as possible
       {"<h1 a>x\n<h1 b>y", "x\ny"},
+      {"\xFF<br/>\xFE", "\xFF\xFE"},  // bytes that are not UTF-8 do no harm
   };
   for (const auto& c : cases) EXPECT_EQ(fix_publisher(c.input), c.expected) << c.input;
 }
