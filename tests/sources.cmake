@@ -10,8 +10,3 @@ set(QOREL_INTEGRATION_TESTS
   tests/e2e_test.cpp
 )
 
-# Debian ships cpp-httplib as a compiled library whose header must be used with the library's
-# own feature definitions; the fake site needs both. The test kit is defined after this file is
-# read, hence the deferred call.
-pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-cmake_language(DEFER CALL target_link_libraries qorel_testkit PUBLIC PkgConfig::HTTPLIB)

@@ -14,6 +14,3 @@ set(QOREL_EPUB_TESTS
   src/epub/xhtml_test.cpp
 )
 
-# The writer compresses chapter pages ahead of the write with zlib, which libzip builds on.
-find_package(ZLIB REQUIRED)
-cmake_language(DEFER CALL target_link_libraries qorel_core PUBLIC ZLIB::ZLIB)

@@ -7,7 +7,6 @@ set(QOREL_SHELL_SOURCES
   src/shell/main_loop.cpp
   src/shell/menu.cpp
   src/shell/menu_texts.cpp
-  src/shell/not_yet_built.cpp
   src/shell/parameter_dialog.cpp
   src/shell/release_check.cpp
   src/shell/run_state.cpp
