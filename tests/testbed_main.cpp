@@ -25,10 +25,11 @@ constexpr option options[] = {
 };
 
 int usage() {
-  std::fputs("usage: qorel_testbed [--site-origin URL] [--content-api-origin URL]\n"
-             "       [--share-link-host HOST] [--release-api-url URL]\n"
-             "       [--release-page-url URL] [--doc-base-url URL]\n",
-             stderr);
+  std::fputs(
+      "usage: qorel_testbed [--site-origin URL] [--content-api-origin URL]\n"
+      "       [--share-link-host HOST] [--release-api-url URL]\n"
+      "       [--release-page-url URL] [--doc-base-url URL]\n",
+      stderr);
   return 2;
 }
 
@@ -36,8 +37,12 @@ int usage() {
 
 int main(int argc, char** argv) {
   qorel::endpoints& e = qorel::settings();
-  e = {"http://localhost", "http://localhost", "share.localhost", "http://localhost/release",
-       "http://localhost/release-page", "http://localhost/doc/"};
+  e = {"http://localhost",
+       "http://localhost",
+       "share.localhost",
+       "http://localhost/release",
+       "http://localhost/release-page",
+       "http://localhost/doc/"};
   for (int i = 1; i < argc; ++i) {
     const option* match = nullptr;
     for (const option& o : options) {

@@ -6,19 +6,10 @@
 
 #include "platform/console.h"
 #include "platform/interrupt.h"
+#include "platform/win32_text.h"
 
 namespace qorel {
 namespace {
-
-std::string narrow(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
 
 class win32_console final : public console_device {
  public:

@@ -47,16 +47,17 @@ run_result run(const std::vector<std::string>& argv) {
   }
   char buffer[4096];
   for (ssize_t n; (n = read(out_pipe[0], buffer, sizeof buffer)) != 0;) {
-    if (n > 0) result.output.append(buffer, static_cast<std::size_t>(n));
-    else if (errno != EINTR) break;
+    if (n > 0)
+      result.output.append(buffer, static_cast<std::size_t>(n));
+    else if (errno != EINTR)
+      break;
   }
   close(out_pipe[0]);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  while (!result.output.empty() &&
-         (result.output.back() == '\n' || result.output.back() == '\r')) {
+  while (!result.output.empty() && (result.output.back() == '\n' || result.output.back() == '\r')) {
     result.output.pop_back();
   }
   return result;

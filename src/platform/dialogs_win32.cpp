@@ -1,41 +1,25 @@
 // Dialogs on Windows: the common file dialogs and message boxes, each owned by a hidden parent
 // window that is never shown.
 
-#include <shlobj.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <windows.h>
 
 #include <optional>
 #include <string>
 
 #include "platform/dialogs.h"
+#include "platform/win32_text.h"
 
 namespace qorel {
 namespace {
-
-std::wstring widen(const std::string& text) {
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-  return out;
-}
-
-std::string narrow(const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
 
 // A hidden top-level window that owns the dialogs, so they come to the front.
 class hidden_parent {
  public:
   hidden_parent()
-      : window_(CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP, 0, 0,
-                                0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr)) {}
+      : window_(CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP, 0, 0, 0,
+                                0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr)) {}
   ~hidden_parent() {
     if (window_) DestroyWindow(window_);
   }

@@ -179,7 +179,8 @@ http_reply http_get(const std::string& url, const http_options& options) {
       curl_off_t sent_after_us = 0;
       curl_easy_getinfo(curl.easy(), CURLINFO_PRETRANSFER_TIME_T, &sent_after_us);
       auto since = state.last_data;
-      if (sent_after_us > 0) since = std::max(since, start + std::chrono::microseconds(sent_after_us));
+      if (sent_after_us > 0)
+        since = std::max(since, start + std::chrono::microseconds(sent_after_us));
       const auto idle =
           std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - since).count();
       if (sent_after_us > 0 && idle >= timeout_ms) {

@@ -25,9 +25,9 @@ class local_server {
  public:
   local_server() {
     server_.Get("/agent", [](const httplib::Request& req, httplib::Response& res) {
-      res.set_content(req.has_header("User-Agent") ? "UA=" + req.get_header_value("User-Agent")
-                                                   : "no agent",
-                      "text/plain");
+      res.set_content(
+          req.has_header("User-Agent") ? "UA=" + req.get_header_value("User-Agent") : "no agent",
+          "text/plain");
     });
     server_.Get("/gbk", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("\xd6\xd0\xce\xc4", "text/html; charset=GBK");  // 中文

@@ -1,10 +1,11 @@
 // The exit prompt of the main loop: Enter ends the program, Ctrl+C shows the menu again, and
 // keys typed during the download are discarded before the prompt.
 
+#include "shell/main_loop.h"
+
 #include <gtest/gtest.h>
 
 #include "scripted_console.h"
-#include "shell/main_loop.h"
 #include "shell/run_state.h"
 
 namespace qorel {

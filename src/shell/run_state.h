@@ -20,7 +20,13 @@ struct program_exit {
 };
 
 // Mode codes. The menu numbers its items differently (item 4 is debug, item 5 EPUB).
-enum mode_code : int { mode_normal = 0, mode_debug = 1, mode_batch = 2, mode_chapter = 3, mode_epub = 4 };
+enum mode_code : int {
+  mode_normal = 0,
+  mode_debug = 1,
+  mode_batch = 2,
+  mode_chapter = 3,
+  mode_epub = 4
+};
 
 struct run_state {
   std::optional<int> mode;
