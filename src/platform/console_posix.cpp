@@ -48,11 +48,9 @@ class posix_console final : public console_device {
     // Keys typed during a download must not answer the next prompt. Where standard input is no
     // terminal (a pipe, a file) there is no queue to discard and the input is left alone.
     if (isatty(STDIN_FILENO)) {
-      // Discarding the terminal's output queue would also drop the last messages of the
-      // download (such as "文件已保存！") that the terminal has not shown yet: let it show them.
-      std::fflush(stdout);
-      if (isatty(STDOUT_FILENO)) tcdrain(STDOUT_FILENO);
-      tcflush(STDIN_FILENO, TCIOFLUSH);
+      // Only the input queue: on a pseudo-terminal, discarding the output queue drops the last
+      // messages of the download (such as "文件已保存！") that the terminal has not shown yet.
+      tcflush(STDIN_FILENO, TCIFLUSH);
       pending_.clear();
     }
   }
