@@ -3,4 +3,5 @@ set(QOREL_BENCH_SOURCES
   bench/epub_bench.cpp
   bench/site_bench.cpp
   bench/epub_update_bench.cpp
+  bench/sha256_bench.cpp
 )
