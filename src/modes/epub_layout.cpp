@@ -2,12 +2,16 @@
 
 #include <libxml/parser.h>
 
+#include <chrono>
 #include <memory>
 #include <utility>
 
 #include "epub/epub_writer.h"
 #include "epub/xhtml.h"
+#include "platform/console.h"
 #include "platform/files.h"
+#include "platform/http.h"
+#include "platform/progress.h"
 #include "site/text_helpers.h"
 
 namespace qorel {
@@ -78,6 +82,13 @@ const layout_style& download_style() {
 const layout_style& update_style() {
   static const layout_style style{"application/x-font-ttf", true, false, "更新进度"};
   return style;
+}
+
+std::string download_cover(const std::string& img_url) {
+  http_options request;
+  request.timeout = std::chrono::seconds(20);
+  request.bypass_proxy = false;
+  return http_get(img_url, request).body;
 }
 
 book_assets read_book_assets() {
@@ -166,6 +177,28 @@ void end_volume(book_in_progress& progress, int volume, std::string_view volume_
       {std::string(volume_title), std::move(href), {}, std::move(progress.section)});
   progress.section.clear();
   progress.section_has_first_page = false;
+}
+
+void add_volumes(book_in_progress& book, const std::vector<volume_entry>& volumes,
+                 const make_chapter_page& make_page) {
+  int volume_number = 0;
+  for (const volume_entry& volume : volumes) {
+    ++volume_number;
+    if (!volume.volume_title)
+      throw missing_element("第" + std::to_string(volume_number) + "卷没有卷名");
+    print(*volume.volume_title);
+    progress_bar bar(book.style.progress_label, volume.chapters.size());
+    int position = 0;
+    for (const chapter_entry& entry : volume.chapters) {
+      ++position;
+      std::optional<chapter_page> page = make_page(volume_number, position, entry);
+      bar.advance();
+      if (!page) continue;
+      add_chapter(book, volume_number, position, page->title, page->body_markup);
+      print("已获取 " + page->title);
+    }
+    end_volume(book, volume_number, *volume.volume_title);
+  }
 }
 
 std::string reusable_markup(std::string body) {

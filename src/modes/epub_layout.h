@@ -4,12 +4,14 @@
 // it, so both name their pages the same way; the few things in which the two differ are passed
 // in as a `layout_style`.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "epub/epub_book.h"
+#include "site/book_page.h"
 
 namespace qorel {
 
@@ -33,6 +35,10 @@ struct book_details {
   std::string intro;
   std::string cover;  // image bytes as downloaded
 };
+
+// The cover image's bytes from `img_url`: 20-second time-out, the system's proxy settings, no
+// User-Agent of the program's own. Throws what `http_get` throws.
+std::string download_cover(const std::string& img_url);
 
 // The three asset files every book embeds. The font is large: the writer reads it from its
 // file while writing the book, so it is never held in memory.
@@ -88,6 +94,24 @@ void add_chapter(book_in_progress& book, int volume, int position, std::string_v
 // Closes the current volume: its section, titled `volume_title` and holding the pages added
 // since the last call, joins the table of contents.
 void end_volume(book_in_progress& book, int volume, std::string_view volume_title);
+
+// One chapter's page as the caller made it: its title and its body markup, which must already be
+// well-formed XHTML.
+struct chapter_page {
+  std::string title;
+  std::string body_markup;
+};
+
+using make_chapter_page =
+    std::function<std::optional<chapter_page>(int volume, int position, const chapter_entry&)>;
+
+// The chapter pages of every volume, in directory order, volumes and positions counted from 1:
+// prints the volume's title, then, under a progress bar with the style's label, asks
+// `make_page` for each entry's page, adds it and prints "已获取 {title}" above the bar. An entry
+// given nothing gets no page, but its position stays used. Each volume's section closes the
+// volume. Throws `missing_element` for a volume without title, and what `make_page` throws.
+void add_volumes(book_in_progress& book, const std::vector<volume_entry>& volumes,
+                 const make_chapter_page& make_page);
 
 // NCX, navigation document (and the id record, in the update's style): the book is complete.
 epub_book finish_book(book_in_progress&& book);

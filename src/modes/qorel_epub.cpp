@@ -1,7 +1,6 @@
 #include "modes/qorel_epub.h"
 
 #include <cctype>
-#include <chrono>
 #include <string_view>
 
 #include "epub/epub_writer.h"
@@ -12,7 +11,6 @@
 #include "platform/console.h"
 #include "platform/http.h"
 #include "platform/interrupt.h"
-#include "platform/progress.h"
 #include "site/book_page.h"
 #include "site/book_reference.h"
 #include "site/chapter_fetch.h"
@@ -32,29 +30,12 @@ std::string book_id_from_url(std::string_view url) {
   return std::string(url.substr(start, end - start));
 }
 
-// Every chapter of every volume, fetched in directory order into the book. A chapter that
-// fails its three attempts gets no page, but its position number stays used.
-void fetch_chapters(book_in_progress& book, const book_page& page) {
-  int volume_number = 0;
-  for (const volume_entry& volume : page.volumes) {
-    ++volume_number;
-    if (!volume.volume_title)
-      throw missing_element("第" + std::to_string(volume_number) + "卷没有卷名");
-    print(*volume.volume_title);
-    progress_bar bar(book.style.progress_label, volume.chapters.size());
-    int position = 0;
-    for (const chapter_entry& entry : volume.chapters) {
-      ++position;
-      pause(0.25);
-      std::optional<chapter_result> chapter = get_api(entry, page.headers, book_form::epub);
-      bar.advance();
-      if (!chapter) continue;
-      add_chapter(book, volume_number, position, chapter->chapter_title,
-                  to_xhtml_fragment(chapter->chapter_text));
-      print("已获取 " + chapter->chapter_title);
-    }
-    end_volume(book, volume_number, *volume.volume_title);
-  }
+// A chapter that fails its three attempts gets no page.
+std::optional<chapter_page> fetch_page(const chapter_entry& entry, const request_headers& headers) {
+  pause(0.25);
+  std::optional<chapter_result> chapter = get_api(entry, headers, book_form::epub);
+  if (!chapter) return std::nullopt;
+  return chapter_page{chapter->chapter_title, to_xhtml_fragment(chapter->chapter_text)};
 }
 
 }  // namespace
@@ -68,10 +49,7 @@ void qorel_epub(const std::string& url, const std::optional<std::string>& user_a
   book_page page;
   try {
     page = get_qorel(url, user_agent, book_form::epub);
-    http_options cover_request;
-    cover_request.timeout = std::chrono::seconds(20);
-    cover_request.bypass_proxy = false;
-    details.cover = http_get(page.img_url, cover_request).body;
+    details.cover = download_cover(page.img_url);
   } catch (const http_timeout&) {
     print_red("连接超时，请检查网络连接是否正常。");
     return;
@@ -97,7 +75,9 @@ void qorel_epub(const std::string& url, const std::optional<std::string>& user_a
     return;
   }
   try {
-    fetch_chapters(book, page);
+    add_volumes(book, page.volumes, [&](int, int, const chapter_entry& entry) {
+      return fetch_page(entry, page.headers);
+    });
   } catch (const user_interrupt&) {
     print_red("发生异常: \n");
     return;

@@ -10,18 +10,8 @@
 namespace qorel {
 namespace {
 
-using testing::api_fault;
-using testing::book_view;
-using testing::chapter_pages;
-using testing::epubcheck;
-using testing::fake_book;
-using testing::fake_chapter;
-using testing::manifest_item;
-using testing::page_element;
-using testing::read_bytes;
-using testing::run_command;
-using testing::toc_line;
-using testing::view_book;
+// The shared fixture, fake site and book reading of the EPUB tests.
+using namespace testing;
 
 // Book 7100: "卷一" with three chapters (9101-9103), "卷二" with two (9111-9112).
 fake_book two_volume_book() {

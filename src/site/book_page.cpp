@@ -119,15 +119,15 @@ std::string cover_address(const std::optional<std::string>& structured_data) {
 
 }  // namespace
 
-book_page parse_book_page(std::string_view html, book_form form) {
+book_page parse_book_page(std::string_view html, book_form form, info_line info) {
   page_reader reader;
   parse_html(html, reader);
 
   book_page page;
   page.title = rename(require(reader.title, "标题"));
-  page.info = require(reader.info, "小说信息");
+  if (info == info_line::required) page.info = require(reader.info, "小说信息");
   page.intro = require(reader.intro, "简介");
-  page.content = text_preamble(page.title, page.info, page.intro);
+  if (info == info_line::required) page.content = text_preamble(page.title, page.info, page.intro);
   page.chapters.assign(std::make_move_iterator(reader.chapters.begin()),
                        std::make_move_iterator(reader.chapters.end()));
   if (form == book_form::epub) {
@@ -144,13 +144,13 @@ book_page parse_book_page(std::string_view html, book_form form) {
 }
 
 book_page get_qorel(const std::string& url, const std::optional<std::string>& user_agent,
-                    book_form form) {
+                    book_form form, info_line info) {
   http_options options;
   options.timeout = std::chrono::seconds(20);
   options.user_agent = user_agent;
   options.bypass_proxy = true;
   http_reply reply = http_get(url, options);
-  book_page page = parse_book_page(reply.text(), form);
+  book_page page = parse_book_page(reply.text(), form, info);
   page.headers.user_agent = user_agent;
   return page;
 }

@@ -46,14 +46,20 @@ struct missing_element : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Whether the page must hold the information line. The EPUB update rebuilds a book without it,
+// so a page that lacks only that line still serves there; with `skipped`, info and content stay
+// empty.
+enum class info_line { required, skipped };
+
 // Reads `html` (UTF-8). Both forms fill title, info, intro, content and
 // chapters; the EPUB form also author_name, img_url and volumes. Throws `missing_element`.
-book_page parse_book_page(std::string_view html, book_form form);
+book_page parse_book_page(std::string_view html, book_form form,
+                          info_line info = info_line::required);
 
 // Fetches the book page at `url` (20-second time-out, no proxy, any status) with `user_agent`
 // and reads it. Throws `http_timeout`, `missing_element`, `http_error` for other transport
 // failures, and `user_interrupt`.
 book_page get_qorel(const std::string& url, const std::optional<std::string>& user_agent,
-                    book_form form = book_form::text);
+                    book_form form = book_form::text, info_line info = info_line::required);
 
 }  // namespace qorel

@@ -3,9 +3,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string_view>
 #include <typeinfo>
 #include <vector>
@@ -22,11 +20,9 @@
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/interrupt.h"
-#include "platform/progress.h"
 #include "site/book_page.h"
 #include "site/book_reference.h"
 #include "site/chapter_fetch.h"
-#include "site/html.h"
 #include "site/text_helpers.h"
 
 namespace qorel {
@@ -56,41 +52,6 @@ book_id_record read_id_record(const std::string& bytes) {
       !std::all_of(id.id.begin(), id.id.end(), [](char c) { return c >= '0' && c <= '9'; }))
     throw id_record_error("metadata.yaml 中的 qrid 不是书号: " + id.id);
   return id;
-}
-
-html_node require(html_node node, std::string_view what) {
-  if (node == nullptr) throw missing_element("页面缺少" + std::string(what));
-  return node;
-}
-
-// What the update reads of the book page: everything the EPUB download reads except the
-// information line.
-book_page read_update_page(const std::string& html) {
-  html_document document(html);
-  html_node root = require(document.root(), "内容");
-  book_page page;
-  page.title = rename(text_of(require(find_first(root, "h1"), "标题")));
-  page.intro = text_of(require(find_first(root, "div", "page-abstract-content"), "简介"));
-  page.author_name = text_of(require(find_first(root, "span", "author-name-text"), "作者"));
-  html_node script = require(
-      find_first_with_attribute(root, "script", "type", "application/ld+json"), "结构化数据");
-  auto data = nlohmann::json::parse(text_of(script), nullptr, /*allow_exceptions=*/false);
-  if (!data.is_object()) throw missing_element("结构化数据不是JSON对象");
-  auto image = data.find("image");
-  if (image == data.end() || !image->is_array() || image->empty() || !(*image)[0].is_string())
-    throw missing_element("结构化数据缺少封面地址");
-  page.img_url = (*image)[0].get<std::string>();
-  html_node directory = require(find_first(root, "div", "page-directory-content"), "目录");
-  for (html_node volume : child_elements(directory, "div")) {
-    volume_entry entry;
-    if (html_node title = find_first(volume, "div", "volume")) entry.volume_title = text_of(title);
-    for (html_node item : find_all(volume, "div", "chapter-item")) {
-      html_node link = find_first(item, "a");
-      entry.chapters.push_back({text_of(link), attribute(link, "href").value_or("")});
-    }
-    page.volumes.push_back(std::move(entry));
-  }
-  return page;
 }
 
 // A chapter title reduced to what names the chapter: file-name safe as the download makes it,
@@ -217,38 +178,24 @@ std::optional<std::string> reusable_body(epub_reader& old_book, const std::strin
   return reusable_markup(std::move(stored.body));
 }
 
-void rebuild_chapters(book_in_progress& book, const book_page& page, epub_reader& old_book,
-                      const std::string& page_url, const request_headers& headers) {
-  int volume_number = 0;
-  for (const volume_entry& volume : page.volumes) {
-    ++volume_number;
-    if (!volume.volume_title)
-      throw missing_element("第" + std::to_string(volume_number) + "卷没有卷名");
-    print(*volume.volume_title);
-    progress_bar bar(book.style.progress_label, volume.chapters.size());
-    int position = 0;
-    for (const chapter_entry& entry : volume.chapters) {
-      ++position;
-      const std::string& title = entry.link_text;
-      std::string file_name = chapter_file_name(volume_number, position);
-      std::optional<std::string> body = reusable_body(old_book, file_name, title);
-      if (!body) {
-        std::optional<std::string> chapter_id = resolved_chapter_id(page_url, entry.href);
-        if (!chapter_id) throw malformed_entry("章节链接中没有章节号: " + entry.href);
-        pause(0.25);
-        std::optional<std::string> content = fetch_chapter_content(*chapter_id, title, headers);
-        if (!content) {
-          bar.advance();
-          continue;
-        }
-        body = to_xhtml_fragment(article_inner(*content));
-      }
-      add_chapter(book, volume_number, position, title, *body);
-      bar.advance();
-      print("已获取 " + title);
-    }
-    end_volume(book, volume_number, *volume.volume_title);
-  }
+// The page of the chapter at this place: the old book's page when it can be reused, else
+// fetched. Every entry needs its chapter id, a reused one too: a directory whose links the update
+// cannot read fails the book instead of being half used. An entry without link has no id; its
+// empty address would otherwise resolve to the book page and name the book as the chapter.
+std::optional<chapter_page> rebuild_page(epub_reader& old_book, const book_page& page,
+                                         const std::string& page_url, int volume, int position,
+                                         const chapter_entry& entry) {
+  const std::string& title = entry.link_text;
+  std::optional<std::string> chapter_id;
+  if (!entry.href.empty()) chapter_id = resolved_chapter_id(page_url, entry.href);
+  if (!chapter_id) throw malformed_entry("章节链接中没有章节号: " + title + " " + entry.href);
+  if (std::optional<std::string> body =
+          reusable_body(old_book, chapter_file_name(volume, position), title))
+    return chapter_page{title, std::move(*body)};
+  pause(0.25);
+  std::optional<std::string> content = fetch_chapter_content(*chapter_id, title, page.headers);
+  if (!content) return std::nullopt;
+  return chapter_page{title, to_xhtml_fragment(article_inner(*content))};
 }
 
 std::string type_name(const std::exception& failure) {
@@ -279,21 +226,15 @@ void qorel_epub_update(const std::optional<std::string>& user_agent, const std::
   book_details details;
   details.book_id = id.id;
   details.page_url = book_page_url(id.id);
-  request_headers headers;
-  if (user_agent && !user_agent->empty()) headers.user_agent = user_agent;
+  std::optional<std::string> agent;
+  if (user_agent && !user_agent->empty()) agent = user_agent;
 
   book_page page;
   try {
     current_step = "读取小说页面 " + details.page_url;
-    http_options page_request;
-    page_request.timeout = std::chrono::seconds(20);
-    page_request.user_agent = headers.user_agent;
-    page = read_update_page(http_get(details.page_url, page_request).text());
+    page = get_qorel(details.page_url, agent, book_form::epub, info_line::skipped);
     current_step = "下载封面 " + page.img_url;
-    http_options cover_request;
-    cover_request.timeout = std::chrono::seconds(20);
-    cover_request.bypass_proxy = false;
-    details.cover = http_get(page.img_url, cover_request).body;
+    details.cover = download_cover(page.img_url);
   } catch (const http_timeout&) {
     print_red("连接超时，请检查网络连接是否正常。");
     return;
@@ -309,7 +250,9 @@ void qorel_epub_update(const std::optional<std::string>& user_agent, const std::
   book_in_progress book =
       start_book(details, read_book_assets(), update_style(), id_record_text(id.id, id.as_number));
   try {
-    rebuild_chapters(book, page, old_book, details.page_url, headers);
+    add_volumes(book, page.volumes, [&](int volume, int position, const chapter_entry& entry) {
+      return rebuild_page(old_book, page, details.page_url, volume, position, entry);
+    });
   } catch (const user_interrupt&) {
     print_red("发生异常: \n");
     return;
@@ -330,13 +273,17 @@ void qorel_epub_update(const std::optional<std::string>& user_agent, const std::
 void epub_batch_update(const std::optional<std::string>& user_agent) {
   print_yellow("EPUB更新模式处于测试阶段，如发现问题请及时反馈。");
   const fs::path folder = to_path("epub更新");
-  fs::create_directories(folder);
-  read_line("请在程序目录下”epub更新“文件夹内放入需更新的epub文件\n按 Enter 键继续...");
-
   std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    std::string name = path_string(entry.path().filename());
-    if (name.ends_with(".epub")) names.push_back(std::move(name));
+  try {
+    fs::create_directories(folder);
+    read_line("请在程序目录下”epub更新“文件夹内放入需更新的epub文件\n按 Enter 键继续...");
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+      std::string name = path_string(entry.path().filename());
+      if (name.ends_with(".epub")) names.push_back(std::move(name));
+    }
+  } catch (const fs::filesystem_error& failure) {
+    print_red(std::string("无法读取“epub更新”文件夹：") + failure.what());
+    return;
   }
   if (names.empty()) {
     print("没有可更新的文件");

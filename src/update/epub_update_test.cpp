@@ -12,15 +12,8 @@
 namespace qorel {
 namespace {
 
-using testing::api_fault;
-using testing::book_view;
-using testing::chapter_pages;
-using testing::epubcheck;
-using testing::fake_book;
-using testing::fake_chapter;
-using testing::generated_book;
-using testing::read_bytes;
-using testing::view_book;
+// The shared fixture, fake site and book reading of the EPUB tests.
+using namespace testing;
 
 constexpr const char* kApi = testing::fake_site::chapter_api_path;
 
@@ -234,11 +227,61 @@ TEST_F(EpubUpdateTest, BatchGoesOnAfterAnInterruptAndAfterABrokenBook) {
                                              "notes.txt"}));
 }
 
-TEST_F(EpubUpdateTest, EmptyBatchFolderSaysSo) {
+TEST_F(EpubUpdateTest, EmptyBatchFolderSaysSoAndAFileInItsPlaceIsReported) {
   console.answer("");
   epub_batch_update(std::nullopt);
   EXPECT_TRUE(console.text().ends_with("按 Enter 键继续...\n没有可更新的文件\n")) << console.text();
   EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "epub更新"));
+
+  std::filesystem::remove(folder.path() / "epub更新");
+  testing::write_file(folder.file("epub更新"), "a file, not a folder");
+  testing::scripted_console script;
+  script.answer("");
+  epub_batch_update(std::nullopt);
+  EXPECT_NE(script.raw().find(std::string(sgr_start(colour::red)) + "无法读取“epub更新”文件夹："),
+            std::string::npos)
+      << script.text();
+  EXPECT_EQ(read_bytes(folder.file("epub更新")), "a file, not a folder");
+}
+
+// The update reads the book page without its information line.
+TEST_F(EpubUpdateTest, PageWithoutInformationLineStillUpdates) {
+  fake_book book = generated_book("7700", 2, 9700);
+  site.add_book(book);
+  std::string path = download("7700", book.title);
+  book.dropped.insert(testing::page_element::info);
+  book.volumes[0].chapters.push_back({"9799", "第3章 新", "<p>第3章 新</p>", {}, {}});
+  site.replace_book(book);
+  fetched_since_last();
+
+  qorel_epub_update("test-agent", path);
+  EXPECT_EQ(fetched_since_last(), std::vector<std::string>{"9799"});
+  EXPECT_TRUE(console.text().ends_with("已获取 第3章 新\n文件已保存！更新结束！\n"))
+      << console.text();
+}
+
+// An entry whose link is missing or names no chapter fails the book, even where the old page
+// could be reused: nothing is fetched and the file stays as it was.
+TEST_F(EpubUpdateTest, EntryWithoutChapterLinkLeavesTheBookUntouched) {
+  fake_book book = generated_book("7800", 3, 9800);
+  site.add_book(book);
+  std::string path = download("7800", book.title);
+  const std::string bytes = read_bytes(path);
+  fetched_since_last();
+  for (const char* href : {"", "/about"}) {
+    SCOPED_TRACE(href);
+    fake_book changed = book;
+    changed.volumes[0].chapters[1].href = href;
+    site.replace_book(changed);
+    std::size_t printed = console.text().size();
+    qorel_epub_update("test-agent", path);
+    std::string said = console.text().substr(printed);
+    EXPECT_NE(said.find("已获取 第1章 无题\n发生异常: \n章节链接中没有章节号"), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("文件已保存"), std::string::npos);
+    EXPECT_TRUE(fetched_since_last().empty());
+    EXPECT_EQ(read_bytes(path), bytes);
+  }
 }
 
 }  // namespace
