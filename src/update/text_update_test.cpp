@@ -365,6 +365,14 @@ TEST_F(text_update, single_update_checks_the_dropped_path) {
   script.answer("1").answer(path_string(stranger));
   qorel_update(std::nullopt, data);
   EXPECT_NE(script.text().find("stranger.txt 不是通过此工具下载，无法更新\n"), std::string::npos);
+
+  // ".txt" is looked for first: a path holding both is a text book.
+  const fs::path both = make_book(work, "书.epub.txt", 6, "8013");
+  testing::scripted_console both_script;
+  both_script.answer("1").answer(path_string(both));
+  qorel_update(std::nullopt, data);
+  EXPECT_NE(both_script.text().find("书.epub 已是最新，不需要更新。"), std::string::npos);
+  EXPECT_EQ(both_script.text().find("EPUB更新模式"), std::string::npos);
 }
 
 TEST_F(text_update, menu_compares_choices_exactly) {
