@@ -62,6 +62,15 @@ std::string trim(std::string_view line) {
   return std::string(line.substr(begin, end - begin));
 }
 
+// The list as UTF-8, read in the system's default text encoding as the user's editor wrote it.
+std::string read_list(const fs::path& list) {
+  try {
+    return system_text_to_utf8(read_file(list));
+  } catch (const undecodable_text& failure) {
+    throw file_error(std::string(list_file) + " 无法读取：" + failure.what());
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> qorel_b(const std::string& encoding,
@@ -74,8 +83,7 @@ std::optional<std::string> qorel_b(const std::string& encoding,
     return "file does not exist";
   }
   try {
-    const std::string text = read_file(list);
-    if (sanitize_utf8(text) != text) throw file_error("urls.txt 不是 UTF-8 编码的文本");
+    const std::string text = read_list(list);
     std::vector<std::string> lines;
     for (std::string_view line : split_lines(text)) lines.push_back(trim(line));
     if (std::all_of(lines.begin(), lines.end(), [](const std::string& l) { return l.empty(); })) {

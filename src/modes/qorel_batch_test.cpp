@@ -65,6 +65,19 @@ TEST_F(batch, reports_a_missing_or_empty_list) {
   EXPECT_FALSE(exists(work / "output"));
 }
 
+#ifndef _WIN32
+// Windows reads the list in its ANSI code page, so which bytes are unreadable depends on it.
+TEST_F(batch, stops_before_any_download_when_the_list_is_not_text_in_the_system_encoding) {
+  auto result = run("7001\n\xFF\xFE7001\n");
+  ASSERT_TRUE(result.has_value());
+  EXPECT_TRUE(result->starts_with("发生错误：urls.txt 无法读取：")) << *result;
+  EXPECT_EQ(console.raw(),
+            std::string(sgr_start(colour::red)) + *result + std::string(sgr_reset) + "\n");
+  EXPECT_TRUE(site.requests().empty());
+  EXPECT_FALSE(exists(work / "output"));
+}
+#endif
+
 TEST_F(batch, downloads_every_listed_book_and_skips_a_missing_one) {
   site.add_book(generated_book("7100", 3, 9001));
   const std::string share = "https://" + settings().share_link_host + "/s?book_id=7100&x=1";

@@ -59,7 +59,9 @@ TEST_F(whole_book, writes_the_run_with_the_notice_after_the_middle_of_the_direct
     std::optional<int> notice;  // number of the chapter the notice follows
   };
   site.add_book(generated_book("7100", 10, 9001));
-  for (const case_row& row : std::vector<case_row>{{"0", 1, 6}, {"9004", 4, 9}, {"9006", 6, {}}}) {
+  // A start id that no entry holds starts at the first chapter, without a message.
+  for (const case_row& row :
+       std::vector<case_row>{{"0", 1, 6}, {"9004", 4, 9}, {"9006", 6, {}}, {"123456", 1, 6}}) {
     download("7100", row.start_id);
     std::string expected = preamble_of(generated_book("7100", 10, 9001));
     for (int number = row.first; number <= 10; ++number) {
@@ -114,13 +116,6 @@ TEST_F(whole_book, starts_at_the_later_of_two_entries_with_the_start_id) {
       preamble_of(book) + "\n\n\n第7章 无题\n" + two_paragraphs("第3章 无题", "这是第3章。");
   for (int number = 8; number <= 10; ++number) expected += generated_block(number);
   EXPECT_EQ(file(work / "生成之书7100.txt"), expected);
-}
-
-TEST_F(whole_book, starts_at_the_first_chapter_when_the_start_id_is_not_in_the_directory) {
-  site.add_book(generated_book("7101", 1, 9001));
-  download("7101", "123456");
-  EXPECT_EQ(file(work / "生成之书7101.txt"),
-            preamble_of(generated_book("7101", 1, 9001)) + generated_block(1) + mid_book_notice());
 }
 
 TEST_F(whole_book, writes_the_preamble_alone_for_an_empty_directory) {

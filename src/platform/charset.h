@@ -1,6 +1,8 @@
 #pragma once
-// Decoding bytes received from the network by the charset they declare.
+// Decoding bytes received from the network by the charset they declare, and text files the
+// user wrote in the system's own encoding.
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -12,5 +14,15 @@ std::string decode_to_utf8(std::string_view bytes, std::string_view charset);
 
 // `text` with invalid UTF-8 sequences replaced by U+FFFD.
 std::string sanitize_utf8(std::string_view text);
+
+// Bytes that are not text in the system's default encoding; what() says which encoding.
+struct undecodable_text : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The bytes of a text file the user wrote, read in the system's default text encoding, as UTF-8:
+// UTF-8 itself on POSIX systems (returned unchanged), the ANSI code page on Windows (Chinese
+// Windows: GBK). Throws `undecodable_text` when the bytes are not valid in that encoding.
+std::string system_text_to_utf8(std::string_view bytes);
 
 }  // namespace qorel

@@ -1,7 +1,7 @@
 #include <iconv.h>
 
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -61,6 +61,17 @@ std::string sanitize_utf8(std::string_view text) {
     }
   }
   return out;
+}
+
+std::string system_text_to_utf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t len = utf8_sequence_length(bytes, i);
+    if (len == 0)
+      throw undecodable_text("内容不是系统默认编码（UTF-8）的有效文本：第" + std::to_string(i + 1) +
+                             "个字节无效");
+    i += len;
+  }
+  return std::string(bytes);
 }
 
 std::string decode_to_utf8(std::string_view bytes, std::string_view charset) {

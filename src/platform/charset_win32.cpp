@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cctype>
+#include <climits>
 #include <string>
 
 #include "platform/charset.h"
@@ -16,11 +18,10 @@ UINT code_page_of(std::string_view charset) {
     UINT page;
   };
   static constexpr entry pages[] = {
-      {"gbk", 936},           {"gb2312", 936},        {"gb18030", 54936},
-      {"big5", 950},          {"shift_jis", 932},     {"euc-jp", 20932},
-      {"euc-kr", 949},        {"iso-8859-1", 28591},  {"latin1", 28591},
-      {"windows-1252", 1252}, {"utf-16", 1200},       {"utf-16le", 1200},
-      {"utf-16be", 1201},     {"koi8-r", 20866},      {"windows-1251", 1251},
+      {"gbk", 936},       {"gb2312", 936},        {"gb18030", 54936},     {"big5", 950},
+      {"shift_jis", 932}, {"euc-jp", 20932},      {"euc-kr", 949},        {"iso-8859-1", 28591},
+      {"latin1", 28591},  {"windows-1252", 1252}, {"utf-16", 1200},       {"utf-16le", 1200},
+      {"utf-16be", 1201}, {"koi8-r", 20866},      {"windows-1251", 1251},
   };
   for (const entry& e : pages) {
     if (lower == e.name) return e.page;
@@ -31,13 +32,31 @@ UINT code_page_of(std::string_view charset) {
 }  // namespace
 
 std::string sanitize_utf8(std::string_view text) {
-  const int wide_size = MultiByteToWideChar(CP_UTF8, 0, text.data(),
-                                            static_cast<int>(text.size()), nullptr, 0);
+  const int wide_size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
                       wide_size);
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr,
-                                       nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+std::string system_text_to_utf8(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const std::string failure =
+      "内容不是系统默认编码（代码页 " + std::to_string(GetACP()) + "）的有效文本";
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) throw undecodable_text(failure);
+  const int length = static_cast<int>(bytes.size());
+  const int wide_size =
+      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
+  if (wide_size <= 0) throw undecodable_text(failure);
+  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), length, wide.data(), wide_size);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, out.data(), size, nullptr, nullptr);
   return out;
@@ -51,8 +70,8 @@ std::string decode_to_utf8(std::string_view bytes, std::string_view charset) {
   std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
   MultiByteToWideChar(page, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
                       wide_size);
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr,
-                                       nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, out.data(), size, nullptr, nullptr);
   return out;
