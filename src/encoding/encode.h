@@ -1,6 +1,7 @@
 #pragma once
 // Writing text in the character sets a book can be saved in.
 
+#include <array>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,5 +24,10 @@ std::string encode_text(std::string_view utf8_text, std::string_view encoding_na
 
 // Whether `encode_text` accepts `encoding_name`.
 bool is_known_encoding(std::string_view encoding_name);
+
+// The names the encoding search offers, in its order. Two names stand twice ("iso2022_jp_2004" at
+// positions 33 and 84, "iso8859_16" at 53 and 87, counted from 1); each is an entry of its own.
+// `encode_text` accepts every one of them.
+const std::array<std::string_view, 91>& offered_encodings();
 
 }  // namespace qorel

@@ -15,99 +15,6 @@
 namespace qorel {
 namespace {
 
-// The names the encoding search offers, in its order (two occur twice there).
-const std::vector<std::string> offered_names = {"utf-8",
-                                                "ascii",
-                                                "latin-1",
-                                                "iso-8859-1",
-                                                "utf-16",
-                                                "utf-16-le",
-                                                "utf-16-be",
-                                                "utf-32",
-                                                "utf-32-le",
-                                                "utf-32-be",
-                                                "cp1252",
-                                                "cp437",
-                                                "cp850",
-                                                "cp866",
-                                                "cp932",
-                                                "cp949",
-                                                "cp950",
-                                                "koi8-r",
-                                                "koi8-u",
-                                                "macroman",
-                                                "macintosh",
-                                                "gb2312",
-                                                "gbk",
-                                                "gb18030",
-                                                "big5",
-                                                "big5hkscs",
-                                                "shift_jis",
-                                                "euc_jp",
-                                                "euc_kr",
-                                                "iso2022_jp",
-                                                "iso2022_jp_1",
-                                                "iso2022_jp_2",
-                                                "iso2022_jp_2004",
-                                                "iso2022_jp_3",
-                                                "iso2022_jp_ext",
-                                                "shift_jis_2004",
-                                                "shift_jisx0213",
-                                                "euc_jis_2004",
-                                                "euc_jisx0213",
-                                                "latin_1",
-                                                "iso8859_2",
-                                                "iso8859_3",
-                                                "iso8859_4",
-                                                "iso8859_5",
-                                                "iso8859_6",
-                                                "iso8859_7",
-                                                "iso8859_8",
-                                                "iso8859_9",
-                                                "iso8859_10",
-                                                "iso8859_13",
-                                                "iso8859_14",
-                                                "iso8859_15",
-                                                "iso8859_16",
-                                                "cp500",
-                                                "cp720",
-                                                "cp737",
-                                                "cp775",
-                                                "cp852",
-                                                "cp855",
-                                                "cp857",
-                                                "cp858",
-                                                "cp860",
-                                                "cp861",
-                                                "cp862",
-                                                "cp863",
-                                                "cp864",
-                                                "cp865",
-                                                "cp869",
-                                                "cp874",
-                                                "cp875",
-                                                "cp1006",
-                                                "cp1026",
-                                                "cp1140",
-                                                "cp1250",
-                                                "cp1251",
-                                                "cp1253",
-                                                "cp1254",
-                                                "cp1255",
-                                                "cp1256",
-                                                "cp1257",
-                                                "cp1258",
-                                                "cp65001",
-                                                "hz",
-                                                "iso2022_jp_2004",
-                                                "iso2022_kr",
-                                                "iso8859_11",
-                                                "iso8859_16",
-                                                "johab",
-                                                "ptcp154",
-                                                "utf_7",
-                                                "utf_8_sig"};
-
 std::string testdata_path(const std::string& file) {
   return std::string(QOREL_SOURCE_DIR) + "/src/encoding/testdata/" + file;
 }
@@ -283,8 +190,8 @@ TEST_P(EncodingGolden, EveryCodePointAloneMatchesPython) {
 
 std::vector<std::string> distinct_offered_names() {
   std::vector<std::string> names;
-  for (const std::string& name : offered_names) {
-    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  for (const std::string_view name : offered_encodings()) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
   }
   return names;
 }
@@ -306,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(AllNames, EncodingGolden, ::testing::ValuesIn(distinct_
                          test_name_of);
 
 TEST(EncodingNames, EveryOfferedNameIsKnownAndNothingElse) {
-  for (const std::string& name : offered_names) {
+  for (const std::string_view name : offered_encodings()) {
     EXPECT_TRUE(is_known_encoding(name)) << name;
     EXPECT_NO_THROW(encode_text("abc", name)) << name;
   }

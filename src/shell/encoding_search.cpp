@@ -3,106 +3,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "encoding/encode.h"
 #include "platform/console.h"
 #include "shell/answers.h"
 #include "shell/similarity.h"
 
 namespace qorel {
-
-const std::array<std::string_view, 91> encodings = {
-    "utf-8",
-    "ascii",
-    "latin-1",
-    "iso-8859-1",
-    "utf-16",
-    "utf-16-le",
-    "utf-16-be",
-    "utf-32",
-    "utf-32-le",
-    "utf-32-be",
-    "cp1252",
-    "cp437",
-    "cp850",
-    "cp866",
-    "cp932",
-    "cp949",
-    "cp950",
-    "koi8-r",
-    "koi8-u",
-    "macroman",
-    "macintosh",
-    "gb2312",
-    "gbk",
-    "gb18030",
-    "big5",
-    "big5hkscs",
-    "shift_jis",
-    "euc_jp",
-    "euc_kr",
-    "iso2022_jp",
-    "iso2022_jp_1",
-    "iso2022_jp_2",
-    "iso2022_jp_2004",
-    "iso2022_jp_3",
-    "iso2022_jp_ext",
-    "shift_jis_2004",
-    "shift_jisx0213",
-    "euc_jis_2004",
-    "euc_jisx0213",
-    "latin_1",
-    "iso8859_2",
-    "iso8859_3",
-    "iso8859_4",
-    "iso8859_5",
-    "iso8859_6",
-    "iso8859_7",
-    "iso8859_8",
-    "iso8859_9",
-    "iso8859_10",
-    "iso8859_13",
-    "iso8859_14",
-    "iso8859_15",
-    "iso8859_16",
-    "cp500",
-    "cp720",
-    "cp737",
-    "cp775",
-    "cp852",
-    "cp855",
-    "cp857",
-    "cp858",
-    "cp860",
-    "cp861",
-    "cp862",
-    "cp863",
-    "cp864",
-    "cp865",
-    "cp869",
-    "cp874",
-    "cp875",
-    "cp1006",
-    "cp1026",
-    "cp1140",
-    "cp1250",
-    "cp1251",
-    "cp1253",
-    "cp1254",
-    "cp1255",
-    "cp1256",
-    "cp1257",
-    "cp1258",
-    "cp65001",
-    "hz",
-    "iso2022_jp_2004",
-    "iso2022_kr",
-    "iso8859_11",
-    "iso8859_16",
-    "johab",
-    "ptcp154",
-    "utf_7",
-    "utf_8_sig",
-};
-
 namespace {
 
 // The query lower-cased as a whole Unicode lower-casing would: besides A-Z only the Kelvin sign
@@ -133,7 +39,7 @@ struct candidate {
 std::vector<std::string_view> similar_encodings(std::string_view query) {
   const std::u32string typed = lowered(code_points(query));
   std::vector<candidate> kept;
-  for (std::string_view name : encodings) {
+  for (std::string_view name : offered_encodings()) {
     const similarity ratio = similarity_of(code_points(name), typed);
     if (ratio.at_least(3, 5)) kept.push_back({ratio, name});
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "encoding/encode.h"
 #include "scripted_console.h"
 #include "shell/similarity.h"
 
@@ -86,11 +87,14 @@ TEST(EncodingSearch, ListsTheThreeMostSimilarNames) {
 }
 
 TEST(EncodingSearch, TheListHas91EntriesWithTwoRepeatedNames) {
-  EXPECT_EQ(encodings.size(), 91u);
-  EXPECT_EQ(encodings[32], "iso2022_jp_2004");
-  EXPECT_EQ(encodings[83], "iso2022_jp_2004");
-  EXPECT_EQ(encodings[52], "iso8859_16");
-  EXPECT_EQ(encodings[86], "iso8859_16");
+  const auto& names = offered_encodings();
+  EXPECT_EQ(names.size(), 91u);
+  EXPECT_EQ(names.front(), "utf-8");
+  EXPECT_EQ(names[32], "iso2022_jp_2004");
+  EXPECT_EQ(names[83], "iso2022_jp_2004");
+  EXPECT_EQ(names[52], "iso8859_16");
+  EXPECT_EQ(names[86], "iso8859_16");
+  EXPECT_EQ(names.back(), "utf_8_sig");
 }
 
 TEST(EncodingSearch, DialogueRejectsBadChoicesAndSearchesAgainOnLowerR) {
