@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,14 @@ struct ordered_pair {
   const char* right;
   int expected;
 };
+
+// Shown in test listings and ctest names as "2.9" < "2.10" instead of the bytes of the struct;
+// blanks and control characters escaped, so that every case reads apart.
+void PrintTo(const ordered_pair& p, std::ostream* out) {
+  const char relation = p.expected < 0 ? '<' : (p.expected > 0 ? '>' : '=');
+  *out << ::testing::PrintToString(std::string(p.left)) << ' ' << relation << ' '
+       << ::testing::PrintToString(std::string(p.right));
+}
 
 class VersionPairs : public ::testing::TestWithParam<ordered_pair> {};
 
