@@ -41,7 +41,7 @@ std::function<next_step()> download_mode(int mode, std::string_view entry, bool 
 
 next_step about_screen() {
   clear_screen();
-  print(about_text() + "\n");
+  print(about_text());
   read_line("按Enter键返回...");
   clear_screen();
   return next_step::menu_again;

@@ -100,9 +100,10 @@ TEST_F(MainMenu, AboutScreenAndContributorsReturnToTheMenu) {
   run_menu();
   const std::string text = console.text();
   EXPECT_NE(text.find("6\n<clear>\n作者："), std::string::npos);
-  EXPECT_NE(text.find("最终用户许可协议(EULA)：" + process().eula_url +
-                      "\n\n按Enter键返回...\n<clear>\n"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find("最终用户许可协议(EULA)：" + process().eula_url + "\n按Enter键返回...\n<clear>\n"),
+      std::string::npos)
+      << text;
   EXPECT_NE(
       text.find("8\n<clear>\n# 贡献者\n\n- 测试者甲\n- 测试者乙\n\n按Enter键返回...\n<clear>\n"),
       std::string::npos)
