@@ -4,6 +4,7 @@
 // until SIGINT or SIGTERM.
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -100,6 +101,12 @@ fake_book bamboo_notes() {
 }  // namespace
 
 int main() {
+  // Started in the background by scripts/demo, the site shares the terminal's foreground process
+  // group with the program, so every Ctrl+C typed into the program (at the exit prompt, during a
+  // download) would stop it too. A group of its own keeps it serving; run by hand in the
+  // foreground it already leads its group and nothing changes.
+  setpgid(0, 0);
+
   // Block the stop signals before the server's threads start, so that only `sigwait` sees them.
   sigset_t stop;
   sigemptyset(&stop);
