@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fake_site.h"
@@ -177,8 +178,9 @@ class EndToEnd : public ::testing::Test {
                     "LICENSE.md\nagreed: \nyes\neula_date: \n2024-05-01\n\n");
   }
 
-  // From the menu through the questions of a whole-book download of the sample book.
-  static void download_sample_book(terminal_run& run) {
+  // From the menu through the questions of a whole-book download of the sample book, up to the
+  // exit prompt. `last_keys` answer the save-location question.
+  static void download_sample_book(terminal_run& run, std::string_view last_keys = "\n") {
     ASSERT_TRUE(run.expect("请输入您的选择（1~10）:（默认“1”）")) << run.output();
     run.type("1\n");
     ASSERT_TRUE(run.expect("请输入链接/ID，或输入s以进入搜索模式：")) << run.output();
@@ -186,7 +188,7 @@ class EndToEnd : public ::testing::Test {
     ASSERT_TRUE(run.expect("3-> 搜索编码")) << run.output();
     run.type("\n");
     ASSERT_TRUE(run.expect("是否自行选择保存路径(yes/no)(默认:no):")) << run.output();
-    run.type("\n");
+    run.type(last_keys);
     ASSERT_TRUE(run.expect("按Enter键退出（按Ctrl+C重新开始）...")) << run.output();
   }
 
@@ -224,6 +226,20 @@ TEST_F(EndToEnd, CtrlCAtTheExitPromptShowsTheMenuAndAtTheMenuEndsTheProgram) {
   const std::optional<int> status = run.exit_status();
   ASSERT_TRUE(status.has_value()) << run.output();
   EXPECT_NE(*status, 0);
+}
+
+TEST_F(EndToEnd, EnterTypedDuringTheDownloadDoesNotAnswerTheExitPrompt) {
+  accept_agreement();
+  terminal_run run(options(), home_, work_);
+  ASSERT_TRUE(run.started());
+  // The answer and two more Enters, still waiting when the download starts.
+  download_sample_book(run, "\n\n\n");
+  // Had a waiting Enter answered the prompt, the program would be gone and the menu not return.
+  run.press_ctrl_c();
+  ASSERT_TRUE(run.expect("请选择以下操作：")) << run.output();
+  ASSERT_TRUE(run.expect("请输入您的选择（1~10）:（默认“1”）")) << run.output();
+  run.end_input();
+  EXPECT_EQ(run.exit_status(), 0) << run.output();
 }
 
 TEST_F(EndToEnd, EndOfInputAtTheMenuEndsWithZero) {
