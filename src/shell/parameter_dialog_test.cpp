@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fake_site.h"
 #include "platform/files.h"
@@ -118,9 +119,31 @@ TEST_F(ParameterDialog, CtrlCAtTheBookPromptAsksForTheStartChapter) {
   EXPECT_EQ(state().start_chapter_id, "555");
 }
 
-TEST_F(ParameterDialog, CtrlCAtTheStartChapterPromptIsNotHandled) {
-  console.interrupt().interrupt();
-  EXPECT_THROW(run(mode_normal), user_interrupt);
+TEST_F(ParameterDialog, CtrlCIsHandledOnlyAtTheBookPrompt) {
+  struct interrupt_case {
+    const char* where;
+    int mode;
+    std::vector<std::string> answers_before;  // then Ctrl+C
+  };
+  const interrupt_case cases[] = {
+      {"start-chapter prompt", mode_normal, {}},
+      {"EPUB refusal prompt", mode_epub, {}},
+      {"list-file wait", mode_batch, {}},
+      {"encoding question", mode_normal, {"7001"}},
+      {"encoding search", mode_chapter, {"7001", "3"}},
+      {"User-Agent question", mode_debug, {"7001", ""}},
+      {"User-Agent prompt", mode_debug, {"7001", "", "yes"}},
+      {"save-location question", mode_normal, {"7001", ""}},
+  };
+  testing::fresh_working_folder work;  // batch mode creates urls.txt here
+  for (const interrupt_case& c : cases) {
+    testing::scripted_console screen;
+    // At the book prompt the first Ctrl+C opens the start-chapter dialog or the refusal.
+    if (c.mode != mode_batch && c.answers_before.empty()) screen.interrupt();
+    for (const std::string& answer : c.answers_before) screen.answer(answer);
+    screen.interrupt().answer("7001").answer("").answer("").answer("");
+    EXPECT_THROW(run(c.mode), user_interrupt) << c.where;
+  }
 }
 
 TEST_F(ParameterDialog, EpubModeRefusesAStartChapterAndAsksNoEncoding) {
