@@ -78,10 +78,15 @@ TEST_F(batch, stops_before_any_download_when_the_list_is_not_text_in_the_system_
 }
 #endif
 
-TEST_F(batch, downloads_every_listed_book_and_skips_a_missing_one) {
+TEST_F(batch, downloads_every_listed_book_and_skips_one_it_cannot_read) {
   site.add_book(generated_book("7100", 3, 9001));
+  fake_book silent = generated_book("7200", 1, 9201);
+  silent.page_stalls = true;
+  site.add_book(silent);
   const std::string share = "https://" + settings().share_link_host + "/s?book_id=7100&x=1";
-  EXPECT_EQ(run("\n 7001\n404404\n" + share + "\n"), std::nullopt);
+  EXPECT_EQ(run("\n 7001\n404404\n" + share + "\n7200\n7001\n"), std::nullopt);
+  EXPECT_EQ(site.requests_to("/page/7001").size(), 2u);  // listed twice, downloaded twice
+  EXPECT_FALSE(exists(work / "output" / "生成之书7200.txt"));
 
   fake_book first = sample_book();
   std::string expected = preamble_of(first);
@@ -112,6 +117,11 @@ TEST_F(batch, downloads_every_listed_book_and_skips_a_missing_one) {
                       "跳过此书籍\n\n开始 《生成之书7100》 的下载\n"),
             std::string::npos)
       << text;
+  const std::string red = std::string(sgr_start(colour::red));
+  const std::string reset = std::string(sgr_reset);
+  EXPECT_NE(console.raw().find(red + "连接超时，请检查网络连接是否正常。" + reset + "\n" + red +
+                               "跳过此书籍" + reset + "\n"),
+            std::string::npos);
 }
 
 TEST_F(batch, stops_at_a_failure_keeps_finished_books_and_returns_the_message) {
