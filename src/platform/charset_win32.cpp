@@ -65,11 +65,22 @@ std::string system_text_to_utf8(std::string_view bytes) {
 std::string decode_to_utf8(std::string_view bytes, std::string_view charset) {
   const UINT page = code_page_of(charset);
   if (page == 0) return sanitize_utf8(bytes);
-  const int wide_size =
-      MultiByteToWideChar(page, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
-  MultiByteToWideChar(page, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
-                      wide_size);
+  std::wstring wide;
+  if (page == 1200 || page == 1201) {
+    // UTF-16 is no code page MultiByteToWideChar converts from: take the units directly.
+    wide.resize(bytes.size() / 2);
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+      const auto first = static_cast<unsigned char>(bytes[2 * i]);
+      const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+      wide[i] = static_cast<wchar_t>(page == 1200 ? first | (second << 8) : (first << 8) | second);
+    }
+  } else {
+    const int size =
+        MultiByteToWideChar(page, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    wide.resize(static_cast<std::size_t>(size));
+    MultiByteToWideChar(page, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), size);
+  }
+  const int wide_size = static_cast<int>(wide.size());
   const int size =
       WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(size), '\0');
