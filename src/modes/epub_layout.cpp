@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/http.h"
+#include "platform/interrupt.h"
 #include "platform/progress.h"
 #include "site/text_helpers.h"
 
@@ -179,8 +180,21 @@ void end_volume(book_in_progress& progress, int volume, std::string_view volume_
   progress.section_has_first_page = false;
 }
 
-void add_volumes(book_in_progress& book, const std::vector<volume_entry>& volumes,
+bool add_volumes(book_in_progress& book, const std::vector<volume_entry>& volumes,
                  const make_chapter_page& make_page) {
+  try {
+    add_volume_pages(book, volumes, make_page);
+    return true;
+  } catch (const user_interrupt&) {
+    print_red("发生异常: \n");
+  } catch (const std::exception& e) {
+    print_red(std::string("发生异常: \n") + e.what());
+  }
+  return false;
+}
+
+void add_volume_pages(book_in_progress& book, const std::vector<volume_entry>& volumes,
+                      const make_chapter_page& make_page) {
   int volume_number = 0;
   for (const volume_entry& volume : volumes) {
     ++volume_number;

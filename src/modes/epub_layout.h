@@ -110,7 +110,13 @@ using make_chapter_page =
 // `make_page` for each entry's page, adds it and prints "已获取 {title}" above the bar. An entry
 // given nothing gets no page, but its position stays used. Each volume's section closes the
 // volume. Throws `missing_element` for a volume without title, and what `make_page` throws.
-void add_volumes(book_in_progress& book, const std::vector<volume_entry>& volumes,
+void add_volume_pages(book_in_progress& book, const std::vector<volume_entry>& volumes,
+                      const make_chapter_page& make_page);
+
+// `add_volume_pages`, with the handling both the download and the update give its failures: any
+// failure, and Ctrl+C, is reported as "发生异常: \n{e}" (nothing after the line break for Ctrl+C)
+// and gives false, after which nothing of the book is written.
+bool add_volumes(book_in_progress& book, const std::vector<volume_entry>& volumes,
                  const make_chapter_page& make_page);
 
 // NCX, navigation document (and the id record, in the update's style): the book is complete.

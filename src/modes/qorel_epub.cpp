@@ -74,17 +74,10 @@ void qorel_epub(const std::string& url, const std::optional<std::string>& user_a
     print_red(std::string("发生异常: \n") + e.what());
     return;
   }
-  try {
-    add_volumes(book, page.volumes, [&](int, int, const chapter_entry& entry) {
-      return fetch_page(entry, page.headers);
-    });
-  } catch (const user_interrupt&) {
-    print_red("发生异常: \n");
+  if (!add_volumes(book, page.volumes, [&](int, int, const chapter_entry& entry) {
+        return fetch_page(entry, page.headers);
+      }))
     return;
-  } catch (const std::exception& e) {
-    print_red(std::string("发生异常: \n") + e.what());
-    return;
-  }
   epub_book finished = finish_book(std::move(book));
 
   fs::path target =

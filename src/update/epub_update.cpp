@@ -249,17 +249,10 @@ void qorel_epub_update(const std::optional<std::string>& user_agent, const std::
   current_step = "读取资源文件";
   book_in_progress book =
       start_book(details, read_book_assets(), update_style(), id_record_text(id.id, id.as_number));
-  try {
-    add_volumes(book, page.volumes, [&](int volume, int position, const chapter_entry& entry) {
-      return rebuild_page(old_book, page, details.page_url, volume, position, entry);
-    });
-  } catch (const user_interrupt&) {
-    print_red("发生异常: \n");
+  if (!add_volumes(book, page.volumes, [&](int volume, int position, const chapter_entry& entry) {
+        return rebuild_page(old_book, page, details.page_url, volume, position, entry);
+      }))
     return;
-  } catch (const std::exception& e) {
-    print_red(std::string("发生异常: \n") + e.what());
-    return;
-  }
   epub_book rebuilt = finish_book(std::move(book));
 
   // Windows cannot replace an open file. The writer writes beside the old book and renames over
