@@ -24,6 +24,7 @@
 #include "site/book_reference.h"
 #include "site/chapter_fetch.h"
 #include "site/text_helpers.h"
+#include "update/update_folder.h"
 
 namespace qorel {
 namespace {
@@ -266,18 +267,11 @@ void qorel_epub_update(const std::optional<std::string>& user_agent, const std::
 void epub_batch_update(const std::optional<std::string>& user_agent) {
   print_yellow("EPUB更新模式处于测试阶段，如发现问题请及时反馈。");
   const fs::path folder = to_path("epub更新");
-  std::vector<std::string> names;
-  try {
-    fs::create_directories(folder);
-    read_line("请在程序目录下”epub更新“文件夹内放入需更新的epub文件\n按 Enter 键继续...");
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-      std::string name = path_string(entry.path().filename());
-      if (name.ends_with(".epub")) names.push_back(std::move(name));
-    }
-  } catch (const fs::filesystem_error& failure) {
-    print_red(std::string("无法读取“epub更新”文件夹：") + failure.what());
-    return;
-  }
+  const auto listed = books_in_update_folder(
+      "epub更新", "请在程序目录下”epub更新“文件夹内放入需更新的epub文件\n按 Enter 键继续...",
+      ".epub");
+  if (!listed) return;
+  const std::vector<std::string>& names = *listed;
   if (names.empty()) {
     print("没有可更新的文件");
     return;

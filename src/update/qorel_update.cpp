@@ -7,6 +7,7 @@
 #include "platform/interrupt.h"
 #include "update/epub_update.h"
 #include "update/text_update.h"
+#include "update/update_folder.h"
 
 namespace qorel {
 namespace {
@@ -67,18 +68,10 @@ void onefile(const std::optional<std::string>& user_agent, const fs::path& data_
 
 void text_batch_update(const std::optional<std::string>& user_agent, const fs::path& data_folder) {
   const fs::path folder = to_path("更新");
-  std::vector<std::string> names;
-  try {
-    fs::create_directories(folder);
-    read_line("请在程序目录下”更新“文件夹内放入需更新的文件\n按 Enter 键继续...");
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      const std::string name = path_string(entry.path().filename());
-      if (name.ends_with(".txt")) names.push_back(name);
-    }
-  } catch (const fs::filesystem_error& failure) {
-    print_red(std::string("无法读取“更新”文件夹：") + failure.what());
-    return;
-  }
+  const auto listed = books_in_update_folder(
+      "更新", "请在程序目录下”更新“文件夹内放入需更新的文件\n按 Enter 键继续...", ".txt");
+  if (!listed) return;
+  const std::vector<std::string>& names = *listed;
   if (names.empty()) {
     print("没有可更新的文件");
     return;

@@ -1,0 +1,27 @@
+#include "update/update_folder.h"
+
+#include "platform/console.h"
+#include "platform/files.h"
+
+namespace qorel {
+
+std::optional<std::vector<std::string>> books_in_update_folder(std::string_view folder,
+                                                               std::string_view prompt,
+                                                               std::string_view extension) {
+  const fs::path path = to_path(folder);
+  std::vector<std::string> names;
+  try {
+    fs::create_directories(path);
+    read_line(prompt);
+    for (const fs::directory_entry& entry : fs::directory_iterator(path)) {
+      std::string name = path_string(entry.path().filename());
+      if (name.ends_with(extension)) names.push_back(std::move(name));
+    }
+  } catch (const fs::filesystem_error& failure) {
+    print_red("无法读取“" + std::string(folder) + "”文件夹：" + failure.what());
+    return std::nullopt;
+  }
+  return names;
+}
+
+}  // namespace qorel
