@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <pugixml.hpp>
 
 #include "epub/href.h"
@@ -118,14 +119,20 @@ std::optional<std::string> epub_reader::read_entry(std::string_view name) {
     throw damaged(zip_strerror(archive_));
   }
   if (stat.size > kMaxEntrySize) throw damaged("implausible size");
+  // Deflate expands at most about 1032 times; a declared size beyond that of the entry's stored
+  // bytes is a lie, and must not be allocated before it is read.
+  if ((stat.valid & ZIP_STAT_COMP_SIZE) && stat.size > stat.comp_size * 1032 + 1024)
+    throw damaged("implausible size");
 
   zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
   if (!file) throw damaged(zip_strerror(archive_));
-  std::string data(static_cast<size_t>(stat.size), '\0');
-  zip_uint64_t done = 0;
+  // Read in pieces: memory grows with the bytes that really arrive.
+  std::string data;
+  std::string piece(64 * 1024, '\0');
   std::string failure;
-  while (done < stat.size) {
-    zip_int64_t got = zip_fread(file, data.data() + done, stat.size - done);
+  while (data.size() < stat.size) {
+    const zip_uint64_t want = std::min<zip_uint64_t>(piece.size(), stat.size - data.size());
+    zip_int64_t got = zip_fread(file, piece.data(), want);
     if (got < 0) {
       failure = zip_file_strerror(file);
       break;
@@ -134,7 +141,7 @@ std::optional<std::string> epub_reader::read_entry(std::string_view name) {
       failure = "entry shorter than declared";
       break;
     }
-    done += static_cast<zip_uint64_t>(got);
+    data.append(piece.data(), static_cast<size_t>(got));
   }
   // Reading to the end makes libzip check the CRC.
   char probe;

@@ -107,6 +107,34 @@ TEST_F(EpubReaderTest, DamagedEntryIsAnErrorNotWrongBytes) {
   EXPECT_EQ(reader.item_by_id("yaml"), "qrid: '123'\n") << "other entries still readable";
 }
 
+TEST_F(EpubReaderTest, HugeDeclaredSizeIsRefusedBeforeAnythingIsAllocated) {
+  write_epub(sample_book(), path);
+  std::string bytes = testing::read_bytes(path);
+  const std::string name = "EPUB/metadata.yaml";
+  const std::string huge = {0, 0, 0, 0x1a};  // 416 MiB, little-endian
+  // The size in the entry's local header (offset 22) and in the central directory (offset 24).
+  int patched = 0;
+  for (size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at + 1)) {
+    if (at >= 30 && bytes.compare(at - 30, 4, "PK\3\4") == 0) {
+      bytes.replace(at - 30 + 22, 4, huge);
+      ++patched;
+    } else if (at >= 46 && bytes.compare(at - 46, 4, "PK\1\2") == 0) {
+      bytes.replace(at - 46 + 24, 4, huge);
+      ++patched;
+    }
+  }
+  ASSERT_EQ(patched, 2);
+  write_file(path, bytes);
+
+  epub_reader reader(path);
+  try {
+    reader.item_by_id("yaml");
+    ADD_FAILURE() << "read an entry whose size is a lie";
+  } catch (const epub_error& e) {
+    EXPECT_NE(std::string(e.what()).find("implausible size"), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(EpubReaderTest, ClosedReaderReleasesTheFile) {
   write_epub(sample_book(), path);
   epub_reader reader(path);

@@ -74,8 +74,18 @@ void write_book_and_record(const book_text& book, const std::string& title,
                            const std::string& encoding, const fs::path& data_folder) {
   write_bytes(book_path, encode_text(book.content, encoding));
   print("已保存" + title + ".txt");
-  write_update_record(data_folder / to_path(title + ".upd"), url, book.last_chapter_id, encoding,
-                      book_path);
+  write_update_record(data_folder / to_path(fit_file_name(title, ".upd")), url,
+                      book.last_chapter_id, encoding, book_path);
+}
+
+bool target_can_be_created(const fs::path& target) {
+  try {
+    check_writable(target);
+    return true;
+  } catch (const file_error& failure) {
+    print_red(std::string("无法在此位置保存文件，下载未开始：") + failure.what());
+    return false;
+  }
 }
 
 void save_partial_on_failure(const book_text& book, const fs::path& book_path,

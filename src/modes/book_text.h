@@ -47,6 +47,10 @@ void write_book_and_record(const book_text& book, const std::string& title,
                            const fs::path& book_path, const std::string& url,
                            const std::string& encoding, const fs::path& data_folder);
 
+// Before the first chapter: true when `target` can be written now; otherwise prints why in
+// bright red, so that no chapter is fetched for a book that could not be saved.
+bool target_can_be_created(const fs::path& target);
+
 // Runs `download` (the chapter loop and the writing). Any failure or Ctrl+C in it is reported
 // and the text gathered so far is written to `book_path` without a record.
 void save_partial_on_failure(const book_text& book, const fs::path& book_path,

@@ -36,6 +36,33 @@ std::string serialise(const config_json& value) {
   return value.dump();
 }
 
+// Far deeper than any config.json the program writes (two levels). A deeper file is broken:
+// copying and writing a value recurses once per level, and 20,000 levels overflow the stack.
+constexpr int max_config_depth = 64;
+
+bool nests_too_deep(std::string_view text) {
+  int depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > max_config_depth) return true;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 // The whole file, or nothing when it does not exist. Throws `broken_config`.
 std::optional<config_json> read_config(const fs::path& config_path) {
   std::error_code error;
@@ -46,6 +73,7 @@ std::optional<config_json> read_config(const fs::path& config_path) {
   } catch (const file_error& failure) {
     throw broken_config(failure.what());
   }
+  if (nests_too_deep(text)) throw broken_config("嵌套层数过多");
   config_json config = config_json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (config.is_discarded()) throw broken_config("不是有效的JSON");
   if (!config.is_object()) throw broken_config("不是JSON对象");

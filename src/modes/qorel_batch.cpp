@@ -136,10 +136,14 @@ void download_novels(const std::string& url, const std::string& encoding,
     return;
   }
   print("\n开始 《" + page->title + "》 的下载");
+  const fs::path book_path = folder_path / to_path(fit_file_name(page->title, ".txt"));
+  if (!target_can_be_created(book_path)) {
+    print_red("跳过此书籍");
+    return;
+  }
   book_text book{page->content, std::nullopt};
   gather_chapters(book, page->chapters, 0, 1, text_chapters(page->headers));
-  write_book_and_record(book, page->title, folder_path / to_path(page->title + ".txt"), url,
-                        encoding, data_folder);
+  write_book_and_record(book, page->title, book_path, url, encoding, data_folder);
   print("已完成");
 }
 

@@ -31,7 +31,7 @@ void write_chapters(const book_page& page, const fs::path& folder, const std::st
         print("简介已保存");
         preamble_written = true;
       }
-      write_bytes(folder / to_path(chapter->chapter_title + ".txt"), bytes);
+      write_bytes(folder / to_path(fit_file_name(chapter->chapter_title, ".txt")), bytes);
       print("已获取: " + chapter->chapter_title);
     }
     bar.advance();
@@ -49,6 +49,7 @@ void qorel_c(const std::string& url, const std::string& encoding,
   try {
     const fs::path folder = get_folder_path(path_choice, page->title, config_path);
     fs::create_directories(folder);
+    if (!target_can_be_created(folder / to_path(preamble_file))) return;
     write_chapters(*page, folder, encoding, find_start_index(page->chapters, start_chapter_id));
   } catch (const fs::filesystem_error& failure) {
     print_red(std::string("无法创建保存文件夹，下载已停止：") + failure.what());

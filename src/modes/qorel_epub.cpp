@@ -5,6 +5,7 @@
 
 #include "epub/epub_writer.h"
 #include "epub/xhtml.h"
+#include "modes/book_text.h"
 #include "modes/epub_layout.h"
 #include "modes/save_path.h"
 #include "platform/clock.h"
@@ -74,18 +75,25 @@ void qorel_epub(const std::string& url, const std::optional<std::string>& user_a
     print_red(std::string("发生异常: \n") + e.what());
     return;
   }
+  // The remembered or default location is known now; a book that could not be saved there is
+  // not fetched. A picked location is chosen after the chapters, as the dialog comes then.
+  std::optional<fs::path> target;
+  if (path_choice != 1) {
+    target = get_save_path("epub", save_kind::file, ".epub", path_choice, page.title, config_path);
+    if (!target_can_be_created(*target)) return;
+  }
   if (!add_volumes(book, page.volumes, [&](int, int, const chapter_entry& entry) {
         return fetch_page(entry, page.headers);
       }))
     return;
   epub_book finished = finish_book(std::move(book));
 
-  fs::path target =
-      get_save_path("epub", save_kind::file, ".epub", path_choice, page.title, config_path);
+  if (!target)
+    target = get_save_path("epub", save_kind::file, ".epub", path_choice, page.title, config_path);
   try {
-    write_epub(finished, path_string(target));
+    write_epub(finished, path_string(*target));
   } catch (const epub_write_error& e) {
-    print_red("文件保存失败: " + path_string(target));
+    print_red("文件保存失败: " + path_string(*target));
     print_red(e.what());
     return;
   }

@@ -16,6 +16,7 @@ void qorel_n(const std::string& url, const std::string& encoding,
   const std::size_t start = find_start_index(page->chapters, start_chapter_id);
   const fs::path book_path =
       get_save_path("normal", save_kind::file, ".txt", path_choice, page->title, config_path);
+  if (!target_can_be_created(book_path)) return;
 
   book_text book{page->content, std::nullopt};
   save_partial_on_failure(book, book_path, encoding, [&] {

@@ -127,7 +127,10 @@ TEST_F(save_location, prints_the_hidden_window_line_only_in_the_debug_download) 
 TEST_F(save_location, reads_a_broken_config_as_nothing_remembered_with_one_warning) {
   for (const std::string& text :
        {std::string("{\"path\": {\"batch\": "), std::string("[1, 2]"), std::string("{}"),
-        std::string("{\"path\": \"/b\"}"), std::string("{\"path\": {\"batch\": 5}}")}) {
+        std::string("{\"path\": \"/b\"}"), std::string("{\"path\": {\"batch\": 5}}"),
+        // Nested 20,000 deep: once a stack overflow in copying and writing it.
+        "{\"path\": {\"batch\": \"/b\", \"x\": " + std::string(20000, '[') +
+            std::string(20000, ']') + "}}"}) {
     put_config(text);
     const std::size_t before = count("警告");
     EXPECT_EQ(batch_folder(), fs::path("output")) << text;
@@ -145,6 +148,21 @@ TEST_F(save_location, replaces_a_broken_config_when_remembering_and_says_so) {
   EXPECT_EQ(count("警告"), 1u);
 }
 
+TEST_F(save_location, replaces_a_deeply_nested_config_when_remembering) {
+  put_config("{\"path\": {\"x\": " + std::string(20000, '[') + std::string(20000, ']') + "}}");
+  dialogs.picks = {"/b1"};
+  console.answer("y");
+  batch_folder(1);
+  EXPECT_EQ(file(config), R"({"path": {"batch": "/b1"}})");
+  // Deep but within bounds: read and kept.
+  put_config("{\"path\": {\"x\": " + std::string(30, '[') + std::string(30, ']') + "}}");
+  dialogs.picks = {"/b1"};
+  console.answer("y");
+  batch_folder(1);
+  EXPECT_EQ(file(config), "{\"path\": {\"x\": " + std::string(30, '[') + std::string(30, ']') +
+                              ", \"batch\": \"/b1\"}}");
+}
+
 TEST_F(save_location, keeps_the_pick_when_the_config_cannot_be_written) {
   fs::remove_all(data);  // no data folder: config.json cannot be written
   dialogs.picks = {"/b1"};
@@ -158,10 +176,27 @@ TEST_F(save_location, does_not_recreate_a_deleted_file_mode_folder_and_saves_not
   qorel_n(book_page_url("7001"), "utf-8", std::nullopt, 0, data, "0", config);
   EXPECT_FALSE(exists(work / "gone"));
   EXPECT_FALSE(exists(data / "测试之书.upd"));
+  // Found before the first chapter, with its cause: no chapter is fetched for nothing.
   const std::string text = console.text();
-  EXPECT_NE(text.find("发生异常: \n"), std::string::npos);
-  EXPECT_NE(text.find("正在尝试保存文件...\n保存文件失败"), std::string::npos) << text;
+  EXPECT_NE(
+      text.find("无法在此位置保存文件，下载未开始：无法写入文件：" + path_string(work / "gone")),
+      std::string::npos)
+      << text;
+  EXPECT_NE(text.find("（文件夹不存在）"), std::string::npos) << text;
+  EXPECT_EQ(text.find("已获取"), std::string::npos);
   EXPECT_EQ(text.find("文件已保存！"), std::string::npos);
+}
+
+TEST_F(save_location, cuts_a_long_title_to_a_file_name_the_disk_accepts) {
+  std::string title;
+  for (int i = 0; i < 100; ++i) title += "长";  // 300 bytes
+  for (const char* extension : {".txt", ".epub"}) {
+    const fs::path path = get_save_path("normal", save_kind::file, extension, 0, title, config);
+    const std::string name = path_string(path.filename());
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_TRUE(name.ends_with(std::string("…") + extension)) << name;
+    write_bytes(path, "book");  // the name is one the file system takes
+  }
 }
 
 }  // namespace

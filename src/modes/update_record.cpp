@@ -2,7 +2,9 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string_view>
@@ -49,28 +51,46 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 
 }  // namespace
 
-std::string file_sha256(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw file_error("无法读取文件 " + path_string(path));
-
-  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                        &EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+running_sha256::running_sha256() : context_(EVP_MD_CTX_new()) {
+  if (!context_ ||
+      EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_sha256(), nullptr) != 1)
     throw std::runtime_error("SHA-256 unavailable");
+}
 
-  std::array<char, 4096> piece;
-  while (in) {
-    in.read(piece.data(), piece.size());
-    const auto got = in.gcount();
-    if (got <= 0) break;
-    EVP_DigestUpdate(context.get(), piece.data(), static_cast<std::size_t>(got));
-  }
-  if (in.bad()) throw file_error("读取文件失败 " + path_string(path));
+running_sha256::~running_sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_)); }
 
+void running_sha256::add(std::string_view bytes) {
+  EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), bytes.data(), bytes.size());
+}
+
+std::string running_sha256::hex(std::string_view more) const {
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> copy(EVP_MD_CTX_new(),
+                                                                     &EVP_MD_CTX_free);
+  if (!copy || EVP_MD_CTX_copy_ex(copy.get(), static_cast<EVP_MD_CTX*>(context_)) != 1)
+    throw std::runtime_error("SHA-256 unavailable");
+  EVP_DigestUpdate(copy.get(), more.data(), more.size());
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest;
   unsigned int size = 0;
-  EVP_DigestFinal_ex(context.get(), digest.data(), &size);
+  EVP_DigestFinal_ex(copy.get(), digest.data(), &size);
   return to_hex(digest.data(), size);
+}
+
+std::string file_sha256(const fs::path& path, std::optional<std::uintmax_t> limit) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw file_error("无法读取文件 " + path_string(path));
+  running_sha256 digest;
+  std::array<char, 4096> piece;
+  std::uintmax_t left = limit.value_or(UINTMAX_MAX);
+  while (in && left > 0) {
+    in.read(piece.data(),
+            static_cast<std::streamsize>(std::min<std::uintmax_t>(piece.size(), left)));
+    const auto got = in.gcount();
+    if (got <= 0) break;
+    digest.add(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+    left -= static_cast<std::uintmax_t>(got);
+  }
+  if (in.bad()) throw file_error("读取文件失败 " + path_string(path));
+  return digest.hex();
 }
 
 void write_update_record(const fs::path& record_path, const std::string& url,

@@ -39,10 +39,8 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
   return len;
 }
 
-bool is_utf8_name(std::string_view name) {
-  std::string lower;
-  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower.empty() || lower == "utf-8" || lower == "utf8";
+bool is_utf8_label(std::string_view label) {
+  return label.empty() || label == "utf-8" || label == "utf8";
 }
 
 }  // namespace
@@ -75,8 +73,8 @@ std::string system_text_to_utf8(std::string_view bytes) {
 }
 
 std::string decode_to_utf8(std::string_view bytes, std::string_view charset) {
-  if (is_utf8_name(charset)) return sanitize_utf8(bytes);
-  const std::string name(charset);
+  const std::string name = charset_label(charset);
+  if (is_utf8_label(name)) return sanitize_utf8(bytes);
   iconv_t cd = iconv_open("UTF-8", name.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return sanitize_utf8(bytes);
   std::string out;
@@ -109,7 +107,8 @@ std::string decode_to_utf8(std::string_view bytes, std::string_view charset) {
   }
   out.resize(static_cast<std::size_t>(out_ptr - out.data()));
   iconv_close(cd);
-  return out;
+  // Converters pass some input through unchecked (code points above U+10FFFF among them).
+  return sanitize_utf8(out);
 }
 
 }  // namespace qorel

@@ -11,8 +11,7 @@ namespace {
 
 // Code page of a charset name, 0 when Windows has none of that name.
 UINT code_page_of(std::string_view charset) {
-  std::string lower;
-  for (char c : charset) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = charset_label(charset);
   struct entry {
     const char* name;
     UINT page;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/charset.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -85,6 +86,21 @@ TEST(HttpGet, DecodesTextByTheDeclaredCharset) {
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.charset, "gbk");
   EXPECT_EQ(reply.text(), "中文");
+}
+
+TEST(Charset, SpellingsOfUtf8AreCleanedLikeUtf8) {
+  // F4 90 80 80 would be U+110000, past the last code point.
+  const std::string bytes =
+      "a\xF4\x90\x80\x80"
+      "b\xFF"
+      "c";
+  const std::string expected =
+      "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+      "b\xEF\xBF\xBD"
+      "c";
+  for (const char* charset : {"utf-8", "UTF-8,", "UTF8//", "UTF-8//IGNORE", "\"utf-8\"", " Utf8 ;"})
+    EXPECT_EQ(decode_to_utf8(bytes, charset), expected) << charset;
+  EXPECT_EQ(decode_to_utf8("\xd6\xd0\xce\xc4", "GBK//TRANSLIT"), "中文");
 }
 
 TEST(HttpGet, RefusesBodiesOverTheBound) {

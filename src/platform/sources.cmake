@@ -1,5 +1,6 @@
 # Sources of src/platform, listed explicitly: the portable parts, then one part per platform.
 set(QOREL_PLATFORM_SOURCES
+  src/platform/charset.cpp
   src/platform/clock.cpp
   src/platform/console.cpp
   src/platform/files.cpp
@@ -11,6 +12,7 @@ if(WIN32)
     src/platform/charset_win32.cpp
     src/platform/console_win32.cpp
     src/platform/dialogs_win32.cpp
+    src/platform/files_win32.cpp
     src/platform/interrupt_win32.cpp
   )
 else()
@@ -18,6 +20,7 @@ else()
     src/platform/charset_posix.cpp
     src/platform/console_posix.cpp
     src/platform/dialogs_posix.cpp
+    src/platform/files_posix.cpp
     src/platform/interrupt_posix.cpp
   )
 endif()

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <system_error>
 
+#include "platform/charset.h"
 #include "platform/files.h"
 #include "site/pattern.h"
 
@@ -61,7 +62,11 @@ bool is_device_name(std::string_view name) {
 
 }  // namespace
 
-std::string rename(std::string_view name) {
+std::string rename(std::string_view title) {
+  // Bad bytes become U+FFFD first: dropping a control byte between two bad bytes could
+  // otherwise join them into a control character, and a second pass would change the name.
+  const std::string repaired = sanitize_utf8(title);
+  const std::string_view name = repaired;
   std::string result;
   result.reserve(name.size() + 8);
   for (std::size_t i = 0; i < name.size(); ++i) {
@@ -77,7 +82,9 @@ std::string rename(std::string_view name) {
       result += name[i];
     }
   }
-  if (result.empty() || result == "." || result == "..") return "_";
+  // Names that would mean this folder or the one above keep their dots behind a "_", so that
+  // two such titles do not end up under one name.
+  if (result.empty() || result == "." || result == "..") result.insert(0, "_");
 #ifdef _WIN32
   if (is_device_name(result)) result.insert(0, "_");
   if (result.back() == '.' || result.back() == ' ') result += '_';

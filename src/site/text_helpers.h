@@ -8,7 +8,8 @@ namespace qorel {
 
 // `name` made usable as one file or folder name. The eight characters / : * ? " < > | become
 // look-alikes (／ ： ＊ ？ “ ＜ ＞ ｜). Beyond that a title never names another folder: control
-// characters are dropped, and an empty name, "." or ".." becomes "_". On Windows the backslash
+// characters are dropped (after invalid UTF-8 became U+FFFD), and an empty name, "." or ".."
+// gets a leading "_" ("_", "_.", "_.."). On Windows the backslash
 // becomes "＼", device names (CON, NUL, COM1, ...) get a leading "_" and a name ending in a dot
 // or blank gets a trailing "_". Applying it twice changes nothing more.
 std::string rename(std::string_view name);

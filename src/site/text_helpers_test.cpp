@@ -29,12 +29,14 @@ TEST(rename, replaces_the_eight_characters_and_keeps_everything_else) {
 TEST(rename, never_names_another_folder) {
   const text_case cases[] = {
       {"", "_"},
-      {".", "_"},
-      {"..", "_"},
+      {".", "_."},  // distinct stand-ins: two such books never share a file
+      {"..", "_.."},
       {"../..", "..／.."},
       {"a\tb\nc\x1b[31m", "abc[31m"},
       {"x\xC2\x9By", "xy"},  // a C1 control character
-      {"\x01.\x02.", "_"},
+      {"\x01.\x02.", "_.."},
+      // A control byte between two bad bytes: repaired first, so no C1 control is formed.
+      {"\xC2\x01\x85", "\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) EXPECT_EQ(rename(c.input), c.expected) << c.input;
   EXPECT_EQ(rename(std::string("a\0b", 3)), "ab");
@@ -51,7 +53,8 @@ TEST(rename, makes_windows_names_safe) {
 #endif
 
 TEST(rename, is_stable_when_applied_twice) {
-  for (const char* title : {"a/b:c", "\"q\"", "..", "", "普通标题", "x?<>|*"})
+  for (const char* title :
+       {"a/b:c", "\"q\"", "..", "", "普通标题", "x?<>|*", "\xC2\x01\x85", "\xE4\x01\xB8\xAD"})
     EXPECT_EQ(rename(rename(title)), rename(title)) << title;
 }
 

@@ -11,6 +11,7 @@
 #include "site/book_page.h"
 #include "site/book_reference.h"
 #include "site/chapter_fetch.h"
+#include "update/update_journal.h"
 
 namespace qorel {
 namespace {
@@ -66,6 +67,29 @@ bool digest_allows_update(const update_record& record, const fs::path& book_path
   return false;
 }
 
+// Settles what an update killed mid-way left behind, before the digest check sees the book.
+// False when the book is not to be updated now.
+bool settle_interrupted_update(const fs::path& book_path, const fs::path& record_path) {
+  try {
+    switch (recover_interrupted_update(book_path, record_path)) {
+      case journal_recovery::none:
+      case journal_recovery::not_matched:
+        return true;
+      case journal_recovery::moved_on:
+      case journal_recovery::held_back:
+        print_yellow("上次更新曾被中断，已按书中实际内容修正更新信息文件");
+        return true;
+      case journal_recovery::cut_back:
+        print_yellow("上次更新曾被中断，已删去书末不完整的章节并修正更新信息文件");
+        return true;
+    }
+  } catch (const file_error& failure) {
+    print_red(std::string("无法恢复上次中断的更新：") + failure.what());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 fs::path record_path_for(const fs::path& data_folder, std::string_view book_file_name) {
@@ -87,7 +111,8 @@ std::string dropped_path(std::string_view answer) {
 
 std::string download_novel(const std::string& url, const std::string& encoding,
                            const std::optional<std::string>& user_agent,
-                           const std::string& start_chapter_id, const fs::path& txt_file_path) {
+                           const std::string& start_chapter_id, const fs::path& txt_file_path,
+                           const fs::path& record_path) {
   book_page page;
   try {
     page = get_qorel(url, user_agent);
@@ -116,12 +141,18 @@ std::string download_novel(const std::string& url, const std::string& encoding,
 
   std::string last_appended = start_chapter_id;
   try {
+    std::optional<append_journal> journal;
+    if (!record_path.empty())
+      journal.emplace(txt_file_path, record_path, url, encoding, start_chapter_id);
     progress_bar bar("更新进度", page.chapters.size() - walk.start);
     for (std::size_t i = walk.start; i < page.chapters.size(); ++i) {
       if (const auto chapter = get_api(page.chapters[i], page.headers)) {
-        append_bytes(txt_file_path,
-                     encode_text("\n\n\n" + chapter->chapter_title + "\n" + chapter->chapter_text,
-                                 encoding));
+        const std::string bytes =
+            encode_text("\n\n\n" + chapter->chapter_title + "\n" + chapter->chapter_text, encoding);
+        if (journal)
+          journal->append(bytes, chapter->chapter_id);
+        else
+          append_bytes(txt_file_path, bytes);
         last_appended = chapter->chapter_id;
         print("已增加: " + chapter->chapter_title);
       }
@@ -140,6 +171,7 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
                               const std::string& novel_name,
                               const std::optional<std::string>& user_agent, update_kind kind) {
   print("正在尝试更新: " + novel_name);
+  if (!settle_interrupted_update(book_path, record_path)) return book_outcome::stopped;
   update_record record;
   try {
     record = read_update_record(record_path);
@@ -159,8 +191,8 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
   }
   print("上次更新时间" + record.last_update_time);
 
-  const std::string result =
-      download_novel(record.url, record.encoding, user_agent, record.last_chapter_id, book_path);
+  const std::string result = download_novel(record.url, record.encoding, user_agent,
+                                            record.last_chapter_id, book_path, record_path);
   if (result == update_current) {
     print(novel_name + " 已是最新，不需要更新。\n");
   } else if (result == update_timeout || result == update_not_found || result == update_failed) {
@@ -169,6 +201,7 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
     print(novel_name + " 已更新完成。\n");
     try {
       write_update_record(record_path, record.url, result, record.encoding, book_path);
+      close_journal(record_path);
     } catch (const file_error& failure) {
       print_red(std::string("无法写入更新信息文件：") + failure.what());
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "encoding/encode.h"
+#include "failing_files.h"
 #include "fake_site.h"
 #include "modes/update_record.h"
 #include "platform/console.h"
@@ -18,6 +19,7 @@
 #include "site/book_reference.h"
 #include "site/text_preamble.h"
 #include "update/qorel_update.h"
+#include "update/update_journal.h"
 
 namespace qorel {
 namespace {
@@ -394,6 +396,81 @@ TEST_F(text_update, epub_path_is_handed_on_and_its_failure_reported) {
   run_update();
   EXPECT_TRUE(printed_in(colour::yellow, "EPUB更新模式处于测试阶段，如发现问题请及时反馈。"));
   EXPECT_TRUE(printed_in(colour::red, "发生错误，请保存以下信息并联系开发者："));
+}
+
+}  // namespace
+}  // namespace qorel
+
+namespace qorel {
+namespace {
+
+using testing::failing_files;
+
+// The book holds each of the sample's chapters exactly once, in order, after the preamble.
+void expect_whole_book(const fs::path& book, const std::string& first_three,
+                       const std::string& rest) {
+  EXPECT_EQ(read_file(book), first_three + rest);
+}
+
+TEST_F(text_update, full_disk_mid_chapter_leaves_the_book_as_before_that_chapter) {
+  const fs::path book = make_book(work, "测试之书.txt", 3, "8003");
+  const std::string before = read_file(book);
+  {
+    // The second chapter's append (call 0 is the check before any) runs out of space after 10
+    // of its bytes.
+    failing_files disk(failing_files::step::append, 2, failing_files::effect::full_disk, 10);
+    console.answer("1").answer(path_string(book));
+    run_update();
+  }
+  EXPECT_EQ(read_file(book), before + appended(3, 4));
+  const update_record record = read_update_record(record_of("测试之书.txt"));
+  EXPECT_EQ(record.last_chapter_id, "8011");
+  EXPECT_EQ(record.save_sha256, file_sha256(book));
+  EXPECT_TRUE(printed_in(colour::red, "发生异常: \n追加内容失败："));
+  EXPECT_TRUE(printed("（磁盘空间不足）"));
+
+  // Space again: the next update goes on after the last whole chapter.
+  console.answer("1").answer(path_string(book));
+  run_update();
+  expect_whole_book(book, before, appended(3, 6));
+  EXPECT_FALSE(fs::exists(pending_record_path(record_of("测试之书.txt"))));
+}
+
+TEST_F(text_update, update_killed_at_any_step_is_finished_by_the_next_without_duplicates) {
+  using step = failing_files::step;
+  const struct {
+    const char* when;
+    step failing;
+    std::size_t skip;
+    std::size_t landed;
+  } kills[] = {
+      {"writing the first pending record", step::write, 0, 5},
+      {"before the first append", step::append, 1, 0},  // call 0 is the check before any
+      {"mid-way through the second chapter", step::append, 2, 7},
+      {"while flushing the third chapter", step::flush, 5, 0},
+      {"renaming the second pending record", step::rename, 1, 0},
+      {"writing the final record", step::rename, 3, 0},
+  };
+  for (const auto& kill : kills) {
+    SCOPED_TRACE(kill.when);
+    const fs::path book = make_book(work, "测试之书.txt", 3, "8003");
+    const std::string before = read_file(book);
+    {
+      failing_files disk(kill.failing, kill.skip, failing_files::effect::kill, kill.landed);
+      console.answer("1").answer(path_string(book));
+      EXPECT_THROW(run_update(), testing::simulated_kill);
+    }
+    console.answer("1").answer(path_string(book));
+    run_update();
+    expect_whole_book(book, before, appended(3, 6));
+    const update_record record = read_update_record(record_of("测试之书.txt"));
+    EXPECT_EQ(record.last_chapter_id, "8013");
+    EXPECT_EQ(record.save_sha256, file_sha256(book));
+    EXPECT_FALSE(printed_in(colour::red, "hash校验未通过！"));
+    EXPECT_FALSE(fs::exists(pending_record_path(record_of("测试之书.txt"))));
+    EXPECT_EQ(testing::names_in(work), (std::vector<std::string>{"data", "更新", "测试之书.txt"}));
+    EXPECT_EQ(testing::names_in(data), std::vector<std::string>{"测试之书.upd"});
+  }
 }
 
 }  // namespace
