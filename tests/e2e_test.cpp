@@ -16,11 +16,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "fake_site.h"
+#include "modes/update_record.h"
 #include "platform/files.h"
 #include "shell/shell_test_support.h"
 
@@ -259,6 +262,83 @@ TEST_F(EndToEnd, DecliningTheAgreementEndsWithZeroAndNoRecord) {
   ASSERT_TRUE(run.expect("感谢您的使用！")) << run.output();
   EXPECT_EQ(run.exit_status(), 0) << run.output();
   EXPECT_FALSE(fs::exists(home_ / "qorel_data" / "eula.txt"));
+}
+
+// Fault injection: text updates killed with SIGKILL at random moments, in a loop bounded in
+// count and time; after every kill the next update finds book and record in step or settles the
+// interrupted update, so that the finished book holds every chapter exactly once.
+TEST_F(EndToEnd, TextUpdatesKilledAtRandomMomentsNeverDuplicateOrLoseAChapter) {
+  accept_agreement();
+  {
+    terminal_run run(options(), home_, work_);
+    ASSERT_TRUE(run.started());
+    download_sample_book(run);
+    run.type("\n");
+    ASSERT_EQ(run.exit_status(), 0) << run.output();
+  }
+  // The book cut back to its first chapter, and its record saying so.
+  const fs::path book = work_ / to_path("测试之书.txt");
+  const fs::path record = home_ / "qorel_data" / to_path("测试之书.upd");
+  const std::string whole = read_file(book);
+  const std::size_t second = whole.find("\n\n\n第2章");
+  ASSERT_NE(second, std::string::npos);
+  write_bytes(book, whole.substr(0, second));
+  const std::string url = read_update_record(record).url;
+  write_update_record(record, url, std::string("8001"), "utf-8", book);
+
+  auto update = [&](terminal_run& run) {
+    ASSERT_TRUE(run.expect("请输入您的选择（1~10）:（默认“1”）")) << run.output();
+    run.type("7\n");
+    ASSERT_TRUE(run.expect("3-> epub批量")) << run.output();
+    run.type("1\n");
+    ASSERT_TRUE(run.expect("请将要更新的小说拖动到窗口中")) << run.output();
+    run.type(path_string(book) + "\n");
+  };
+  std::random_device seed_source;
+  const unsigned seed = seed_source();
+  std::mt19937 random(seed);
+  const auto loop_end = clock_type::now() + std::chrono::seconds(30);
+  int kills = 0, mid_update = 0;
+  std::string before = read_file(book);
+  for (int i = 0; i < 12 && clock_type::now() < loop_end; ++i) {
+    {
+      terminal_run run(options(), home_, work_);
+      ASSERT_TRUE(run.started());
+      update(run);
+      std::this_thread::sleep_for(std::chrono::milliseconds(random() % 120));
+    }  // SIGKILL
+    ++kills;
+    const std::string now = read_file(book);
+    if (now != before && now.size() < whole.size()) ++mid_update;
+    before = now;
+  }
+  terminal_run run(options(), home_, work_);
+  ASSERT_TRUE(run.started());
+  update(run);
+  ASSERT_TRUE(run.expect("测试之书 已")) << run.output();
+  ASSERT_TRUE(run.expect("按Enter键退出")) << run.output();
+  run.type("\n");
+  EXPECT_EQ(run.exit_status(), 0) << run.output();
+  EXPECT_EQ(run.output().find("hash校验未通过"), std::string::npos) << run.output();
+
+  const std::string finished = read_file(book);
+  for (int n = 1; n <= 6; ++n) {
+    const std::string heading = "\n\n\n第" + std::to_string(n) + "章";
+    const std::size_t first = finished.find(heading);
+    EXPECT_NE(first, std::string::npos) << n;
+    EXPECT_EQ(finished.find(heading, first + 1), std::string::npos) << n << " twice";
+  }
+  const update_record last = read_update_record(record);
+  EXPECT_EQ(last.last_chapter_id, "8013");
+  EXPECT_EQ(last.save_sha256, file_sha256(book));
+  for (const fs::path& folder : {work_, home_ / "qorel_data"})
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = path_string(entry.path().filename());
+      EXPECT_EQ(name.find("tmp"), std::string::npos) << name;
+      EXPECT_EQ(name.find(".pending"), std::string::npos) << name;
+    }
+  std::printf("[ kill loop ] seed %u: %d kills, %d left the book mid-update\n", seed, kills,
+              mid_update);
 }
 
 }  // namespace
