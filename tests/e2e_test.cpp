@@ -282,9 +282,11 @@ TEST_F(EndToEnd, TextUpdatesKilledAtRandomMomentsNeverDuplicateOrLoseAChapter) {
   const std::string whole = read_file(book);
   const std::size_t second = whole.find("\n\n\n第2章");
   ASSERT_NE(second, std::string::npos);
-  write_bytes(book, whole.substr(0, second));
   const std::string url = read_update_record(record).url;
-  write_update_record(record, url, std::string("8001"), "utf-8", book);
+  auto cut_back = [&] {
+    write_bytes(book, whole.substr(0, second));
+    write_update_record(record, url, std::string("8001"), "utf-8", book);
+  };
 
   auto update = [&](terminal_run& run) {
     ASSERT_TRUE(run.expect("请输入您的选择（1~10）:（默认“1”）")) << run.output();
@@ -294,49 +296,53 @@ TEST_F(EndToEnd, TextUpdatesKilledAtRandomMomentsNeverDuplicateOrLoseAChapter) {
     ASSERT_TRUE(run.expect("请将要更新的小说拖动到窗口中")) << run.output();
     run.type(path_string(book) + "\n");
   };
+  // The next run completes the book: every chapter once, the record in step, nothing left over.
+  auto finish_and_check = [&] {
+    terminal_run run(options(), home_, work_);
+    ASSERT_TRUE(run.started());
+    update(run);
+    ASSERT_TRUE(run.expect("测试之书 已")) << run.output();
+    ASSERT_TRUE(run.expect("按Enter键退出")) << run.output();
+    run.type("\n");
+    EXPECT_EQ(run.exit_status(), 0) << run.output();
+    EXPECT_EQ(run.output().find("hash校验未通过"), std::string::npos) << run.output();
+    const std::string finished = read_file(book);
+    for (int n = 1; n <= 6; ++n) {
+      const std::string heading = "\n\n\n第" + std::to_string(n) + "章";
+      const std::size_t first = finished.find(heading);
+      EXPECT_NE(first, std::string::npos) << n;
+      EXPECT_EQ(finished.find(heading, first + 1), std::string::npos) << n << " twice";
+    }
+    const update_record last = read_update_record(record);
+    EXPECT_EQ(last.last_chapter_id, "8013");
+    EXPECT_EQ(last.save_sha256, file_sha256(book));
+    for (const fs::path& folder : {work_, home_ / "qorel_data"})
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = path_string(entry.path().filename());
+        EXPECT_EQ(name.find("tmp"), std::string::npos) << name;
+        EXPECT_EQ(name.find(".pending"), std::string::npos) << name;
+      }
+  };
+
   std::random_device seed_source;
   const unsigned seed = seed_source();
   std::mt19937 random(seed);
   const auto loop_end = clock_type::now() + std::chrono::seconds(30);
   int kills = 0, mid_update = 0;
-  std::string before = read_file(book);
-  for (int i = 0; i < 12 && clock_type::now() < loop_end; ++i) {
+  for (int i = 0; i < 10 && clock_type::now() < loop_end && !HasFailure(); ++i) {
+    cut_back();
+    const std::string before = read_file(book);
     {
       terminal_run run(options(), home_, work_);
       ASSERT_TRUE(run.started());
       update(run);
-      std::this_thread::sleep_for(std::chrono::milliseconds(random() % 120));
+      std::this_thread::sleep_for(std::chrono::milliseconds(random() % 150));
     }  // SIGKILL
     ++kills;
     const std::string now = read_file(book);
-    if (now != before && now.size() < whole.size()) ++mid_update;
-    before = now;
+    if (now != before && now.find("\n\n\n第6章") == std::string::npos) ++mid_update;
+    finish_and_check();
   }
-  terminal_run run(options(), home_, work_);
-  ASSERT_TRUE(run.started());
-  update(run);
-  ASSERT_TRUE(run.expect("测试之书 已")) << run.output();
-  ASSERT_TRUE(run.expect("按Enter键退出")) << run.output();
-  run.type("\n");
-  EXPECT_EQ(run.exit_status(), 0) << run.output();
-  EXPECT_EQ(run.output().find("hash校验未通过"), std::string::npos) << run.output();
-
-  const std::string finished = read_file(book);
-  for (int n = 1; n <= 6; ++n) {
-    const std::string heading = "\n\n\n第" + std::to_string(n) + "章";
-    const std::size_t first = finished.find(heading);
-    EXPECT_NE(first, std::string::npos) << n;
-    EXPECT_EQ(finished.find(heading, first + 1), std::string::npos) << n << " twice";
-  }
-  const update_record last = read_update_record(record);
-  EXPECT_EQ(last.last_chapter_id, "8013");
-  EXPECT_EQ(last.save_sha256, file_sha256(book));
-  for (const fs::path& folder : {work_, home_ / "qorel_data"})
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      const std::string name = path_string(entry.path().filename());
-      EXPECT_EQ(name.find("tmp"), std::string::npos) << name;
-      EXPECT_EQ(name.find(".pending"), std::string::npos) << name;
-    }
   std::printf("[ kill loop ] seed %u: %d kills, %d left the book mid-update\n", seed, kills,
               mid_update);
 }
