@@ -37,12 +37,11 @@ class chapter_store_modes : public testing::epub_folder_test {
   }
 
   // Every chapter of the sample book after `after` requested once, but 8002 not at all.
-  void expect_requests_but_the_stored_one(const std::string& after = "") {
-    bool counting = after.empty();
-    for (const fake_chapter* chapter : testing::sample_book().all_chapters()) {
-      if (counting)
-        EXPECT_EQ(site.chapter_requests(chapter->id), chapter->id == "8002" ? 0 : 1) << chapter->id;
-      counting = counting || chapter->id == after;
+  void expect_requests_but_the_stored_one(const std::string& after) {
+    bool counting = false;
+    for (const char* id : {"8001", "8002", "8003", "8011", "8012", "8013"}) {
+      if (counting) EXPECT_EQ(site.chapter_requests(id), id == std::string("8002") ? 0 : 1) << id;
+      counting = counting || id == after;
     }
   }
 

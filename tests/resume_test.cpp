@@ -228,6 +228,7 @@ TEST(SigkillResume, EveryDownloadKilledAtRandomIsCompletedByTheNextRun) {
   std::mt19937 random(std::random_device{}());
   std::uniform_int_distribution<int> moment_ms(0, 600);
   int kills = 0, finished_before_kill = 0, completions = 0, temporaries_after_kill = 0;
+  int entries_after_kill = 0;
   const auto started = std::chrono::steady_clock::now();
   for (int round = 0; kills < most_kills; ++round) {
     if (kills >= least_kills && std::chrono::steady_clock::now() - started > time_bound) break;
@@ -255,6 +256,7 @@ TEST(SigkillResume, EveryDownloadKilledAtRandomIsCompletedByTheNextRun) {
           continue;
         }
         ASSERT_TRUE(name.ends_with(".chapter")) << name;
+        ++entries_after_kill;
         EXPECT_TRUE(chapter_store(folders.store(book.id).parent_path(), book.id, 0)
                         .find(name.substr(0, name.size() - 8)))
             << "a damaged entry after kill " << kills << ": " << name;
@@ -279,7 +281,8 @@ TEST(SigkillResume, EveryDownloadKilledAtRandomIsCompletedByTheNextRun) {
   EXPECT_GE(completions, 1);
   std::cout << "[ kill loop ] " << kills << " kills (" << finished_before_kill
             << " after the download had ended), " << completions << " completing runs, "
-            << temporaries_after_kill << " temporary files found after kills\n";
+            << entries_after_kill << " whole entries and " << temporaries_after_kill
+            << " temporary files found after kills\n";
 }
 
 }  // namespace
