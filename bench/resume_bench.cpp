@@ -14,6 +14,7 @@
 #include "modes/qorel_epub.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "silent_console.h"
 #include "store/chapter_store.h"
 
 namespace {
@@ -25,14 +26,7 @@ constexpr int kChapters = 3000;
 constexpr int kInterruptedAfter = 2900;
 constexpr double kSpecifiedPause = 0.25;
 
-class silent_console final : public console_device {
- public:
-  std::string read_line() override { throw input_ended(); }
-  void write(std::string_view) override {}
-  void clear_screen() override {}
-  void clear_stdin() override {}
-  bool is_terminal() const override { return false; }
-};
+using bench::silent_console;
 
 // The book on a fake site, and a snapshot of the chapter store as the interrupted download left
 // it: every run of the benchmark starts from a copy of it.
