@@ -44,8 +44,7 @@ struct resume_fixture {
     set_pause_scale(0);
     fs::remove_all(folder);
     fs::create_directories(folder);
-    fs::create_directory_symlink(fs::path(__FILE__).parent_path().parent_path() / "assets",
-                                 folder / "assets");
+    fs::create_directory_symlink(fs::path(QOREL_SOURCE_DIR) / "assets", folder / "assets");
     fs::current_path(folder);
 
     qorel::testing::fake_book book = qorel::testing::generated_book("7300", kChapters, 300001);
