@@ -141,9 +141,12 @@ void download_novels(const std::string& url, const std::string& encoding,
     print_red("跳过此书籍");
     return;
   }
+  std::optional<chapter_store> store = open_chapter_store(book_id_from_url(url));
   book_text book{page->content, std::nullopt};
-  gather_chapters(book, page->chapters, 0, 1, text_chapters(page->headers));
+  gather_chapters(book, page->chapters, 0,
+                  text_chapters(page->headers, fetch_plan{1, store ? &*store : nullptr}));
   write_book_and_record(book, page->title, book_path, url, encoding, data_folder);
+  if (store) store->finish();
   print("已完成");
 }
 
