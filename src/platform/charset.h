@@ -12,9 +12,6 @@ namespace qorel {
 // bytes are taken as UTF-8 with invalid sequences replaced by U+FFFD.
 std::string decode_to_utf8(std::string_view bytes, std::string_view charset);
 
-// `text` with invalid UTF-8 sequences replaced by U+FFFD.
-std::string sanitize_utf8(std::string_view text);
-
 // Bytes that are not text in the system's default encoding; what() says which encoding.
 struct undecodable_text : std::runtime_error {
   using std::runtime_error::runtime_error;

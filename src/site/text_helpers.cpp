@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "platform/files.h"
-#include "site/pattern.h"
+#include "site/markup_removal.h"
 
 namespace qorel {
 namespace {
@@ -86,26 +86,26 @@ std::string rename(std::string_view name) {
 }
 
 std::string fix_publisher(std::string_view text) {
-  // Each removal with the fixed text it starts with, so that texts without it skip the search.
+  // Each removal "start.*?end", in this order: a removal may join the pieces of a later one.
   struct removal {
     std::string_view start;
-    pattern expression;
+    std::string_view end;
   };
-  static const std::array<removal, 9> removals = {{
-      {"<p class=\"", pattern("<p class=\".*?\">")},
-      {"<!--?xml", pattern("<!--\\?xml.*?>")},
-      {"<link ", pattern("<link .*?/>")},
-      {"<meta ", pattern("<meta .*?/>")},
-      {"<h1 ", pattern("<h1 .*?>")},
-      {"<br/>", pattern("<br/>")},
-      {"<!DOCTYPE html ", pattern("<!DOCTYPE html .*?>")},
-      {"<span ", pattern("<span .*?>")},
-      {"<html ", pattern("<html .*?>")},
+  static constexpr std::array<removal, 9> removals = {{
+      {"<p class=\"", "\">"},
+      {"<!--?xml", ">"},
+      {"<link ", "/>"},
+      {"<meta ", "/>"},
+      {"<h1 ", ">"},
+      {"<br/>", ""},
+      {"<!DOCTYPE html ", ">"},
+      {"<span ", ">"},
+      {"<html ", ">"},
   }};
   std::string result(text);
-  for (const auto& step : removals) {
+  for (const removal& step : removals) {
     if (result.find(step.start) == std::string::npos) continue;
-    result = step.expression.replace_all(result);
+    result = remove_spans(result, step.start, step.end);
   }
   return result;
 }
@@ -119,6 +119,14 @@ std::string asset_path(std::string_view relative_path) {
 #endif
   fs::path here = fs::current_path(ignored);
   return path_string(here / "assets" / to_path(relative_path));
+}
+
+bool is_decimal_digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
 }
 
 }  // namespace qorel
