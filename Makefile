@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test test-sanitize fuzz demo bench format clean
+.PHONY: all deps build run test test-sanitize fuzz lint demo bench format clean
 
 all: build
 
@@ -18,7 +18,9 @@ build: deps $(BUILD)/Makefile
 run: build
 	$(BUILD)/qorel
 
+# The tests start with the layout check, which takes a second; clang-tidy is `make lint`.
 test: build
+	scripts/lint $(BUILD) --format-only
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of
@@ -48,6 +50,12 @@ fuzz: deps
 	    -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=fuzz/crashes/$$target/ -print_final_stats=1 \
 	    || exit 1; \
 	done
+
+# clang-format --dry-run -Werror over the sources and clang-tidy (.clang-tidy) over the units of
+# src/ and tests/, several at a time; a unit is checked again only when what it read has changed
+# since it last passed.
+lint: build
+	scripts/lint $(BUILD)
 
 demo: build
 	scripts/demo $(BUILD)

@@ -2,6 +2,7 @@
 // The first line of the input is the charset, the rest the body.
 
 #include "fuzz_check.h"
+#include "encoding/utf8.h"
 #include "platform/charset.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
@@ -12,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   const std::string_view body =
       line_end == std::string_view::npos ? std::string_view{} : input.substr(line_end + 1);
   FUZZ_CHECK(fuzz::is_valid_utf8(decode_to_utf8(body, charset)));
-  FUZZ_CHECK(fuzz::is_valid_utf8(sanitize_utf8(input)));
+  FUZZ_CHECK(fuzz::is_valid_utf8(utf8::sanitize(input)));
   return 0;
 }

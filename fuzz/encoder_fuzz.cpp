@@ -3,6 +3,7 @@
 
 #include "encoding/encode.h"
 #include "fuzz_check.h"
+#include "encoding/utf8.h"
 #include "platform/charset.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
@@ -10,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   const std::string_view input = fuzz::as_text(data, size);
   const auto line_end = input.find('\n');
   const std::string encoding(input.substr(0, std::min<std::size_t>(line_end, 40)));
-  const std::string text = sanitize_utf8(
+  const std::string text = utf8::sanitize(
       line_end == std::string_view::npos ? std::string_view{} : input.substr(line_end + 1));
   if (!is_known_encoding(encoding)) return 0;
   encode_text(text, encoding);

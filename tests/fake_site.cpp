@@ -202,28 +202,6 @@ fake_book generated_book(const std::string& id, int chapter_count, long first_ch
   return book;
 }
 
-std::vector<fake_book> demo_books() {
-  std::vector<fake_book> books{sample_book()};
-
-  fake_book poems;
-  poems.id = "7002";
-  poems.title = "山中:问答?";
-  poems.info = "完结 诗词 3千字";
-  poems.intro = "几首短诗。\n第二行简介。";
-  poems.author = "无名氏";
-  poems.volumes.push_back({std::nullopt,
-                           {{"8101",
-                             "其一 \"山\"",
-                             "<p class=\"para\">山中何所有，</p><p class=\"para\">岭上多白云。</p>",
-                             {},
-                             {}},
-                            {"8102", "其二 <水>", "<p>水&amp;石</p><p>相依</p>", {}, {}}}});
-  books.push_back(std::move(poems));
-
-  books.push_back(generated_book("7003", 120, 9001));
-  return books;
-}
-
 // ---- the server -----------------------------------------------------------------------------
 
 fake_site::fake_site() : server_(std::make_unique<httplib::Server>()) {

@@ -3,7 +3,7 @@
 // cpp-httplib in a background thread: book pages, the chapter-content API with scripted faults,
 // the book search, cover images, the release endpoint and the agreement documents. It records
 // every request and counts connections. Tests use it through `site_test` (a fixture) or by
-// making a `fake_site` and calling `use_fake_site`; the demo site runs one with `demo_books()`.
+// making a `fake_site` and calling `use_fake_site`; the demo site runs one with sample books.
 
 #include <gtest/gtest.h>
 
@@ -187,8 +187,6 @@ std::string render_chapter_reply(const std::string& content);
 fake_book sample_book();
 // A book of `chapter_count` chapters in one volume, ids counting from `first_chapter_id`.
 fake_book generated_book(const std::string& id, int chapter_count, long first_chapter_id);
-// Three books for the demo site.
-std::vector<fake_book> demo_books();
 
 // Points `settings()` at `site` until destroyed, then restores the earlier endpoints.
 class use_fake_site {

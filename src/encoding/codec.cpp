@@ -4,6 +4,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "encoding/utf8.h"
+
 namespace qorel::encoding_detail {
 
 namespace {
@@ -157,21 +159,21 @@ void encode_append(const codec& c, std::string_view utf8_text, std::string& out)
       encode_unicode_form(c, utf8_text, out);
       return;
     case codec_kind::utf7:
-      encode_utf7(decode_utf8(utf8_text), out);
+      encode_utf7(utf8::code_points(utf8_text), out);
       return;
     case codec_kind::table:
     case codec_kind::table_gb18030:
     case codec_kind::table_euc_kr:
-      encode_stateless(c, decode_utf8(utf8_text), out);
+      encode_stateless(c, utf8::code_points(utf8_text), out);
       return;
     case codec_kind::iso2022_jp:
-      encode_iso2022_jp(c, decode_utf8(utf8_text), out);
+      encode_iso2022_jp(c, utf8::code_points(utf8_text), out);
       return;
     case codec_kind::iso2022_kr:
-      encode_iso2022_kr(c, decode_utf8(utf8_text), out);
+      encode_iso2022_kr(c, utf8::code_points(utf8_text), out);
       return;
     case codec_kind::hz:
-      encode_hz(c, decode_utf8(utf8_text), out);
+      encode_hz(c, utf8::code_points(utf8_text), out);
       return;
   }
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <set>
 
+#include "encoding/utf8.h"
+
 namespace qorel {
 namespace {
 
@@ -17,46 +19,15 @@ bool allowed_in_xml(char32_t c) {
   return c != 0xfffe && c != 0xffff;
 }
 
-// Length of the valid UTF-8 sequence at the start of `s` and its code point; 0 when invalid.
-size_t decode_utf8(std::string_view s, char32_t& out) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  unsigned char b0 = byte(0);
-  if (b0 < 0x80) {
-    out = b0;
-    return 1;
-  }
-  size_t length;
-  char32_t min;
-  if (b0 >= 0xc2 && b0 <= 0xdf) {
-    length = 2, min = 0x80, out = b0 & 0x1f;
-  } else if (b0 >= 0xe0 && b0 <= 0xef) {
-    length = 3, min = 0x800, out = b0 & 0x0f;
-  } else if (b0 >= 0xf0 && b0 <= 0xf4) {
-    length = 4, min = 0x10000, out = b0 & 0x07;
-  } else {
-    return 0;
-  }
-  if (s.size() < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xc0) != 0x80) return 0;
-    out = (out << 6) | (byte(i) & 0x3f);
-  }
-  if (out < min || out > 0x10ffff || (out >= 0xd800 && out <= 0xdfff)) return 0;
-  return length;
-}
-
 // Appends `text` with invalid UTF-8 replaced, XML-forbidden characters dropped and, when
 // `escape` is set, the markup characters escaped.
 void append_xml_text(std::string& out, std::string_view text, bool escape) {
   while (!text.empty()) {
-    char32_t c;
-    size_t length = decode_utf8(text, c);
-    if (length == 0) {
-      out += "\xEF\xBF\xBD";
-      text.remove_prefix(1);
-      continue;
-    }
-    if (allowed_in_xml(c)) {
+    const utf8::step step = utf8::decode(text, 0);
+    const char32_t c = step.code_point;
+    if (!step.valid) {
+      out += utf8::replacement_character;
+    } else if (allowed_in_xml(c)) {
       if (escape && c == '&') {
         out += "&amp;";
       } else if (escape && c == '<') {
@@ -66,10 +37,10 @@ void append_xml_text(std::string& out, std::string_view text, bool escape) {
       } else if (escape && c == '"') {
         out += "&quot;";
       } else {
-        out.append(text.data(), length);
+        out.append(text.data(), step.length);
       }
     }
-    text.remove_prefix(length);
+    text.remove_prefix(step.length);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "encoding/encode.h"
 #include "modes/update_record.h"
 #include "platform/console.h"
+#include "platform/interrupt.h"
 #include "platform/progress.h"
 #include "site/book_reference.h"
 
@@ -88,20 +89,32 @@ bool target_can_be_created(const fs::path& target) {
   }
 }
 
+namespace {
+
+// Saves what was downloaded before `failure` (empty for Ctrl+C) stopped the download.
+void save_partial(const book_text& book, const fs::path& book_path, const std::string& encoding,
+                  std::string_view failure) {
+  print_red(std::string("发生异常: \n") + std::string(failure));
+  print("正在尝试保存文件...");
+  try {
+    write_bytes(book_path, encode_text(book.content, encoding));
+  } catch (const std::exception& write_failure) {
+    print_red(std::string("保存文件失败，已下载的内容没有保存：") + write_failure.what());
+    return;
+  }
+  print("文件已保存！");
+}
+
+}  // namespace
+
 void save_partial_on_failure(const book_text& book, const fs::path& book_path,
                              const std::string& encoding, const std::function<void()>& download) {
   try {
     download();
+  } catch (const user_interrupt&) {
+    save_partial(book, book_path, encoding, "");
   } catch (const std::exception& failure) {
-    print_red(std::string("发生异常: \n") + failure.what());
-    print("正在尝试保存文件...");
-    try {
-      write_bytes(book_path, encode_text(book.content, encoding));
-    } catch (const std::exception& write_failure) {
-      print_red(std::string("保存文件失败，已下载的内容没有保存：") + write_failure.what());
-      return;
-    }
-    print("文件已保存！");
+    save_partial(book, book_path, encoding, failure.what());
   }
 }
 

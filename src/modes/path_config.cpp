@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "encoding/codec.h"
-#include "platform/charset.h"
+#include "encoding/utf8.h"
 
 namespace qorel {
 namespace {
@@ -17,7 +16,8 @@ void append_escape(std::string& out, unsigned unit) {
   out += buffer;
 }
 
-// One line, ", " between members and ": " after keys, as the file has always been written.
+// The file's format: one line, ", " between members and ": " after keys, every character
+// beyond ASCII, and every control character, as a JSON escape of four hex digits.
 std::string serialise(const config_json& value) {
   if (value.is_string()) return ascii_json_string(value.get_ref<const std::string&>());
   if (value.is_object() || value.is_array()) {
@@ -86,9 +86,9 @@ std::optional<config_json> read_config(const fs::path& config_path) {
 }  // namespace
 
 std::string ascii_json_string(std::string_view utf8) {
-  if (sanitize_utf8(utf8) != utf8) throw file_error("路径不是有效的UTF-8文本");
+  if (utf8::sanitize(utf8) != utf8) throw file_error("路径不是有效的UTF-8文本");
   std::string out = "\"";
-  for (char32_t c : encoding_detail::decode_utf8(utf8)) {
+  for (char32_t c : utf8::code_points(utf8)) {
     switch (c) {
       case '"':
         out += "\\\"";

@@ -34,19 +34,19 @@ void qorel_epub(const std::string& url, const std::optional<std::string>& user_a
   details.page_url = url;
 
   book_page page;
-  try {
-    page = get_qorel(url, user_agent, book_form::epub);
-    details.cover = download_cover(page.img_url);
-  } catch (const http_timeout&) {
-    print_red("连接超时，请检查网络连接是否正常。");
-    return;
-  } catch (const missing_element&) {
-    print_red("获取详情失败：该小说不存在或禁止网页阅读！（或网络连接异常）");
-    return;
-  } catch (const http_error& e) {
-    // Refused connection, name resolution, TLS: the same words, with the cause.
-    print_red("获取详情失败：该小说不存在或禁止网页阅读！（或网络连接异常）");
-    print_red(e.what());
+  if (const std::optional<failed_page_request> failure = request_page(
+          [&] {
+            page = get_qorel(url, user_agent, book_form::epub);
+            details.cover = download_cover(page.img_url);
+          },
+          connection_failure::reported)) {
+    if (failure->kind == page_failure::timeout) {
+      print_red("连接超时，请检查网络连接是否正常。");
+    } else {
+      print_red("获取详情失败：该小说不存在或禁止网页阅读！（或网络连接异常）");
+      // Refused connection, name resolution, TLS: the same words, with the cause.
+      if (failure->kind == page_failure::connection) print_red(failure->what);
+    }
     return;
   }
   details.title = page.title;

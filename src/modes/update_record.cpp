@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "encoding/lines.h"
 #include "platform/clock.h"
 
 namespace qorel {
@@ -32,21 +33,6 @@ std::string_view trim(std::string_view field) {
   if (first == std::string_view::npos) return {};
   const auto last = field.find_last_not_of(blanks);
   return field.substr(first, last - first + 1);
-}
-
-// Lines end with LF or CR LF; a line break after the last line opens no further line.
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const auto end = text.find('\n');
-    if (end == std::string_view::npos) {
-      lines.push_back(text);
-      break;
-    }
-    lines.push_back(text.substr(0, end));
-    text.remove_prefix(end + 1);
-  }
-  return lines;
 }
 
 }  // namespace

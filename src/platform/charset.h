@@ -18,9 +18,6 @@ std::string decode_to_utf8(std::string_view bytes, std::string_view charset);
 // "UTF-8," all read "utf-8" or "utf8", and no converter option reaches the platform).
 std::string charset_label(std::string_view declared);
 
-// `text` with invalid UTF-8 sequences replaced by U+FFFD.
-std::string sanitize_utf8(std::string_view text);
-
 // Bytes that are not text in the system's default encoding; what() says which encoding.
 struct undecodable_text : std::runtime_error {
   using std::runtime_error::runtime_error;

@@ -17,9 +17,8 @@
 namespace qorel {
 
 // Thrown by `read_line` when standard input has ended. `main` ends the program with status 0.
-struct input_ended : std::runtime_error {
-  input_ended() : std::runtime_error("input ended") {}
-};
+// No `std::exception`, so that no handler of failures takes it for one.
+struct input_ended {};
 
 enum class colour { plain, red, yellow, green };
 

@@ -8,6 +8,7 @@
 #include "platform/interrupt.h"
 #include "site/book_reference.h"
 #include "site/endpoints.h"
+#include "site/markup_removal.h"
 #include "site/pattern.h"
 #include "site/text_helpers.h"
 
@@ -40,8 +41,6 @@ attempt_outcome attempt(const std::string& url, const request_headers& headers,
       }
     }
     return {};
-  } catch (const user_interrupt&) {
-    throw;
   } catch (const nlohmann::json::exception&) {
     return {std::nullopt, "章节回复不是有效的JSON"};
   } catch (const std::exception& failure) {
@@ -120,6 +119,9 @@ std::string chapter_html_to_text(std::string_view article) {
     copied = at + paragraph.size();
   }
   text.append(article, copied);
+  if (std::optional<std::string> stripped = remove_simple_tags(text))
+    return fix_publisher(*stripped);
+  // A tag name with a character beyond ASCII: its word class takes the Unicode-aware matcher.
   static const pattern simple_tag("</?\\w+>");
   return fix_publisher(simple_tag.replace_all(text));
 }

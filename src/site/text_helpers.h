@@ -14,6 +14,9 @@ namespace qorel {
 // or blank gets a trailing "_". Applying it twice changes nothing more.
 std::string rename(std::string_view name);
 
+// A non-empty text of the ASCII digits 0-9 only.
+bool is_decimal_digits(std::string_view text);
+
 // `text` without the markup the site's chapters leave after the simple tags are gone:
 // <p class="...">, <!--?xml ...>, <link .../>, <meta .../>, <h1 ...>, <br/>, <!DOCTYPE html ...>,
 // <span ...>, <html ...>, each only when its end stands on the same line.

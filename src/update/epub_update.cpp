@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <pugixml.hpp>
 #include <string_view>
 #include <typeinfo>
 #include <vector>
@@ -64,65 +65,15 @@ std::string title_key(std::string_view title) {
   return key;
 }
 
-// `text` with the five XML entities and character references turned back into characters.
+// A heading's escaped text with the XML entities and character references turned back into
+// characters, as an XML reader does; text that is no well-formed XML content stays as it is.
 std::string xml_unescape(std::string_view text) {
-  static const std::pair<std::string_view, std::string_view> named[] = {
-      {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}};
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    bool done = false;
-    if (text[i] == '&') {
-      for (const auto& [entity, character] : named) {
-        if (text.substr(i).starts_with(entity)) {
-          out += character;
-          i += entity.size();
-          done = true;
-          break;
-        }
-      }
-      std::size_t end = text.find(';', i);
-      if (!done && text.substr(i).starts_with("&#") && end != std::string_view::npos) {
-        std::string_view digits = text.substr(i + 2, end - i - 2);
-        int base = 10;
-        if (!digits.empty() && (digits[0] == 'x' || digits[0] == 'X')) {
-          base = 16;
-          digits.remove_prefix(1);
-        }
-        unsigned long code = 0;
-        bool valid = !digits.empty() && digits.size() <= 8;
-        for (char c : digits) {
-          int v = c >= '0' && c <= '9'   ? c - '0'
-                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                         : 99;
-          if (v >= base) valid = false;
-          code = code * base + static_cast<unsigned>(v % base);
-        }
-        if (valid && code <= 0x10FFFF) {
-          // UTF-8 of the code point.
-          if (code < 0x80) {
-            out += static_cast<char>(code);
-          } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-          } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-          } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-          }
-          i = end + 1;
-          done = true;
-        }
-      }
-    }
-    if (!done) out += text[i++];
+  const std::string element = "<h>" + std::string(text) + "</h>";
+  pugi::xml_document document;
+  if (!document.load_buffer(element.data(), element.size(), pugi::parse_default)) {
+    return std::string(text);
   }
-  return out;
+  return document.first_child().text().get();
 }
 
 // A stored chapter page, taken apart: the body without its one-line headings, and the text of
@@ -230,16 +181,17 @@ void qorel_epub_update(const std::optional<std::string>& user_agent, const std::
   if (user_agent && !user_agent->empty()) agent = user_agent;
 
   book_page page;
-  try {
-    current_step = "读取小说页面 " + details.page_url;
-    page = get_qorel(details.page_url, agent, book_form::epub, info_line::skipped);
-    current_step = "下载封面 " + page.img_url;
-    details.cover = download_cover(page.img_url);
-  } catch (const http_timeout&) {
-    print_red("连接超时，请检查网络连接是否正常。");
-    return;
-  } catch (const missing_element&) {
-    print_red("该小说已不存在或禁止网页阅读！（或网络连接异常）");
+  if (const std::optional<failed_page_request> failure = request_page(
+          [&] {
+            current_step = "读取小说页面 " + details.page_url;
+            page = get_qorel(details.page_url, agent, book_form::epub, info_line::skipped);
+            current_step = "下载封面 " + page.img_url;
+            details.cover = download_cover(page.img_url);
+          },
+          connection_failure::raised)) {
+    print_red(failure->kind == page_failure::timeout
+                  ? "连接超时，请检查网络连接是否正常。"
+                  : "该小说已不存在或禁止网页阅读！（或网络连接异常）");
     return;
   }
   details.title = page.title;
@@ -282,8 +234,6 @@ void epub_batch_update(const std::optional<std::string>& user_agent) {
     print("正在更新: " + name);
     try {
       qorel_epub_update(user_agent, path_string(folder / to_path(name)));
-    } catch (const user_interrupt&) {
-      throw;
     } catch (const std::exception& failure) {
       report_update_failure(failure);
     }

@@ -90,6 +90,14 @@ bool settle_interrupted_update(const fs::path& book_path, const fs::path& record
   return true;
 }
 
+// Reports the chapter loop stopped by `failure` (empty for Ctrl+C); the record then names the
+// last chapter appended.
+std::string interrupted_at(const std::string& last_appended, std::string_view failure) {
+  print_red("发生异常: \n" + std::string(failure));
+  print_red("更新已被中断");
+  return last_appended;
+}
+
 }  // namespace
 
 fs::path record_path_for(const fs::path& data_folder, std::string_view book_file_name) {
@@ -114,17 +122,19 @@ std::string download_novel(const std::string& url, const std::string& encoding,
                            const std::string& start_chapter_id, const fs::path& txt_file_path,
                            const fs::path& record_path) {
   book_page page;
-  try {
-    page = get_qorel(url, user_agent);
-  } catch (const http_timeout&) {
-    print_red("连接超时，请检查网络连接是否正常。");
-    return std::string(update_timeout);
-  } catch (const missing_element&) {
-    print_red("该小说已不存在或禁止网页阅读！（或网络连接异常）");
-    return std::string(update_not_found);
-  } catch (const http_error& failure) {
-    print_red(std::string("无法连接到小说网站：") + failure.what());
-    return std::string(update_failed);
+  if (const std::optional<failed_page_request> failure =
+          request_page([&] { page = get_qorel(url, user_agent); }, connection_failure::reported)) {
+    switch (failure->kind) {
+      case page_failure::timeout:
+        print_red("连接超时，请检查网络连接是否正常。");
+        return std::string(update_timeout);
+      case page_failure::missing_element:
+        print_red("该小说已不存在或禁止网页阅读！（或网络连接异常）");
+        return std::string(update_not_found);
+      case page_failure::connection:
+        print_red("无法连接到小说网站：" + failure->what);
+        return std::string(update_failed);
+    }
   }
 
   const directory_walk walk = walk_directory(url, page.chapters, start_chapter_id);
@@ -160,10 +170,10 @@ std::string download_novel(const std::string& url, const std::string& encoding,
       }
       bar.advance();
     }
-  } catch (const std::exception& failure) {  // user_interrupt included: its text is empty
-    print_red(std::string("发生异常: \n") + failure.what());
-    print_red("更新已被中断");
-    return last_appended;
+  } catch (const user_interrupt&) {
+    return interrupted_at(last_appended, "");
+  } catch (const std::exception& failure) {
+    return interrupted_at(last_appended, failure.what());
   }
   if (store) store->finish();
   // Every entry was fetched through get_api, which needs a chapter id in the last link too.
