@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "epub/epub_writer.h"
-#include "epub/xhtml.h"
+#include "modes/epub_images.h"
 #include "modes/epub_layout.h"
 #include "modes/save_path.h"
 #include "platform/clock.h"
@@ -30,12 +30,16 @@ std::string book_id_from_url(std::string_view url) {
   return std::string(url.substr(start, end - start));
 }
 
-// A chapter that fails its three attempts gets no page.
-std::optional<chapter_page> fetch_page(const chapter_entry& entry, const request_headers& headers) {
+// A chapter that fails its three attempts gets no page. Its markup's relative links are
+// relative to the chapter's own page on the site.
+std::optional<chapter_page> fetch_page(book_in_progress& book, const std::string& page_url,
+                                       const chapter_entry& entry, const request_headers& headers) {
   pause(0.25);
   std::optional<chapter_result> chapter = get_api(entry, headers, book_form::epub);
   if (!chapter) return std::nullopt;
-  return chapter_page{chapter->chapter_title, to_xhtml_fragment(chapter->chapter_text)};
+  return chapter_page{
+      chapter->chapter_title,
+      site_chapter_markup(book, chapter->chapter_text, resolve_url(page_url, entry.href))};
 }
 
 }  // namespace
@@ -49,7 +53,7 @@ void qorel_epub(const std::string& url, const std::optional<std::string>& user_a
   book_page page;
   try {
     page = get_qorel(url, user_agent, book_form::epub);
-    details.cover = download_cover(page.img_url);
+    details.cover = download_image(page.img_url);
   } catch (const http_timeout&) {
     print_red("连接超时，请检查网络连接是否正常。");
     return;
@@ -75,7 +79,7 @@ void qorel_epub(const std::string& url, const std::optional<std::string>& user_a
     return;
   }
   if (!add_volumes(book, page.volumes, [&](int, int, const chapter_entry& entry) {
-        return fetch_page(entry, page.headers);
+        return fetch_page(book, url, entry, page.headers);
       }))
     return;
   epub_book finished = finish_book(std::move(book));

@@ -12,6 +12,7 @@ if(WIN32)
     src/platform/console_win32.cpp
     src/platform/dialogs_win32.cpp
     src/platform/interrupt_win32.cpp
+    src/platform/sha1_win32.cpp
   )
 else()
   list(APPEND QOREL_PLATFORM_SOURCES
@@ -19,8 +20,10 @@ else()
     src/platform/console_posix.cpp
     src/platform/dialogs_posix.cpp
     src/platform/interrupt_posix.cpp
+    src/platform/sha1_posix.cpp
   )
 endif()
 set(QOREL_PLATFORM_TESTS
   src/platform/platform_test.cpp
+  src/platform/sha1_test.cpp
 )

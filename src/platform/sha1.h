@@ -1,0 +1,15 @@
+#pragma once
+// SHA-1, for names derived from content or addresses (the book's name-based UUID, file names of
+// illustrations). Not for anything that must resist a forger.
+
+#include <array>
+#include <string_view>
+
+namespace qorel {
+
+using sha1_digest = std::array<unsigned char, 20>;
+
+// The digest of `bytes`. Throws std::runtime_error when the system's crypto library fails.
+sha1_digest sha1(std::string_view bytes);
+
+}  // namespace qorel
