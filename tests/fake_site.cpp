@@ -479,24 +479,20 @@ void fake_site::install_routes() {
   server_->Get(release_page_path, [](const Request&, Response& r) {
     r.set_content("<html><body><h1>最新发行版</h1></body></html>", "text/html; charset=utf-8");
   });
-  server_->Get(R"(/images/([^/]+))", [this](const Request& q, Response& r) {
-    std::lock_guard lock(mutex_);
-    auto image = images_.find(q.matches[1]);
-    if (image == images_.end()) {
-      r.status = 404;
-      return;
-    }
-    reply(r, image->second);
-  });
-  server_->Get(R"(/docs/([A-Za-z-]+\.md))", [this](const Request& q, Response& r) {
-    std::lock_guard lock(mutex_);
-    auto document = documents_.find(q.matches[1]);
-    if (document == documents_.end()) {
-      r.status = 404;
-      return;
-    }
-    reply(r, document->second);
-  });
+  // The canned reply of `replies` named by the path's first group, else 404.
+  const auto serve_named = [this](const std::map<std::string, canned_reply>& replies) {
+    return [this, &replies](const Request& q, Response& r) {
+      std::lock_guard lock(mutex_);
+      auto found = replies.find(q.matches[1]);
+      if (found == replies.end()) {
+        r.status = 404;
+        return;
+      }
+      reply(r, found->second);
+    };
+  };
+  server_->Get(R"(/images/([^/]+))", serve_named(images_));
+  server_->Get(R"(/docs/([A-Za-z-]+\.md))", serve_named(documents_));
 }
 
 void fake_site::serve_page(const httplib::Request& request, httplib::Response& response) {

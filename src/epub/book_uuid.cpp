@@ -16,13 +16,8 @@ std::string name_based_uuid(const uuid_bytes& name_space, std::string_view name)
   sha1_digest digest = sha1(input);
   digest[6] = static_cast<unsigned char>((digest[6] & 0x0F) | 0x50);  // version 5
   digest[8] = static_cast<unsigned char>((digest[8] & 0x3F) | 0x80);  // RFC variant
-  static const char hex[] = "0123456789abcdef";
-  std::string text;
-  for (std::size_t i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-    text += hex[digest[i] >> 4];
-    text += hex[digest[i] & 0x0F];
-  }
+  std::string text = hex_digits(digest).substr(0, 32);
+  for (std::size_t dash : {20, 16, 12, 8}) text.insert(dash, 1, '-');
   return text;
 }
 

@@ -1,5 +1,6 @@
 #include "modes/epub_images.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -13,16 +14,6 @@
 
 namespace qorel {
 namespace {
-
-std::string hex_prefix(const sha1_digest& digest, std::size_t bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string text;
-  for (std::size_t i = 0; i < bytes; ++i) {
-    text += digits[digest[i] >> 4];
-    text += digits[digest[i] & 0x0F];
-  }
-  return text;
-}
 
 bool web_address(std::string_view url) {
   return url.starts_with("http://") || url.starts_with("https://");
@@ -70,7 +61,7 @@ std::string download_image(const std::string& url) {
 std::optional<std::string> add_illustration(book_in_progress& book, std::string_view bytes) {
   std::optional<image_kind> kind = image_kind_of(bytes);
   if (!kind) return std::nullopt;
-  std::string name = "img_" + hex_prefix(sha1(bytes), 10);
+  std::string name = "img_" + hex_digits(sha1(bytes)).substr(0, 20);
   std::string file_name = "images/" + name + std::string(kind->extension);
   if (book.image_names.insert(file_name).second) {
     epub_item& item = book.book.items.emplace_back();
