@@ -1,13 +1,11 @@
 #include "modes/qorel_epub.h"
 
-#include <cctype>
 #include <string_view>
 
 #include "epub/epub_writer.h"
 #include "modes/epub_images.h"
 #include "modes/epub_layout.h"
 #include "modes/save_path.h"
-#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/http.h"
 #include "platform/interrupt.h"
@@ -18,24 +16,12 @@
 namespace qorel {
 namespace {
 
-// The book id of a canonical book page address: the digits after the book-page marker, or the
-// address's first run of digits (the site's origin holds none).
-std::string book_id_from_url(std::string_view url) {
-  book_reference reference = parse_book_reference(url);
-  if (reference.outcome == reference_outcome::book_id) return reference.id;
-  std::size_t start = 0;
-  while (start < url.size() && !std::isdigit(static_cast<unsigned char>(url[start]))) ++start;
-  std::size_t end = start;
-  while (end < url.size() && std::isdigit(static_cast<unsigned char>(url[end]))) ++end;
-  return std::string(url.substr(start, end - start));
-}
-
 // A chapter that fails its three attempts gets no page. Its markup's relative links are
 // relative to the chapter's own page on the site.
 std::optional<chapter_page> fetch_page(book_in_progress& book, const std::string& page_url,
-                                       const chapter_entry& entry, const request_headers& headers) {
-  pause(0.25);
-  std::optional<chapter_result> chapter = get_api(entry, headers, book_form::epub);
+                                       const chapter_entry& entry, const request_headers& headers,
+                                       const fetch_plan& plan) {
+  std::optional<chapter_result> chapter = get_api(entry, headers, book_form::epub, plan);
   if (!chapter) return std::nullopt;
   return chapter_page{
       chapter->chapter_title,
@@ -78,8 +64,10 @@ void qorel_epub(const std::string& url, const std::optional<std::string>& user_a
     print_red(std::string("发生异常: \n") + e.what());
     return;
   }
+  std::optional<chapter_store> store = open_chapter_store(details.book_id);
+  const fetch_plan plan{0.25, store ? &*store : nullptr};
   if (!add_volumes(book, page.volumes, [&](int, int, const chapter_entry& entry) {
-        return fetch_page(book, url, entry, page.headers);
+        return fetch_page(book, url, entry, page.headers, plan);
       }))
     return;
   epub_book finished = finish_book(std::move(book));
@@ -94,6 +82,7 @@ void qorel_epub(const std::string& url, const std::optional<std::string>& user_a
     return;
   }
   print("文件已保存！");
+  if (store) store->finish();
 }
 
 }  // namespace qorel
