@@ -39,6 +39,11 @@ struct fake_chapter {
   std::optional<std::string> content;
 };
 
+// A valid grey baseline JPEG of `blocks` x `blocks` 8-pixel blocks, for covers and pictures.
+std::string sample_jpeg(int blocks = 1);
+// A valid 1x1 grey PNG.
+std::string sample_png();
+
 struct fake_volume {
   std::optional<std::string> title;  // no volume title element when unset
   std::vector<fake_chapter> chapters;
@@ -53,7 +58,7 @@ struct fake_book {
   std::string info;
   std::string intro;
   std::string author;
-  std::string cover = "\xFF\xD8\xFF\xE0 fake jpeg";  // served at /cover/<id>.jpg
+  std::string cover = sample_jpeg();  // served at /cover/<id>.jpg
   std::vector<fake_volume> volumes;
   std::set<page_element> dropped;
   // Text of the ld+json script instead of {"image": [<cover address>]}.
@@ -129,6 +134,8 @@ class fake_site {
   void set_release_reply(canned_reply reply);
   // `name` is "EULA.md", "LICENSE.md", "LICENSE-ZH.md" or "CONTRIBUTORS.md".
   void set_document(const std::string& name, canned_reply reply);
+  // What "/images/<name>" answers; a name without reply gets status 404.
+  void set_image(const std::string& name, canned_reply reply);
 
   std::vector<recorded_request> requests() const;
   // The requests whose path starts with `prefix`.
@@ -146,6 +153,7 @@ class fake_site {
       "/api/v5/repos/qorel/qorel-downloader/releases/latest";
   static constexpr const char* release_page_path = "/qorel/qorel-downloader/releases/latest";
   static constexpr const char* doc_path = "/docs/";
+  static constexpr const char* image_path = "/images/";
 
  private:
   void install_routes();
@@ -172,6 +180,7 @@ class fake_site {
   std::optional<canned_reply> search_reply_;
   canned_reply release_reply_;
   std::map<std::string, canned_reply> documents_;
+  std::map<std::string, canned_reply> images_;
   std::vector<recorded_request> requests_;
 };
 

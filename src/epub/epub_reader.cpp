@@ -37,6 +37,24 @@ pugi::xml_document parse_xml(const std::string& text, const std::string& what,
   return doc;
 }
 
+std::string book_identifier(pugi::xml_node package) {
+  std::string_view unique_id = package.attribute("unique-identifier").value();
+  pugi::xml_node chosen;
+  for (pugi::xml_node node : child_named(package, "metadata").children()) {
+    if (node.type() != pugi::node_element || local_name(node.name()) != "identifier") continue;
+    if (!chosen) chosen = node;
+    if (!unique_id.empty() && node.attribute("id").value() == unique_id) {
+      chosen = node;
+      break;
+    }
+  }
+  std::string text = chosen.text().get();
+  const char* blanks = " \t\r\n";
+  std::size_t start = text.find_first_not_of(blanks);
+  if (start == std::string::npos) return {};
+  return text.substr(start, text.find_last_not_of(blanks) - start + 1);
+}
+
 }  // namespace
 
 epub_reader::epub_reader(const std::string& path) : path_(path) {
@@ -71,6 +89,7 @@ epub_reader::epub_reader(const std::string& path) : path_(path) {
 
     pugi::xml_document package_doc = parse_xml(*package, "package document", path);
     std::string_view folder = parent_folder(package_path_);
+    unique_identifier_ = book_identifier(child_named(package_doc, "package"));
     pugi::xml_node manifest = child_named(child_named(package_doc, "package"), "manifest");
     for (pugi::xml_node item : manifest.children()) {
       if (item.type() != pugi::node_element || local_name(item.name()) != "item") continue;

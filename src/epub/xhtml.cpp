@@ -157,7 +157,15 @@ std::string attribute_value(xmlAttrPtr attribute) {
   return value;
 }
 
+// Stands for an image that could not be had and has no alt text.
+constexpr std::string_view kImagePlaceholder = "[插图]";
+
+bool blank(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
 struct fragment_writer {
+  const image_source* images = nullptr;  // null: images inside the book kept, others dropped
   std::string out;
   std::set<std::string> ids;
   int inline_depth = 0;  // open elements that allow only inline content
@@ -190,7 +198,18 @@ struct fragment_writer {
       if (name != "hr") write_children(node);
       return;
     }
-    if (name == "img" && !local_image(attribute_of(node, "src"))) return;
+    std::optional<std::string> image_src;
+    if (name == "img") {
+      if (images == nullptr && !local_image(attribute_of(node, "src"))) return;
+      if (images != nullptr) {
+        image_src = (*images)(attribute_of(node, "src"));
+        if (!image_src) {
+          std::string alt = attribute_of(node, "alt");
+          append_xml_text(out, blank(alt) ? kImagePlaceholder : std::string_view(alt), true);
+          return;
+        }
+      }
+    }
 
     out += '<';
     out += name;
@@ -200,6 +219,7 @@ struct fragment_writer {
       std::transform(attribute_name.begin(), attribute_name.end(), attribute_name.begin(),
                      [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
       std::string value = attribute_value(attribute);
+      if (image_src && attribute_name == "src") value = *image_src;
       bool keep = attribute_name == "id" ? is_xml_id(value) && ids.insert(value).second
                                          : keep_attribute(name, attribute_name, value);
       if (!keep) continue;
@@ -269,7 +289,9 @@ std::string xml_safe_text(std::string_view text) {
   return out;
 }
 
-std::string to_xhtml_fragment(std::string_view html) {
+std::string to_xhtml_fragment(std::string_view html) { return to_xhtml_fragment(html, nullptr); }
+
+std::string to_xhtml_fragment(std::string_view html, const image_source& images) {
   // Clean UTF-8 first: on a bad byte libxml2 would switch the rest of the input to Latin-1.
   std::string document = "<html><body>";
   append_xml_text(document, html, false);
@@ -283,6 +305,7 @@ std::string to_xhtml_fragment(std::string_view html) {
   xmlNodePtr body = find_body(xmlDocGetRootElement(doc.get()));
   if (!body) return {};
   fragment_writer writer;
+  if (images) writer.images = &images;
   writer.out.reserve(html.size() + html.size() / 8);
   writer.write_children(body);
   return std::move(writer.out);

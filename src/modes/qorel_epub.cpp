@@ -5,6 +5,7 @@
 #include "epub/epub_writer.h"
 #include "epub/xhtml.h"
 #include "modes/book_text.h"
+#include "modes/epub_images.h"
 #include "modes/epub_layout.h"
 #include "modes/save_path.h"
 #include "platform/console.h"
@@ -17,12 +18,16 @@
 namespace qorel {
 namespace {
 
-// A chapter that fails its three attempts gets no page.
-std::optional<chapter_page> fetch_page(const chapter_entry& entry, const request_headers& headers,
+// A chapter that fails its three attempts gets no page. Its markup's relative links are
+// relative to the chapter's own page on the site.
+std::optional<chapter_page> fetch_page(book_in_progress& book, const std::string& page_url,
+                                       const chapter_entry& entry, const request_headers& headers,
                                        const fetch_plan& plan) {
   std::optional<chapter_result> chapter = get_api(entry, headers, book_form::epub, plan);
   if (!chapter) return std::nullopt;
-  return chapter_page{chapter->chapter_title, to_xhtml_fragment(chapter->chapter_text)};
+  return chapter_page{
+      chapter->chapter_title,
+      site_chapter_markup(book, chapter->chapter_text, resolve_url(page_url, entry.href))};
 }
 
 }  // namespace
@@ -37,7 +42,7 @@ void qorel_epub(const std::string& url, const std::optional<std::string>& user_a
   if (const std::optional<failed_page_request> failure = request_page(
           [&] {
             page = get_qorel(url, user_agent, book_form::epub);
-            details.cover = download_cover(page.img_url);
+            details.cover = download_image(page.img_url);
           },
           connection_failure::reported)) {
     if (failure->kind == page_failure::timeout) {
@@ -71,7 +76,7 @@ void qorel_epub(const std::string& url, const std::optional<std::string>& user_a
   std::optional<chapter_store> store = open_chapter_store(details.book_id);
   const fetch_plan plan{0.25, store ? &*store : nullptr};
   if (!add_volumes(book, page.volumes, [&](int, int, const chapter_entry& entry) {
-        return fetch_page(entry, page.headers, plan);
+        return fetch_page(book, url, entry, page.headers, plan);
       }))
     return;
   epub_book finished = finish_book(std::move(book));

@@ -14,6 +14,7 @@ if(WIN32)
     src/platform/dialogs_win32.cpp
     src/platform/files_win32.cpp
     src/platform/interrupt_win32.cpp
+    src/platform/sha1_win32.cpp
   )
 else()
   list(APPEND QOREL_PLATFORM_SOURCES
@@ -22,8 +23,10 @@ else()
     src/platform/dialogs_posix.cpp
     src/platform/files_posix.cpp
     src/platform/interrupt_posix.cpp
+    src/platform/sha1_posix.cpp
   )
 endif()
 set(QOREL_PLATFORM_TESTS
   src/platform/platform_test.cpp
+  src/platform/sha1_test.cpp
 )

@@ -12,9 +12,12 @@
 #include <cxxabi.h>
 #endif
 
+#include "epub/book_uuid.h"
 #include "epub/epub_reader.h"
 #include "epub/epub_writer.h"
+#include "epub/href.h"
 #include "epub/xhtml.h"
+#include "modes/epub_images.h"
 #include "modes/epub_layout.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -117,36 +120,57 @@ stored_chapter take_apart(std::string_view page, const std::string& file_name) {
   return chapter;
 }
 
+// An image of a stored page: the old book's copy goes into the new book (an image from the net,
+// which books of older versions may hold, is downloaded). One the old book lacks leaves its alt
+// text.
+std::optional<std::string> stored_illustration(book_in_progress& book, epub_reader& old_book,
+                                               const std::string& src,
+                                               const std::string& page_url) {
+  std::string scheme_end = src.substr(0, src.find_first_of("/?#"));
+  if (scheme_end.find(':') != std::string::npos || src.starts_with("//"))
+    return site_illustration(book, src, page_url);
+  std::optional<std::string> bytes = old_book.item_by_name(decode_href_path(src));
+  std::optional<std::string> copy = bytes ? add_illustration(book, *bytes) : std::nullopt;
+  if (!copy) print_yellow("旧书中缺少插图，保留其说明文字: " + src);
+  return copy;
+}
+
 // A page of the old book reused for the chapter at this place: only when its heading names the
 // same chapter as the directory entry, so an inserted or removed chapter never puts one
-// chapter's text under another's title.
-std::optional<std::string> reusable_body(epub_reader& old_book, const std::string& file_name,
-                                         std::string_view link_text) {
+// chapter's text under another's title. Its illustrations come along.
+std::optional<std::string> reusable_body(book_in_progress& book, epub_reader& old_book,
+                                         const std::string& file_name, std::string_view link_text,
+                                         const std::string& page_url) {
   std::optional<std::string> page = old_book.item_by_name(file_name);
   if (!page) return std::nullopt;
   stored_chapter stored = take_apart(*page, file_name);
   if (!stored.heading || title_key(*stored.heading) != title_key(link_text)) return std::nullopt;
-  return reusable_markup(std::move(stored.body));
+  if (stored.body.find("<img") == std::string::npos) return reusable_markup(std::move(stored.body));
+  return to_xhtml_fragment(stored.body, [&](const std::string& src) {
+    return stored_illustration(book, old_book, src, page_url);
+  });
 }
 
 // The page of the chapter at this place: the old book's page when it can be reused, else
 // fetched. Every entry needs its chapter id, a reused one too: a directory whose links the update
 // cannot read fails the book instead of being half used. An entry without link has no id; its
 // empty address would otherwise resolve to the book page and name the book as the chapter.
-std::optional<chapter_page> rebuild_page(epub_reader& old_book, const book_page& page,
-                                         const std::string& page_url, int volume, int position,
-                                         const chapter_entry& entry, const fetch_plan& plan) {
+std::optional<chapter_page> rebuild_page(book_in_progress& book, epub_reader& old_book,
+                                         const book_page& page, const std::string& page_url,
+                                         int volume, int position, const chapter_entry& entry,
+                                         const fetch_plan& plan) {
   const std::string& title = entry.link_text;
   std::optional<std::string> chapter_id;
   if (!entry.href.empty()) chapter_id = resolved_chapter_id(page_url, entry.href);
   if (!chapter_id) throw malformed_entry("章节链接中没有章节号: " + title + " " + entry.href);
+  const std::string chapter_url = resolve_url(page_url, entry.href);
   if (std::optional<std::string> body =
-          reusable_body(old_book, chapter_file_name(volume, position), title))
+          reusable_body(book, old_book, chapter_file_name(volume, position), title, chapter_url))
     return chapter_page{title, std::move(*body)};
   std::optional<std::string> content =
       fetch_chapter_content(*chapter_id, title, page.headers, {}, plan);
   if (!content) return std::nullopt;
-  return chapter_page{title, to_xhtml_fragment(article_inner(*content))};
+  return chapter_page{title, site_chapter_markup(book, article_inner(*content), chapter_url)};
 }
 
 std::string type_name(const std::exception& failure) {
@@ -177,6 +201,9 @@ void qorel_epub_update(const std::optional<std::string>& user_agent, const std::
   book_details details;
   details.book_id = id.id;
   details.page_url = book_page_url(id.id);
+  // A UUID the book already has stays: readers know the book by it.
+  if (is_uuid_identifier(old_book.unique_identifier()))
+    details.identifier = old_book.unique_identifier();
   std::optional<std::string> agent;
   if (user_agent && !user_agent->empty()) agent = user_agent;
 
@@ -186,7 +213,7 @@ void qorel_epub_update(const std::optional<std::string>& user_agent, const std::
             current_step = "读取小说页面 " + details.page_url;
             page = get_qorel(details.page_url, agent, book_form::epub, info_line::skipped);
             current_step = "下载封面 " + page.img_url;
-            details.cover = download_cover(page.img_url);
+            details.cover = download_image(page.img_url);
           },
           connection_failure::raised)) {
     print_red(failure->kind == page_failure::timeout
@@ -204,7 +231,7 @@ void qorel_epub_update(const std::optional<std::string>& user_agent, const std::
   std::optional<chapter_store> store = open_chapter_store(id.id);
   const fetch_plan plan{0.25, store ? &*store : nullptr};
   if (!add_volumes(book, page.volumes, [&](int volume, int position, const chapter_entry& entry) {
-        return rebuild_page(old_book, page, details.page_url, volume, position, entry, plan);
+        return rebuild_page(book, old_book, page, details.page_url, volume, position, entry, plan);
       }))
     return;
   epub_book rebuilt = finish_book(std::move(book));

@@ -4,6 +4,7 @@
 
 #include <pugixml.hpp>
 
+#include "epub/book_uuid.h"
 #include "epub/epub_reader.h"
 #include "epub/epub_writer.h"
 #include "modes/epub_layout.h"
@@ -163,6 +164,105 @@ TEST_F(EpubUpdateTest, ReusesMatchingPagesWithoutTheirHeadingsAndRepairsBrokenOn
   std::string third_page = reader.item_by_name("chapter_1_3.xhtml").value_or("");
   EXPECT_TRUE(third.load_string(third_page.c_str())) << third_page;
   EXPECT_NE(third_page.find("旧文三"), std::string::npos);
+}
+
+// A book of one volume without heading and with illustrations, downloaded, then grown by a
+// chapter with a new illustration: the update copies the old book's pictures (no request for
+// them), fetches only the new one, keeps the alt text of the picture that was never had, and
+// names the volume after the book again.
+TEST_F(EpubUpdateTest, BookWithoutVolumeHeadingKeepsItsIllustrations) {
+  fake_book book;
+  book.id = "7350";
+  book.title = "竹影";
+  book.info = "完结";
+  book.intro = "短篇。";
+  book.author = "某人";
+  book.volumes.push_back({std::nullopt,
+                          {{"9351",
+                            "春",
+                            "<p>前<img src=\"/images/a.png\" alt=\"竹\">后<img "
+                            "src=\"/images/gone.png\" alt=\"地图\"></p>",
+                            {},
+                            {}},
+                           {"9352", "夏", "<p>无图</p>", {}, {}}}});
+  site.add_book(book);
+  site.set_image("a.png", {200, sample_png(), "image/png"});
+  site.set_image("b.jpg", {200, sample_jpeg(2), "image/jpeg"});
+  std::string path = download("7350", "竹影");
+  ASSERT_TRUE(std::filesystem::exists(path)) << console.text();
+  ASSERT_EQ(site.requests_to("/images/a.png").size(), 1u);
+  std::size_t gone_requests = site.requests_to("/images/gone.png").size();
+
+  book.volumes[0].chapters.push_back(
+      {"9353", "秋", "<p><img src=\"" + site.origin() + "/images/b.jpg\" alt=\"枫\"></p>", {}, {}});
+  site.replace_book(book);
+  fetched_since_last();
+  std::size_t printed = console.text().size();
+  qorel_epub_update("test-agent", path);
+  std::string said = console.text().substr(printed);
+  EXPECT_NE(said.find("竹影\n"), std::string::npos) << said;
+  EXPECT_TRUE(said.ends_with("文件已保存！更新结束！\n")) << said;
+  EXPECT_EQ(fetched_since_last(), std::vector<std::string>{"9353"});
+  EXPECT_EQ(site.requests_to("/images/a.png").size(), 1u);
+  EXPECT_EQ(site.requests_to("/images/gone.png").size(), gone_requests);
+  EXPECT_EQ(site.requests_to("/images/b.jpg").size(), 1u);
+
+  book_view view = view_book(path);
+  EXPECT_EQ(view.toc[1], (toc_line{0, "竹影", "chapter_1_1.xhtml"}));
+  std::map<std::string, std::string> pictures;  // media type -> file name
+  for (const manifest_item& item : view.manifest)
+    if (item.href.starts_with("images/")) pictures[item.media_type] = item.href;
+  ASSERT_EQ(pictures.size(), 2u);
+  epub_reader reader(path);
+  EXPECT_EQ(reader.item_by_name(pictures["image/png"]), sample_png());
+  EXPECT_EQ(reader.item_by_name(pictures["image/jpeg"]), sample_jpeg(2));
+  std::string first = reader.item_by_name("chapter_1_1.xhtml").value_or("");
+  EXPECT_NE(first.find("<p>前<img src=\"" + pictures["image/png"] + "\" alt=\"竹\"/>后地图</p>"),
+            std::string::npos)
+      << first;
+  std::string third = reader.item_by_name("chapter_1_3.xhtml").value_or("");
+  EXPECT_NE(third.find("<img src=\"" + pictures["image/jpeg"] + "\" alt=\"枫\"/>"),
+            std::string::npos)
+      << third;
+
+  auto [report, verdict] = epubcheck(path);
+  EXPECT_EQ(verdict, 0) << report;
+  EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
+}
+
+// Every download and update of a book carries the same UUID, derived from its book page address;
+// an update keeps a UUID the book already has and replaces an identifier that is none.
+TEST_F(EpubUpdateTest, IdentifierIsTheSameUuidOnEveryDownloadAndUpdate) {
+  const std::string derived = address_uuid_urn(page_url("7001"));
+  std::string path = download("7001", "测试之书");
+  EXPECT_EQ(view_book(path).metadata["dc:identifier"], derived);
+  std::filesystem::remove(path);
+  path = download("7001", "测试之书");
+  EXPECT_EQ(view_book(path).metadata["dc:identifier"], derived);
+  qorel_epub_update("test-agent", path);
+  EXPECT_EQ(view_book(path).metadata["dc:identifier"], derived);
+
+  struct identifier_case {
+    std::string old_identifier;
+    std::string new_identifier;
+  };
+  const identifier_case cases[] = {
+      {"urn:uuid:0b5c3f1e-8d2a-4c6b-9e7f-1a2b3c4d5e6f",
+       "urn:uuid:0b5c3f1e-8d2a-4c6b-9e7f-1a2b3c4d5e6f"},
+      {"urn:qorel:book:7001", derived},
+  };
+  for (const identifier_case& c : cases) {
+    SCOPED_TRACE(c.old_identifier);
+    book_details details{"7001", page_url("7001"), "测试之书",      "作者",
+                         "简介", tiny_jpeg(),      c.old_identifier};
+    book_in_progress old =
+        start_book(details, read_book_assets(), download_style(), id_record_text("7001"));
+    std::string old_path = folder.file("old.epub");
+    write_epub(finish_book(std::move(old)), old_path);
+    ASSERT_EQ(view_book(old_path).metadata["dc:identifier"], c.old_identifier);
+    qorel_epub_update("test-agent", old_path);
+    EXPECT_EQ(view_book(old_path).metadata["dc:identifier"], c.new_identifier);
+  }
 }
 
 TEST_F(EpubUpdateTest, BookWithoutIdRecordIsLeftUntouched) {
