@@ -28,7 +28,7 @@ int usage() {
   std::fputs(
       "usage: qorel_testbed [--site-origin URL] [--content-api-origin URL]\n"
       "       [--share-link-host HOST] [--release-api-url URL]\n"
-      "       [--release-page-url URL] [--doc-base-url URL]\n",
+      "       [--release-page-url URL] [--doc-base-url URL] [--start-note TEXT]\n",
       stderr);
   return 2;
 }
@@ -44,6 +44,10 @@ int main(int argc, char** argv) {
        "http://localhost/release-page",
        "http://localhost/doc/"};
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--start-note") == 0 && i + 1 < argc) {
+      qorel::set_start_note(argv[++i]);
+      continue;
+    }
     const option* match = nullptr;
     for (const option& o : options) {
       if (std::strcmp(argv[i], o.name) == 0) match = &o;

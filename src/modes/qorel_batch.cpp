@@ -138,8 +138,9 @@ void download_novels(const std::string& url, const std::string& encoding,
   print("\n开始 《" + page->title + "》 的下载");
   book_text book{page->content, std::nullopt};
   gather_chapters(book, page->chapters, 0, 1, text_chapters(page->headers));
-  write_book_and_record(book, page->title, folder_path / to_path(page->title + ".txt"), url,
-                        encoding, data_folder);
+  const std::size_t dropped = write_book_and_record(
+      book, page->title, folder_path / to_path(page->title + ".txt"), url, encoding, data_folder);
+  report_dropped_characters(dropped, encoding);
   print("已完成");
 }
 

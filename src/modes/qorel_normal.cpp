@@ -20,7 +20,9 @@ void qorel_n(const std::string& url, const std::string& encoding,
   book_text book{page->content, std::nullopt};
   save_partial_on_failure(book, book_path, encoding, [&] {
     gather_chapters(book, page->chapters, start, 0.25, text_chapters(page->headers));
-    write_book_and_record(book, page->title, book_path, url, encoding, data_folder);
+    const std::size_t dropped =
+        write_book_and_record(book, page->title, book_path, url, encoding, data_folder);
+    report_dropped_characters(dropped, encoding);
     print("已完成");
   });
 }

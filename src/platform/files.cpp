@@ -86,6 +86,16 @@ void append_bytes(const fs::path& path, std::string_view bytes) {
   if (!out) throw file_error(describe(path, "追加内容失败"));
 }
 
+void check_writable(const fs::path& path) {
+  const fs::path probe = temporary_beside(path);
+  {
+    std::ofstream out(probe, std::ios::binary | std::ios::trunc);
+    if (!out) throw file_error(describe(path, "无法写入文件"));
+  }
+  std::error_code ignored;
+  fs::remove(probe, ignored);
+}
+
 fs::path home_folder() {
 #ifdef _WIN32
   if (const wchar_t* profile = _wgetenv(L"USERPROFILE")) return fs::path(profile);

@@ -32,6 +32,10 @@ void write_text(const fs::path& path, std::string_view text);
 // Appends bytes to an existing file.
 void append_bytes(const fs::path& path, std::string_view bytes);
 
+// Fails with `file_error` (naming the cause) when `path` could not be written now: its folder is
+// missing or read-only. Leaves nothing behind.
+void check_writable(const fs::path& path);
+
 // The user's home folder.
 fs::path home_folder();
 

@@ -2,6 +2,7 @@
 set(QOREL_PLATFORM_SOURCES
   src/platform/clock.cpp
   src/platform/console.cpp
+  src/platform/console_pickers.cpp
   src/platform/files.cpp
   src/platform/http.cpp
   src/platform/progress.cpp
@@ -22,5 +23,6 @@ else()
   )
 endif()
 set(QOREL_PLATFORM_TESTS
+  src/platform/console_pickers_test.cpp
   src/platform/platform_test.cpp
 )
