@@ -149,8 +149,12 @@ TEST(has_placeholder_endpoint, tells_the_configure_time_placeholders_from_real_h
   one_left.doc_base_url = "https://code.qorel-downloader.EXAMPLE:443/raw/main/";
   EXPECT_TRUE(has_placeholder_endpoint(one_left));
   one_left = real;
-  one_left.share_link_host = "share.qorel-reader.example";
+  one_left.content_api_origin = "https://api.qorel-novels.example";
   EXPECT_TRUE(has_placeholder_endpoint(one_left));
+  // The share-link host is never fetched from (the tests' fake site keeps a placeholder there).
+  one_left = real;
+  one_left.share_link_host = "share.qorel-reader.example";
+  EXPECT_FALSE(has_placeholder_endpoint(one_left));
   // A name that merely contains the word is a real host.
   one_left = real;
   one_left.site_origin = "https://example.com";
