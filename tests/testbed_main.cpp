@@ -2,9 +2,11 @@
 // tests and the demo. Never installed.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/clock.h"
 #include "shell/main_loop.h"
 #include "site/endpoints.h"
 
@@ -28,7 +30,8 @@ int usage() {
   std::fputs(
       "usage: qorel_testbed [--site-origin URL] [--content-api-origin URL]\n"
       "       [--share-link-host HOST] [--release-api-url URL]\n"
-      "       [--release-page-url URL] [--doc-base-url URL] [--start-note TEXT]\n",
+      "       [--release-page-url URL] [--doc-base-url URL] [--start-note TEXT]\n"
+      "       [--pause-scale FACTOR]   (0: no pauses before chapter requests)\n",
       stderr);
   return 2;
 }
@@ -46,6 +49,13 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--start-note") == 0 && i + 1 < argc) {
       qorel::set_start_note(argv[++i]);
+      continue;
+    }
+    if (std::strcmp(argv[i], "--pause-scale") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      const double factor = std::strtod(argv[++i], &end);
+      if (*end != '\0' || factor < 0) return usage();
+      qorel::set_pause_scale(factor);
       continue;
     }
     const option* match = nullptr;

@@ -4,7 +4,6 @@
 
 #include "encoding/encode.h"
 #include "modes/update_record.h"
-#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/progress.h"
 #include "site/book_reference.h"
@@ -48,12 +47,11 @@ std::size_t find_start_index(const std::vector<chapter_entry>& chapters,
 }
 
 void gather_chapters(book_text& book, const std::vector<chapter_entry>& chapters, std::size_t start,
-                     double pause_seconds, const chapter_fetcher& fetch) {
+                     const chapter_fetcher& fetch) {
   const std::size_t notice_position = chapters.size() / 2;
   const std::size_t run_length = start < chapters.size() ? chapters.size() - start : 0;
   progress_bar bar("下载进度", run_length);
   for (std::size_t position = 0; position < run_length; ++position) {
-    pause(pause_seconds);
     std::optional<chapter_result> chapter = fetch(chapters[start + position]);
     if (chapter) {
       book.content += "\n\n\n" + chapter->chapter_title + "\n" + chapter->chapter_text;
@@ -65,8 +63,10 @@ void gather_chapters(book_text& book, const std::vector<chapter_entry>& chapters
   }
 }
 
-chapter_fetcher text_chapters(const request_headers& headers) {
-  return [headers](const chapter_entry& entry) { return get_api(entry, headers); };
+chapter_fetcher text_chapters(const request_headers& headers, const fetch_plan& plan) {
+  return [headers, plan](const chapter_entry& entry) {
+    return get_api(entry, headers, book_form::text, plan);
+  };
 }
 
 std::size_t write_book_and_record(book_text& book, const std::string& title,

@@ -33,14 +33,15 @@ struct book_text {
 // last chapter id itself before its attempts (the debug download does).
 using chapter_fetcher = std::function<std::optional<chapter_result>(const chapter_entry&)>;
 
-// Fetches the entries from `start` on under the "下载进度" bar, pausing `pause_seconds` before
-// each, and appends every fetched chapter to `book`; the notice follows the chapter at run
-// position chapters.size() / 2. Prints "已获取 {title}" per chapter.
+// Fetches the entries from `start` on under the "下载进度" bar and appends every fetched chapter
+// to `book`; the notice follows the chapter at run position chapters.size() / 2. Prints
+// "已获取 {title}" per chapter.
 void gather_chapters(book_text& book, const std::vector<chapter_entry>& chapters, std::size_t start,
-                     double pause_seconds, const chapter_fetcher& fetch);
+                     const chapter_fetcher& fetch);
 
-// The chapter fetch of the text books: `get_api` in its text form with the page's headers.
-chapter_fetcher text_chapters(const request_headers& headers);
+// The chapter fetch of the text books: `get_api` in its text form with the page's headers and
+// the loop's pause and store.
+chapter_fetcher text_chapters(const request_headers& headers, const fetch_plan& plan);
 
 // Encodes the book, writes it to `book_path`, prints "已保存{title}.txt" and writes the update
 // record in `data_folder` (see `download_record_path`). Returns the number of characters the

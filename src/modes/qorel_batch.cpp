@@ -136,10 +136,13 @@ void download_novels(const std::string& url, const std::string& encoding,
     return;
   }
   print("\n开始 《" + page->title + "》 的下载");
+  std::optional<chapter_store> store = open_chapter_store(book_id_from_url(url));
   book_text book{page->content, std::nullopt};
-  gather_chapters(book, page->chapters, 0, 1, text_chapters(page->headers));
+  gather_chapters(book, page->chapters, 0,
+                  text_chapters(page->headers, fetch_plan{1, store ? &*store : nullptr}));
   const std::size_t dropped = write_book_and_record(
       book, page->title, folder_path / to_path(page->title + ".txt"), url, encoding, data_folder);
+  if (store) store->finish();
   report_dropped_characters(dropped, encoding);
   print("已完成");
 }

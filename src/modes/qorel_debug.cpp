@@ -51,8 +51,9 @@ std::optional<traced_page> read_traced_page(std::string_view html) {
 
 // A chapter as the debug download fetches it: the title as the page gives it, every step
 // traced, and the chapter id made the book's last chapter id before the first attempt.
-chapter_fetcher traced_chapters(book_text& book, const request_headers& headers) {
-  return [&book, headers](const chapter_entry& entry) -> std::optional<chapter_result> {
+chapter_fetcher traced_chapters(book_text& book, const request_headers& headers,
+                                const fetch_plan& plan) {
+  return [&book, headers, plan](const chapter_entry& entry) -> std::optional<chapter_result> {
     const std::string& title = entry.link_text;
     trace("正在获取章节:" + title);
     std::optional<std::string> id = chapter_id_from_href(entry.href);
@@ -64,7 +65,7 @@ chapter_fetcher traced_chapters(book_text& book, const request_headers& headers)
     hooks.on_reply = [](const http_reply& reply) {
       trace("HTTP状态码:<Response [" + std::to_string(reply.status) + "]>");
     };
-    std::optional<std::string> content = fetch_chapter_content(*id, title, headers, hooks);
+    std::optional<std::string> content = fetch_chapter_content(*id, title, headers, hooks, plan);
     if (!content) return std::nullopt;
     return chapter_result{title, chapter_html_to_text(article_inner(*content)), *id};
   };
@@ -99,13 +100,16 @@ void qorel_d(const std::string& url, const std::string& encoding,
   const std::size_t start = find_start_index(page->chapters, start_chapter_id);
   const fs::path book_path = get_save_path("debug", save_kind::file, ".txt", path_choice,
                                            page->title, config_path, /*debug_trace=*/true);
+  std::optional<chapter_store> store = open_chapter_store(book_id_from_url(url));
+  const fetch_plan plan{0.25, store ? &*store : nullptr};
   book_text book{page->content, std::nullopt};
   save_partial_on_failure(book, book_path, encoding, [&] {
-    gather_chapters(book, page->chapters, start, 0.25,
-                    traced_chapters(book, request_headers{user_agent}));
+    gather_chapters(book, page->chapters, start,
+                    traced_chapters(book, request_headers{user_agent}, plan));
     const std::size_t dropped =
         write_book_and_record(book, page->title, book_path, url, encoding, data_folder);
     trace("已保存.upd更新元数据文件到用户文件夹");
+    if (store) store->finish();
     report_dropped_characters(dropped, encoding);
     print("已完成");
   });

@@ -1,13 +1,11 @@
 #include "modes/qorel_epub.h"
 
-#include <cctype>
 #include <string_view>
 
 #include "epub/epub_writer.h"
 #include "epub/xhtml.h"
 #include "modes/epub_layout.h"
 #include "modes/save_path.h"
-#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/http.h"
 #include "platform/interrupt.h"
@@ -18,22 +16,10 @@
 namespace qorel {
 namespace {
 
-// The book id of a canonical book page address: the digits after the book-page marker, or the
-// address's first run of digits (the site's origin holds none).
-std::string book_id_from_url(std::string_view url) {
-  book_reference reference = parse_book_reference(url);
-  if (reference.outcome == reference_outcome::book_id) return reference.id;
-  std::size_t start = 0;
-  while (start < url.size() && !std::isdigit(static_cast<unsigned char>(url[start]))) ++start;
-  std::size_t end = start;
-  while (end < url.size() && std::isdigit(static_cast<unsigned char>(url[end]))) ++end;
-  return std::string(url.substr(start, end - start));
-}
-
 // A chapter that fails its three attempts gets no page.
-std::optional<chapter_page> fetch_page(const chapter_entry& entry, const request_headers& headers) {
-  pause(0.25);
-  std::optional<chapter_result> chapter = get_api(entry, headers, book_form::epub);
+std::optional<chapter_page> fetch_page(const chapter_entry& entry, const request_headers& headers,
+                                       const fetch_plan& plan) {
+  std::optional<chapter_result> chapter = get_api(entry, headers, book_form::epub, plan);
   if (!chapter) return std::nullopt;
   return chapter_page{chapter->chapter_title, to_xhtml_fragment(chapter->chapter_text)};
 }
@@ -74,8 +60,10 @@ void qorel_epub(const std::string& url, const std::optional<std::string>& user_a
     print_red(std::string("发生异常: \n") + e.what());
     return;
   }
+  std::optional<chapter_store> store = open_chapter_store(details.book_id);
+  const fetch_plan plan{0.25, store ? &*store : nullptr};
   if (!add_volumes(book, page.volumes, [&](int, int, const chapter_entry& entry) {
-        return fetch_page(entry, page.headers);
+        return fetch_page(entry, page.headers, plan);
       }))
     return;
   epub_book finished = finish_book(std::move(book));
@@ -90,6 +78,7 @@ void qorel_epub(const std::string& url, const std::optional<std::string>& user_a
     return;
   }
   print("文件已保存！");
+  if (store) store->finish();
 }
 
 }  // namespace qorel

@@ -11,6 +11,7 @@
 #include "shell/release_check.h"
 #include "shell/run_state.h"
 #include "site/endpoints.h"
+#include "store/chapter_store.h"
 
 namespace qorel {
 
@@ -41,6 +42,8 @@ int run_program() {
     state() = run_state{};
     std::error_code error;
     fs::create_directories(process().data_path, error);
+    const scoped_chapter_store_folder store(process().data_path / "chapters");
+    tidy_chapter_store(chapter_store_folder(), fs::file_time_type::clock::now());
     init_console();
     install_interrupt_handler();
 

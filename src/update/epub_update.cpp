@@ -15,7 +15,6 @@
 #include "epub/epub_writer.h"
 #include "epub/xhtml.h"
 #include "modes/epub_layout.h"
-#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -185,7 +184,7 @@ std::optional<std::string> reusable_body(epub_reader& old_book, const std::strin
 // empty address would otherwise resolve to the book page and name the book as the chapter.
 std::optional<chapter_page> rebuild_page(epub_reader& old_book, const book_page& page,
                                          const std::string& page_url, int volume, int position,
-                                         const chapter_entry& entry) {
+                                         const chapter_entry& entry, const fetch_plan& plan) {
   const std::string& title = entry.link_text;
   std::optional<std::string> chapter_id;
   if (!entry.href.empty()) chapter_id = resolved_chapter_id(page_url, entry.href);
@@ -193,8 +192,8 @@ std::optional<chapter_page> rebuild_page(epub_reader& old_book, const book_page&
   if (std::optional<std::string> body =
           reusable_body(old_book, chapter_file_name(volume, position), title))
     return chapter_page{title, std::move(*body)};
-  pause(0.25);
-  std::optional<std::string> content = fetch_chapter_content(*chapter_id, title, page.headers);
+  std::optional<std::string> content =
+      fetch_chapter_content(*chapter_id, title, page.headers, {}, plan);
   if (!content) return std::nullopt;
   return chapter_page{title, to_xhtml_fragment(article_inner(*content))};
 }
@@ -258,8 +257,10 @@ void qorel_epub_update(const std::optional<std::string>& user_agent, const std::
   current_step = "读取资源文件";
   book_in_progress book =
       start_book(details, read_book_assets(), update_style(), id_record_text(id.id, id.as_number));
+  std::optional<chapter_store> store = open_chapter_store(id.id);
+  const fetch_plan plan{0.25, store ? &*store : nullptr};
   if (!add_volumes(book, page.volumes, [&](int volume, int position, const chapter_entry& entry) {
-        return rebuild_page(old_book, page, details.page_url, volume, position, entry);
+        return rebuild_page(old_book, page, details.page_url, volume, position, entry, plan);
       }))
     return;
   epub_book rebuilt = finish_book(std::move(book));
@@ -270,6 +271,7 @@ void qorel_epub_update(const std::optional<std::string>& user_agent, const std::
   old_book.close();
   write_epub(rebuilt, book_path);
   print("文件已保存！更新结束！");
+  if (store) store->finish();
 }
 
 void epub_batch_update(const std::optional<std::string>& user_agent) {

@@ -95,6 +95,8 @@ std::string download_novel(const std::string& url, const std::string& encoding,
     return std::string(update_failed);
   }
 
+  std::optional<chapter_store> store = open_chapter_store(book_id_from_url(url));
+  const fetch_plan plan{0, store ? &*store : nullptr};
   std::string last_appended = start_chapter_id;
   // A byte-order mark belongs at the start of the file only, so only an empty book gets one.
   std::error_code size_error;
@@ -102,7 +104,7 @@ std::string download_novel(const std::string& url, const std::string& encoding,
   try {
     progress_bar bar("更新进度", page.chapters.size() - walk.start);
     for (std::size_t i = walk.start; i < page.chapters.size(); ++i) {
-      if (const auto chapter = get_api(page.chapters[i], page.headers)) {
+      if (const auto chapter = get_api(page.chapters[i], page.headers, book_form::text, plan)) {
         const encoded_text encoded = encode_counted(
             "\n\n\n" + chapter->chapter_title + "\n" + chapter->chapter_text, encoding,
             book_empty ? text_position::file_start : text_position::continuation);
@@ -119,6 +121,7 @@ std::string download_novel(const std::string& url, const std::string& encoding,
     print_red("更新已被中断");
     return last_appended;
   }
+  if (store) store->finish();
   // Every entry was fetched through get_api, which needs a chapter id in the last link too.
   return walk.last_id.value_or(last_appended);
 }
