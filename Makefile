@@ -57,8 +57,10 @@ fuzz: deps
 lint: build
 	scripts/lint $(BUILD)
 
-demo: build
-	scripts/demo $(BUILD)
+# Only what the demo runs: the testbed and the demo site.
+demo: deps $(BUILD)/Makefile
+	cmake --build $(BUILD) -j$(JOBS) --target qorel_testbed qorel_demo_site
+	@scripts/demo $(BUILD)
 
 bench: build
 	$(BUILD)/qorel_bench

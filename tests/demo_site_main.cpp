@@ -83,7 +83,9 @@ int main() {
   sigaddset(&stop, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
-  qorel::testing::fake_site site;
+  // A fixed port, so that records and urls.txt lines of an earlier demo keep their address.
+  constexpr int demo_port = 18710;
+  qorel::testing::fake_site site(demo_port);
   site.add_book(harbour_letters());
   site.add_book(bamboo_notes());
   site.set_search_results({{"雾港来信", "沈听潮", "9101", "10240"},

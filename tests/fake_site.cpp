@@ -261,7 +261,7 @@ fake_book generated_book(const std::string& id, int chapter_count, long first_ch
 
 // ---- the server -----------------------------------------------------------------------------
 
-fake_site::fake_site() : server_(std::make_unique<httplib::Server>()) {
+fake_site::fake_site(int first_port) : server_(std::make_unique<httplib::Server>()) {
   // A whole book travels over one kept-alive connection; keep it open as long as a test runs.
   server_->set_keep_alive_max_count(100000);
   server_->set_keep_alive_timeout(5);
@@ -288,7 +288,13 @@ fake_site::fake_site() : server_(std::make_unique<httplib::Server>()) {
   books_.push_back(sample_book());
 
   install_routes();
-  port_ = server_->bind_to_any_port("127.0.0.1");
+  if (first_port == 0) {
+    port_ = server_->bind_to_any_port("127.0.0.1");
+  } else {
+    constexpr int ports_tried = 100;
+    for (int port = first_port; port < first_port + ports_tried && port_ <= 0; ++port)
+      if (server_->bind_to_port("127.0.0.1", port)) port_ = port;
+  }
   if (port_ <= 0) throw std::runtime_error("fake site: cannot bind a port on 127.0.0.1");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -108,7 +108,10 @@ struct canned_reply {
 class fake_site {
  public:
   // Starts serving on 127.0.0.1 at a free port.
-  fake_site();
+  fake_site() : fake_site(0) {}
+  // Starts serving at the first free port from `first_port` on (0: any free port), so that a
+  // site started again comes back at the same address while that port stays free.
+  explicit fake_site(int first_port);
   // Stops serving; stalled replies are cut short.
   ~fake_site();
   fake_site(const fake_site&) = delete;

@@ -30,7 +30,7 @@ int usage() {
   std::fputs(
       "usage: qorel_testbed [--site-origin URL] [--content-api-origin URL]\n"
       "       [--share-link-host HOST] [--release-api-url URL]\n"
-      "       [--release-page-url URL] [--doc-base-url URL]\n"
+      "       [--release-page-url URL] [--doc-base-url URL] [--start-note TEXT]\n"
       "       [--pause-scale FACTOR]   (0: no pauses before chapter requests)\n",
       stderr);
   return 2;
@@ -47,6 +47,10 @@ int main(int argc, char** argv) {
        "http://localhost/release-page",
        "http://localhost/doc/"};
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--start-note") == 0 && i + 1 < argc) {
+      qorel::set_start_note(argv[++i]);
+      continue;
+    }
     if (std::strcmp(argv[i], "--pause-scale") == 0 && i + 1 < argc) {
       char* end = nullptr;
       const double factor = std::strtod(argv[++i], &end);

@@ -70,13 +70,30 @@ chapter_fetcher text_chapters(const request_headers& headers, const fetch_plan& 
   };
 }
 
-void write_book_and_record(const book_text& book, const std::string& title,
-                           const fs::path& book_path, const std::string& url,
-                           const std::string& encoding, const fs::path& data_folder) {
-  write_bytes(book_path, encode_text(book.content, encoding));
+std::size_t write_book_and_record(book_text& book, const std::string& title,
+                                  const fs::path& book_path, const std::string& url,
+                                  const std::string& encoding, const fs::path& data_folder) {
+  const encoded_text encoded = encode_counted(book.content, encoding);
+  write_bytes(book_path, encoded.bytes);
+  book.written = true;
   print("已保存" + title + ".txt");
-  write_update_record(data_folder / to_path(fit_file_name(title, ".upd")), url,
+  write_update_record(download_record_path(data_folder, title, book_path), url,
                       book.last_chapter_id, encoding, book_path);
+  return encoded.dropped;
+}
+
+void report_dropped_characters(std::size_t dropped, const std::string& encoding) {
+  if (dropped == 0) return;
+  print_yellow("注意：有 " + std::to_string(dropped) + " 个字符无法用 " + encoding +
+               " 编码保存，已从文件中略去。");
+}
+
+fs::path partial_book_path(const fs::path& book_path) {
+  fs::path partial = book_path;
+  partial.replace_filename(book_path.stem());
+  partial += to_path("（未完成）");
+  partial += book_path.extension();
+  return partial;
 }
 
 bool target_can_be_created(const fs::path& target) {
@@ -92,29 +109,37 @@ bool target_can_be_created(const fs::path& target) {
 namespace {
 
 // Saves what was downloaded before `failure` (empty for Ctrl+C) stopped the download.
+// A book that stood at `book_path` before this run is never replaced by this run's partial text.
 void save_partial(const book_text& book, const fs::path& book_path, const std::string& encoding,
-                  std::string_view failure) {
+                  std::string_view failure, bool book_stood_there) {
   print_red(std::string("发生异常: \n") + std::string(failure));
   print("正在尝试保存文件...");
+  const bool beside = book_stood_there && !book.written;
+  const fs::path target = beside ? partial_book_path(book_path) : book_path;
   try {
-    write_bytes(book_path, encode_text(book.content, encoding));
+    write_bytes(target, encode_text(book.content, encoding));
   } catch (const std::exception& write_failure) {
     print_red(std::string("保存文件失败，已下载的内容没有保存：") + write_failure.what());
     return;
   }
   print("文件已保存！");
+  if (beside)
+    print_yellow("原有的 " + path_string(book_path) + " 保持不变；未完成的书籍已另存为 " +
+                 path_string(target) + "，它没有更新记录，无法更新。");
 }
 
 }  // namespace
 
 void save_partial_on_failure(const book_text& book, const fs::path& book_path,
                              const std::string& encoding, const std::function<void()>& download) {
+  std::error_code error;
+  const bool book_stood_there = fs::exists(book_path, error);
   try {
     download();
   } catch (const user_interrupt&) {
-    save_partial(book, book_path, encoding, "");
+    save_partial(book, book_path, encoding, "", book_stood_there);
   } catch (const std::exception& failure) {
-    save_partial(book, book_path, encoding, failure.what());
+    save_partial(book, book_path, encoding, failure.what(), book_stood_there);
   }
 }
 

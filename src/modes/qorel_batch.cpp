@@ -116,8 +116,10 @@ void download_novels(const std::string& url, const std::string& encoding,
   book_text book{page->content, std::nullopt};
   gather_chapters(book, page->chapters, 0,
                   text_chapters(page->headers, fetch_plan{1, store ? &*store : nullptr}));
-  write_book_and_record(book, page->title, book_path, url, encoding, data_folder);
+  const std::size_t dropped =
+      write_book_and_record(book, page->title, book_path, url, encoding, data_folder);
   if (store) store->finish();
+  report_dropped_characters(dropped, encoding);
   print("已完成");
 }
 

@@ -68,7 +68,9 @@ TEST_F(batch, reports_a_missing_or_empty_list) {
 #ifndef _WIN32
 // Windows reads the list in its ANSI code page, so which bytes are unreadable depends on it.
 TEST_F(batch, stops_before_any_download_when_the_list_is_not_text_in_the_system_encoding) {
-  auto result = run("7001\n\xFF\xFE7001\n");
+  auto result =
+      run("7001\n\xFF\xFE"
+          "7001\n");  // split: a hex escape takes every hex digit
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(result->starts_with("发生错误：urls.txt 无法读取：")) << *result;
   EXPECT_EQ(console.raw(),

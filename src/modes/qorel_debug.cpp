@@ -75,9 +75,11 @@ void qorel_d(const std::string& url, const std::string& encoding,
   book_text book{page->content, std::nullopt};
   save_partial_on_failure(book, book_path, encoding, [&] {
     gather_chapters(book, page->chapters, start, traced_chapters(book, page->headers, plan));
-    write_book_and_record(book, page->title, book_path, url, encoding, data_folder);
+    const std::size_t dropped =
+        write_book_and_record(book, page->title, book_path, url, encoding, data_folder);
     trace("已保存.upd更新元数据文件到用户文件夹");
     if (store) store->finish();
+    report_dropped_characters(dropped, encoding);
     print("已完成");
   });
 }

@@ -24,8 +24,10 @@ void qorel_n(const std::string& url, const std::string& encoding,
   book_text book{page->content, std::nullopt};
   save_partial_on_failure(book, book_path, encoding, [&] {
     gather_chapters(book, page->chapters, start, text_chapters(page->headers, plan));
-    write_book_and_record(book, page->title, book_path, url, encoding, data_folder);
+    const std::size_t dropped =
+        write_book_and_record(book, page->title, book_path, url, encoding, data_folder);
     if (store) store->finish();
+    report_dropped_characters(dropped, encoding);
     print("已完成");
   });
 }

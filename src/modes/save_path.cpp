@@ -26,8 +26,12 @@ std::optional<std::string> remembered_or_warn(const fs::path& config_path,
 std::string pick_until_chosen(save_kind kind, std::string_view extension,
                               const std::string& title) {
   const bool folder = kind == save_kind::folder;
-  print(folder ? "您选择了自定义保存路径，请您在弹出窗口中选择保存文件夹。"
-               : "您选择了自定义保存路径，请您在弹出窗口中选择路径。");
+  if (dialogs().opens_window())
+    print(folder ? "您选择了自定义保存路径，请您在弹出窗口中选择保存文件夹。"
+                 : "您选择了自定义保存路径，请您在弹出窗口中选择路径。");
+  else
+    print(folder ? "您选择了自定义保存路径，当前无法弹出窗口，请在此输入保存文件夹。"
+                 : "您选择了自定义保存路径，当前无法弹出窗口，请在此输入保存路径。");
   for (;;) {
     std::optional<std::string> chosen =
         folder ? dialogs().pick_folder() : dialogs().pick_save_file(std::string(extension), title);

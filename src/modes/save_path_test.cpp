@@ -106,6 +106,19 @@ TEST_F(save_location, asks_again_after_every_cancelled_pick) {
   EXPECT_EQ(count("您没有选择路径，请重新选择！"), 1u);
 }
 
+TEST_F(save_location, says_the_path_is_asked_here_when_no_window_opens) {
+  dialogs.desktop = false;
+  dialogs.picks.push_back(path_string(work / "x.txt"));
+  console.answer("");
+  normal_file(1);
+  dialogs.picks.push_back(path_string(work));
+  console.answer("");
+  batch_folder(1);
+  EXPECT_EQ(count("弹出窗口中"), 0u);
+  EXPECT_EQ(count("您选择了自定义保存路径，当前无法弹出窗口，请在此输入保存路径。\n"), 1u);
+  EXPECT_EQ(count("您选择了自定义保存路径，当前无法弹出窗口，请在此输入保存文件夹。\n"), 1u);
+}
+
 TEST_F(save_location, uses_the_defaults_when_nothing_is_remembered) {
   EXPECT_EQ(normal_file(), fs::path("书名.txt"));
   EXPECT_FALSE(exists(work / "output"));

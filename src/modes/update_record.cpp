@@ -35,7 +35,37 @@ std::string_view trim(std::string_view field) {
   return field.substr(first, last - first + 1);
 }
 
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string result;
+  std::size_t start = 0;
+  for (auto found = text.find(from); found != std::string_view::npos;
+       found = text.find(from, start)) {
+    result.append(text.substr(start, found - start));
+    result.append(to);
+    start = found + from.size();
+  }
+  result.append(text.substr(start));
+  return result;
+}
+
 }  // namespace
+
+fs::path record_path_for(const fs::path& data_folder, std::string_view book_file_name) {
+  return data_folder / to_path(replace_all(book_file_name, ".txt", ".upd"));
+}
+
+std::string novel_name_for(std::string_view book_file_name) {
+  return replace_all(book_file_name, ".txt", "");
+}
+
+fs::path download_record_path(const fs::path& data_folder, const std::string& title,
+                              const fs::path& book_path) {
+  const std::string file_name = path_string(book_path.filename());
+  // A name without ".txt" can never be updated; it keeps the title's record.
+  if (file_name == fit_file_name(title, ".txt") || file_name.find(".txt") == std::string::npos)
+    return data_folder / to_path(fit_file_name(title, ".upd"));
+  return record_path_for(data_folder, file_name);
+}
 
 running_sha256::running_sha256() : context_(EVP_MD_CTX_new()) {
   if (!context_ ||

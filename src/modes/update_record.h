@@ -27,6 +27,18 @@ struct record_error : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A book file's update record: the file name with every ".txt" made ".upd", in `data_folder`.
+// This is how the update finds a book's record.
+fs::path record_path_for(const fs::path& data_folder, std::string_view book_file_name);
+// The book's name in messages: the file name with every ".txt" removed.
+std::string novel_name_for(std::string_view book_file_name);
+
+// The record a download writes for the book at `book_path` with this title: "<title>.upd" for a
+// book under its default name "<title>.txt" (or a name without ".txt", which no update takes),
+// else the record the update looks for, named after the book file.
+fs::path download_record_path(const fs::path& data_folder, const std::string& title,
+                              const fs::path& book_path);
+
 // SHA-256 of the file's bytes as 64 lower-case hexadecimal digits (read in 4096-byte pieces);
 // with `limit`, of its first `limit` bytes only.
 std::string file_sha256(const fs::path& path, std::optional<std::uintmax_t> limit = {});

@@ -3,6 +3,7 @@ set(QOREL_PLATFORM_SOURCES
   src/platform/charset.cpp
   src/platform/clock.cpp
   src/platform/console.cpp
+  src/platform/console_pickers.cpp
   src/platform/files.cpp
   src/platform/http.cpp
   src/platform/progress.cpp
@@ -27,6 +28,7 @@ else()
   )
 endif()
 set(QOREL_PLATFORM_TESTS
+  src/platform/console_pickers_test.cpp
   src/platform/platform_test.cpp
   src/platform/sha1_test.cpp
 )

@@ -188,7 +188,15 @@ std::string type_name(const std::exception& failure) {
 
 void qorel_epub_update(const std::optional<std::string>& user_agent, const std::string& book_path) {
   current_step = "打开书籍 " + book_path;
-  epub_reader old_book(book_path);
+  // A file that is no EPUB book is the user's file problem, not a fault of the program.
+  std::optional<epub_reader> opened;
+  try {
+    opened.emplace(book_path);
+  } catch (const epub_error&) {
+    print_red("不是可读取的EPUB文件：" + path_string(to_path(book_path).filename()));
+    return;
+  }
+  epub_reader& old_book = *opened;
 
   current_step = "读取书号 " + book_path;
   std::optional<std::string> record = old_book.item_by_id(id_record_item_id);

@@ -306,9 +306,14 @@ TEST_F(EpubUpdateTest, BatchGoesOnAfterAnInterruptAndAfterABrokenBook) {
       << said;
   EXPECT_NE(said.find("已获取 第3章 无题\n发生异常: \n\n"), std::string::npos) << said;
   EXPECT_EQ(read_bytes(folder.file("epub更新/7602.epub")), interrupted);
-  EXPECT_NE(said.find("正在更新: broken.epub\n发生错误，请保存以下信息并联系开发者：\n"),
+  // A file that is no EPUB book is the user's file problem, said so in red; the batch goes on.
+  EXPECT_NE(said.find("正在更新: broken.epub\n不是可读取的EPUB文件：broken.epub\n"),
             std::string::npos)
       << said;
+  EXPECT_NE(
+      console.raw().find(std::string(sgr_start(colour::red)) + "不是可读取的EPUB文件：broken.epub"),
+      std::string::npos);
+  EXPECT_EQ(said.find("发生错误"), std::string::npos) << said;
   EXPECT_EQ(said.find("notes.txt"), std::string::npos);
   std::size_t saved = 0;
   for (std::size_t at = said.find("文件已保存！更新结束！"); at != std::string::npos;

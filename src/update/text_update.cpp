@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "encoding/encode.h"
+#include "modes/book_text.h"
 #include "modes/update_record.h"
 #include "platform/console.h"
 #include "platform/http.h"
@@ -15,19 +16,6 @@
 
 namespace qorel {
 namespace {
-
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
-  std::string result;
-  std::size_t start = 0;
-  for (auto found = text.find(from); found != std::string_view::npos;
-       found = text.find(from, start)) {
-    result.append(text.substr(start, found - start));
-    result.append(to);
-    start = found + from.size();
-  }
-  result.append(text.substr(start));
-  return result;
-}
 
 // Where appending begins: after the last entry whose id is the recorded one, else at the start.
 struct directory_walk {
@@ -100,14 +88,6 @@ std::string interrupted_at(const std::string& last_appended, std::string_view fa
 
 }  // namespace
 
-fs::path record_path_for(const fs::path& data_folder, std::string_view book_file_name) {
-  return data_folder / to_path(replace_all(book_file_name, ".txt", ".upd"));
-}
-
-std::string novel_name_for(std::string_view book_file_name) {
-  return replace_all(book_file_name, ".txt", "");
-}
-
 std::string dropped_path(std::string_view answer) {
   const auto end = answer.find_last_not_of(' ');
   answer = end == std::string_view::npos ? std::string_view{} : answer.substr(0, end + 1);
@@ -120,7 +100,7 @@ std::string dropped_path(std::string_view answer) {
 std::string download_novel(const std::string& url, const std::string& encoding,
                            const std::optional<std::string>& user_agent,
                            const std::string& start_chapter_id, const fs::path& txt_file_path,
-                           const fs::path& record_path) {
+                           const fs::path& record_path, std::size_t* dropped_characters) {
   book_page page;
   if (const std::optional<failed_page_request> failure =
           request_page([&] { page = get_qorel(url, user_agent); }, connection_failure::reported)) {
@@ -152,6 +132,9 @@ std::string download_novel(const std::string& url, const std::string& encoding,
   std::optional<chapter_store> store = open_chapter_store(book_id_from_url(url));
   const fetch_plan plan{0, store ? &*store : nullptr};
   std::string last_appended = start_chapter_id;
+  // A byte-order mark belongs at the start of the file only, so only an empty book gets one.
+  std::error_code size_error;
+  bool book_empty = fs::file_size(txt_file_path, size_error) == 0 && !size_error;
   try {
     std::optional<append_journal> journal;
     if (!record_path.empty())
@@ -159,12 +142,15 @@ std::string download_novel(const std::string& url, const std::string& encoding,
     progress_bar bar("更新进度", page.chapters.size() - walk.start);
     for (std::size_t i = walk.start; i < page.chapters.size(); ++i) {
       if (const auto chapter = get_api(page.chapters[i], page.headers, book_form::text, plan)) {
-        const std::string bytes =
-            encode_text("\n\n\n" + chapter->chapter_title + "\n" + chapter->chapter_text, encoding);
+        const encoded_text encoded = encode_counted(
+            "\n\n\n" + chapter->chapter_title + "\n" + chapter->chapter_text, encoding,
+            book_empty ? text_position::file_start : text_position::continuation);
         if (journal)
-          journal->append(bytes, chapter->chapter_id);
+          journal->append(encoded.bytes, chapter->chapter_id);
         else
-          append_bytes(txt_file_path, bytes);
+          append_bytes(txt_file_path, encoded.bytes);
+        book_empty = false;
+        if (dropped_characters) *dropped_characters += encoded.dropped;
         last_appended = chapter->chapter_id;
         print("已增加: " + chapter->chapter_title);
       }
@@ -204,13 +190,16 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
   }
   print("上次更新时间" + record.last_update_time);
 
+  std::size_t dropped = 0;
   const std::string result = download_novel(record.url, record.encoding, user_agent,
-                                            record.last_chapter_id, book_path, record_path);
+                                            record.last_chapter_id, book_path, record_path,
+                                            &dropped);
   if (result == update_current) {
     print(novel_name + " 已是最新，不需要更新。\n");
   } else if (result == update_timeout || result == update_not_found || result == update_failed) {
     print_red("更新失败");
   } else {
+    report_dropped_characters(dropped, record.encoding);
     print(novel_name + " 已更新完成。\n");
     try {
       write_update_record(record_path, record.url, result, record.encoding, book_path);

@@ -78,9 +78,11 @@ class text_update : public testing::site_test {
   fs::path record_of(const std::string& file_name) const {
     return record_path_for(data, file_name);
   }
+  // The bytes an update appends: each chapter encoded on its own, without a byte-order mark.
   std::string appended(std::size_t from, std::size_t to, const std::string& encoding = "utf-8") {
     std::string bytes;
-    for (std::size_t i = from; i < to; ++i) bytes += encode_text(sample_block(i), encoding);
+    for (std::size_t i = from; i < to; ++i)
+      bytes += encode_counted(sample_block(i), encoding, text_position::continuation).bytes;
     return bytes;
   }
   bool printed(std::string_view text) const {
@@ -119,7 +121,7 @@ TEST_F(text_update, single_update_appends_the_new_chapters_and_renews_the_record
 }
 
 TEST_F(text_update, batch_update_encodes_each_chapter_on_its_own_and_goes_through_every_book) {
-  // utf-16 writes a byte-order mark with every encode: one per appended chapter.
+  // utf-16 writes a byte-order mark at the start of the book only, not before each chapter.
   const fs::path behind = make_book(batch, "落后.txt", 4, "8011", "utf-16");
   const fs::path current = make_book(batch, "最新.txt", 6, "8013");
   write_bytes(batch / "陌生.txt", "no record");
@@ -395,7 +397,46 @@ TEST_F(text_update, epub_path_is_handed_on_and_its_failure_reported) {
   console.answer("1").answer("\"" + path_string(work / "书 名.epub") + "\"");
   run_update();
   EXPECT_TRUE(printed_in(colour::yellow, "EPUB更新模式处于测试阶段，如发现问题请及时反馈。"));
-  EXPECT_TRUE(printed_in(colour::red, "发生错误，请保存以下信息并联系开发者："));
+  // The user's file is no EPUB book: said in the user's words, not as a fault of the program.
+  EXPECT_TRUE(printed_in(colour::red, "不是可读取的EPUB文件：书 名.epub"));
+  EXPECT_FALSE(printed("发生错误"));
+}
+
+TEST_F(text_update, a_utf16_book_keeps_one_byte_order_mark_through_two_updates) {
+  const fs::path book = make_book(work, "测试之书.txt", 3, "8003", "utf-16");
+  console.answer("").answer(path_string(book));
+  run_update();
+  fake_book longer = sample_book();
+  longer.volumes[1].chapters.push_back(
+      {"8014", "第7章 归来", "<p>第7章 归来</p><p>他回到了村子。</p>", {}, {}});
+  site.replace_book(longer);
+  console.answer("").answer(path_string(book));
+  run_update();
+
+  std::string text = text_preamble(longer.title, longer.info, longer.intro);
+  for (std::size_t i = 0; i < 6; ++i) text += sample_block(i);
+  text += "\n\n\n第7章 归来\n\n第7章 归来\n他回到了村子。";
+  const std::string bytes = read_file(book);
+  EXPECT_EQ(bytes, encode_text(text, "utf-16"));  // one encode of the whole: one mark, at the start
+  ASSERT_GE(bytes.size(), 2u);
+  for (std::size_t at = 2; at + 1 < bytes.size(); at += 2)
+    EXPECT_FALSE(bytes[at] == '\xFF' && bytes[at + 1] == '\xFE') << "mark at byte " << at;
+  EXPECT_EQ(read_update_record(record_of("测试之书.txt")).last_chapter_id, "8014");
+}
+
+TEST_F(text_update, says_how_many_characters_the_encoding_dropped) {
+  fake_book odd = sample_book();
+  odd.volumes[1].chapters[2].article = "<p>第6章 启程</p><p>Café 😀 ok</p>";
+  site.replace_book(odd);
+  const fs::path book = make_book(work, "测试之书.txt", 5, "8012", "latin-1");
+  console.answer("").answer(path_string(book));
+  run_update();
+  // "第6章 启程" twice (heading and first paragraph) holds 8 characters latin-1 lacks; the emoji a
+  // 9th.
+  EXPECT_TRUE(
+      printed_in(colour::yellow, "注意：有 9 个字符无法用 latin-1 编码保存，已从文件中略去。"));
+  EXPECT_TRUE(printed("略去。\n测试之书 已更新完成。\n"));
+  EXPECT_EQ(read_file(book).substr(read_file(book).size() - 8), "Caf\xE9  ok");
 }
 
 }  // namespace
