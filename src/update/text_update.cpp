@@ -191,9 +191,9 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
   print("上次更新时间" + record.last_update_time);
 
   std::size_t dropped = 0;
-  const std::string result = download_novel(record.url, record.encoding, user_agent,
-                                            record.last_chapter_id, book_path, record_path,
-                                            &dropped);
+  const std::string result =
+      download_novel(record.url, record.encoding, user_agent, record.last_chapter_id, book_path,
+                     record_path, &dropped);
   if (result == update_current) {
     print(novel_name + " 已是最新，不需要更新。\n");
   } else if (result == update_timeout || result == update_not_found || result == update_failed) {
