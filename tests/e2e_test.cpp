@@ -2,19 +2,8 @@
 // start-up, a whole download, Ctrl+C and the exit status. Every wait has a deadline so that a
 // hanging program fails the test instead of stopping the suite.
 
-// POSIX only: the pseudo-terminal comes from forkpty.
-#ifndef _WIN32
-
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,145 +11,24 @@
 
 #include "fake_site.h"
 #include "platform/files.h"
-#include "shell/shell_test_support.h"
+#include "scratch_folder.h"
+#include "terminal_run.h"
+#include "test_system.h"
 
 namespace qorel {
 namespace {
 
-using clock_type = std::chrono::steady_clock;
-constexpr auto patience = std::chrono::seconds(20);
-
-// Terminal output as a reader sees it: escape sequences and carriage returns removed.
-std::string visible(std::string_view raw) {
-  std::string out;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    const char c = raw[i];
-    if (c == '\x1b' && i + 1 < raw.size()) {
-      const char kind = raw[i + 1];
-      if (kind == '[') {  // CSI: parameters up to a final byte
-        i += 2;
-        while (i < raw.size() && !(raw[i] >= '@' && raw[i] <= '~')) ++i;
-      } else if (kind == ']') {  // OSC: up to BEL or ST
-        i += 2;
-        while (i < raw.size() && raw[i] != '\a' && !(raw[i] == '\x1b' && i + 1 < raw.size())) ++i;
-        if (i < raw.size() && raw[i] == '\x1b') ++i;
-      } else {
-        ++i;
-      }
-      continue;
-    }
-    if (c == '\r') continue;
-    out.push_back(c);
-  }
-  return out;
-}
-
-// The testbed running in a pseudo-terminal.
-class terminal_run {
- public:
-  terminal_run(const std::vector<std::string>& arguments, const fs::path& home,
-               const fs::path& work) {
-    winsize size{};
-    size.ws_row = 50;
-    size.ws_col = 200;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      if (chdir(work.c_str()) != 0) _exit(126);
-      setenv("HOME", home.c_str(), 1);
-      setenv("TERM", "xterm", 1);
-      std::vector<char*> argv;
-      static std::string program = QOREL_TESTBED_PATH;
-      argv.push_back(program.data());
-      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-  }
-  ~terminal_run() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-  terminal_run(const terminal_run&) = delete;
-  terminal_run& operator=(const terminal_run&) = delete;
-
-  bool started() const { return pid_ > 0; }
-
-  // Reads until `text` appears in the output after everything matched before; false at the
-  // deadline or when the program closed the terminal first.
-  bool expect(std::string_view text) {
-    const auto deadline = clock_type::now() + patience;
-    for (;;) {
-      const std::string seen = visible(raw_);
-      const std::size_t at = seen.find(text, matched_);
-      if (at != std::string::npos) {
-        matched_ = at + text.size();
-        return true;
-      }
-      if (clock_type::now() > deadline || !read_some(deadline)) return false;
-    }
-  }
-
-  void type(std::string_view keys) {
-    const ssize_t written = write(master_, keys.data(), keys.size());
-    ASSERT_EQ(written, static_cast<ssize_t>(keys.size()));
-  }
-  void press_ctrl_c() { type("\x03"); }
-  void end_input() { type("\x04"); }
-
-  // The exit status, reading the terminal meanwhile; nothing at the deadline.
-  std::optional<int> exit_status() {
-    const auto deadline = clock_type::now() + patience;
-    while (!status_) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        break;
-      }
-      if (clock_type::now() > deadline) return std::nullopt;
-      read_some(deadline);
-    }
-    return status_;
-  }
-
-  std::string output() const { return visible(raw_); }
-
- private:
-  // Waits for output until `deadline`; false once the terminal is closed.
-  bool read_some(clock_type::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now());
-    pollfd waiting{master_, POLLIN, 0};
-    const int ready =
-        poll(&waiting, 1, static_cast<int>(std::max<long>(1, std::min<long>(100, left.count()))));
-    if (ready <= 0) return true;
-    char buffer[4096];
-    const ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n <= 0) return false;  // EIO: the program is gone
-    raw_.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int master_ = -1;
-  std::string raw_;
-  std::size_t matched_ = 0;
-  std::optional<int> status_;
-};
+using testing::terminal_run;
 
 class EndToEnd : public ::testing::Test {
  protected:
-  EndToEnd() : home_(testing::fresh_folder("e2e-home")), work_(testing::fresh_folder("e2e-work")) {
-    fs::copy(fs::path(QOREL_SOURCE_DIR) / "assets", work_ / "assets", fs::copy_options::recursive);
+  EndToEnd() {
+    fs::copy(to_path(QOREL_SOURCE_DIR) / "assets", work_ / "assets", fs::copy_options::recursive);
   }
-  ~EndToEnd() override {
-    std::error_code ignored;
-    fs::remove_all(home_, ignored);
-    fs::remove_all(work_, ignored);
-  }
+  void SetUp() override { QOREL_SKIP_ON_WINDOWS("the runs need a pseudo-terminal (forkpty)"); }
+
+  // The testbed in a pseudo-terminal, pointed at the fake site.
+  terminal_run start() const { return terminal_run(QOREL_TESTBED_PATH, options(), home_, work_); }
 
   std::vector<std::string> options() const {
     const endpoints e = site.endpoint_settings();
@@ -193,12 +61,18 @@ class EndToEnd : public ::testing::Test {
   }
 
   testing::fake_site site;
-  fs::path home_;
-  fs::path work_;
+
+ private:
+  testing::scratch_folder home_folder_{"e2e-home"};
+  testing::scratch_folder work_folder_{"e2e-work"};
+
+ protected:
+  const fs::path& home_ = home_folder_.path();
+  const fs::path& work_ = work_folder_.path();
 };
 
 TEST_F(EndToEnd, FirstStartAgreesDownloadsABookAndExitsWithZero) {
-  terminal_run run(options(), home_, work_);
+  terminal_run run = start();
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(run.expect("在继续使用之前，请阅读并同意以下协议：")) << run.output();
   ASSERT_TRUE(run.expect("请输入：")) << run.output();
@@ -210,13 +84,13 @@ TEST_F(EndToEnd, FirstStartAgreesDownloadsABookAndExitsWithZero) {
 
   const std::string record = read_file(home_ / "qorel_data" / "eula.txt");
   EXPECT_NE(record.find("\nyes\neula_date: \n2024-05-01\n\n"), std::string::npos) << record;
-  const std::string book = read_file(work_ / "测试之书.txt");
+  const std::string book = read_file(work_ / to_path("测试之书.txt"));
   EXPECT_NE(book.find("测试之书"), std::string::npos);
 }
 
 TEST_F(EndToEnd, CtrlCAtTheExitPromptShowsTheMenuAndAtTheMenuEndsTheProgram) {
   accept_agreement();
-  terminal_run run(options(), home_, work_);
+  terminal_run run = start();
   ASSERT_TRUE(run.started());
   download_sample_book(run);
   run.press_ctrl_c();
@@ -230,7 +104,7 @@ TEST_F(EndToEnd, CtrlCAtTheExitPromptShowsTheMenuAndAtTheMenuEndsTheProgram) {
 
 TEST_F(EndToEnd, EnterTypedDuringTheDownloadDoesNotAnswerTheExitPrompt) {
   accept_agreement();
-  terminal_run run(options(), home_, work_);
+  terminal_run run = start();
   ASSERT_TRUE(run.started());
   // The answer and two more Enters, still waiting when the download starts.
   download_sample_book(run, "\n\n\n");
@@ -244,7 +118,7 @@ TEST_F(EndToEnd, EnterTypedDuringTheDownloadDoesNotAnswerTheExitPrompt) {
 
 TEST_F(EndToEnd, EndOfInputAtTheMenuEndsWithZero) {
   accept_agreement();
-  terminal_run run(options(), home_, work_);
+  terminal_run run = start();
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(run.expect("请输入您的选择（1~10）:（默认“1”）")) << run.output();
   run.end_input();
@@ -252,7 +126,7 @@ TEST_F(EndToEnd, EndOfInputAtTheMenuEndsWithZero) {
 }
 
 TEST_F(EndToEnd, DecliningTheAgreementEndsWithZeroAndNoRecord) {
-  terminal_run run(options(), home_, work_);
+  terminal_run run = start();
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(run.expect("请输入：")) << run.output();
   run.type("no\n");
@@ -263,5 +137,3 @@ TEST_F(EndToEnd, DecliningTheAgreementEndsWithZeroAndNoRecord) {
 
 }  // namespace
 }  // namespace qorel
-
-#endif  // _WIN32

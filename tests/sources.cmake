@@ -3,10 +3,14 @@ set(QOREL_TESTKIT_SOURCES
   tests/scripted_console.cpp
   tests/scripted_dialogs.cpp
   tests/fake_site.cpp
+  tests/scratch_folder.cpp
+  tests/silent_listener.cpp
+  tests/test_system.cpp
+  tests/terminal_run.cpp
+  tests/zip_contents.cpp
 )
 # Tests that span modules, one file per line.
 set(QOREL_INTEGRATION_TESTS
   tests/site_client_test.cpp
   tests/e2e_test.cpp
 )
-

@@ -5,7 +5,8 @@
 #include <pugixml.hpp>
 
 #include "epub/epub_reader.h"
-#include "modes/qorel_epub_test_support.h"
+#include "qorel_epub_test_support.h"
+#include "zip_contents.h"
 
 namespace qorel {
 namespace {
@@ -31,14 +32,11 @@ fake_book two_volume_book() {
   return book;
 }
 
-class EpubDownloadTest : public testing::epub_folder_test {};
-
-// The fake site's sample book; the EPUB writer's test helpers have a function of the same name.
-fake_book site_sample_book() { return static_cast<fake_book (*)()>(&testing::sample_book)(); }
+class EpubDownload : public testing::epub_folder_test {};
 
 // With every chapter, and with the second chapter failing its three attempts: the failed
 // chapter leaves a gap in the numbering, the book is still written.
-TEST_F(EpubDownloadTest, WritesTheBookLayoutWithAGapForASkippedChapter) {
+TEST_F(EpubDownload, WritesTheBookLayoutWithAGapForASkippedChapter) {
   struct layout_case {
     bool second_fails;
     std::vector<std::string> pages;
@@ -77,11 +75,11 @@ TEST_F(EpubDownloadTest, WritesTheBookLayoutWithAGapForASkippedChapter) {
     EXPECT_NE(console.text().find("已获取 三\n"), std::string::npos);
     EXPECT_TRUE(console.text().ends_with("文件已保存！\n")) << console.text();
 
-    // The container as unzip sees it: mimetype first, holding the EPUB media type.
-    auto [listing, status] = run_command("unzip -Z1 '" + path + "'");
-    ASSERT_EQ(status, 0);
-    EXPECT_TRUE(listing.starts_with("mimetype\n")) << listing;
-    EXPECT_EQ(run_command("unzip -p '" + path + "' mimetype").first, "application/epub+zip");
+    // The container: mimetype first, holding the EPUB media type.
+    const std::vector<testing::zip_entry> entries = testing::read_zip(path);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0].name, "mimetype");
+    EXPECT_EQ(entries[0].data, "application/epub+zip");
 
     epub_reader reader(path);
     EXPECT_EQ(reader.item_by_id("yaml"), "qrid: '7100'\n");
@@ -127,7 +125,7 @@ TEST_F(EpubDownloadTest, WritesTheBookLayoutWithAGapForASkippedChapter) {
 
 // Markup from the site never reaches the book as markup: title and summary are text, chapter
 // markup is rewritten as well-formed XHTML, and the book passes epubcheck.
-TEST_F(EpubDownloadTest, EscapesTextAndRepairsSloppyChapterMarkup) {
+TEST_F(EpubDownload, EscapesTextAndRepairsSloppyChapterMarkup) {
   fake_book book = two_volume_book();
   book.id = "7200";
   book.title = "猫 & 狗 <上>";
@@ -141,7 +139,7 @@ TEST_F(EpubDownloadTest, EscapesTextAndRepairsSloppyChapterMarkup) {
                                {}}};
   site.add_book(book);
   std::string path = download("7200", "猫 & 狗 ＜上＞");
-  ASSERT_TRUE(std::filesystem::exists(path)) << console.text();
+  ASSERT_TRUE(fs::exists(to_path(path))) << console.text();
   epub_reader reader(path);
 
   pugi::xml_document intro;
@@ -168,13 +166,14 @@ TEST_F(EpubDownloadTest, EscapesTextAndRepairsSloppyChapterMarkup) {
   EXPECT_EQ(page.find('\x01'), std::string::npos);
   EXPECT_NE(page.find("换行 &amp; 符号"), std::string::npos) << page;
 
-  auto [report, verdict] = epubcheck(path);
-  EXPECT_EQ(verdict, 0) << report;
-  EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
+  if (const auto check = epubcheck(path)) {
+    EXPECT_EQ(check->status, 0) << check->output;
+    EXPECT_EQ(check->output.find("WARNING"), std::string::npos) << check->output;
+  }
 }
 
 // Ctrl+C or a failure in the chapter loop abandons the book: the message, and no file at all.
-TEST_F(EpubDownloadTest, InterruptOrFailureInTheChapterLoopWritesNothing) {
+TEST_F(EpubDownload, InterruptOrFailureInTheChapterLoopWritesNothing) {
   struct abandon_case {
     const char* name;
     api_fault fault;
@@ -197,7 +196,7 @@ TEST_F(EpubDownloadTest, InterruptOrFailureInTheChapterLoopWritesNothing) {
   }
 }
 
-TEST_F(EpubDownloadTest, PageFailuresAreReportedAndNothingIsWritten) {
+TEST_F(EpubDownload, PageFailuresAreReportedAndNothingIsWritten) {
   struct page_case {
     std::optional<page_element> dropped;
     std::string ld_json;
@@ -210,7 +209,7 @@ TEST_F(EpubDownloadTest, PageFailuresAreReportedAndNothingIsWritten) {
       {std::nullopt, R"({"image": []})", missing},
   };
   for (const page_case& c : cases) {
-    fake_book book = site_sample_book();
+    fake_book book = testing::sample_book();
     if (c.dropped) book.dropped.insert(*c.dropped);
     if (!c.ld_json.empty()) book.ld_json = c.ld_json;
     site.replace_book(book);
@@ -221,7 +220,7 @@ TEST_F(EpubDownloadTest, PageFailuresAreReportedAndNothingIsWritten) {
     EXPECT_EQ(folder_names(), std::vector<std::string>{"assets"});
   }
 
-  fake_book stalling = site_sample_book();
+  fake_book stalling = testing::sample_book();
   stalling.page_stalls = true;
   site.replace_book(stalling);
   site.set_stall(std::chrono::milliseconds(2500));

@@ -17,7 +17,7 @@ using testing::sample_book;
 
 const std::string origin = "http://localhost:1";
 
-TEST(parse_book_page, reads_every_field_of_a_site_page) {
+TEST(ParseBookPage, ReadsEveryFieldOfASitePage) {
   fake_book book = sample_book();
   book.title = "a/b:c?";
   auto page = parse_book_page(render_book_page(book, origin), book_form::epub);
@@ -37,7 +37,7 @@ TEST(parse_book_page, reads_every_field_of_a_site_page) {
   EXPECT_EQ(page.volumes[1].chapters[0].href, "/reader/8011");
 }
 
-TEST(parse_book_page, keeps_text_as_written_and_joins_nested_text) {
+TEST(ParseBookPage, KeepsTextAsWrittenAndJoinsNestedText) {
   const std::string html =
       "<html><body><h1> 书<b>名</b> </h1>"
       "<div class=\"x page-header-info\n y\"><span>连载中</span>\n<span>玄幻</span></div>"
@@ -56,7 +56,7 @@ TEST(parse_book_page, keeps_text_as_written_and_joins_nested_text) {
   EXPECT_EQ(page.chapters[1].link_text, "");
 }
 
-TEST(parse_book_page, needs_the_elements_of_its_form) {
+TEST(ParseBookPage, NeedsTheElementsOfItsForm) {
   struct {
     page_element dropped;
     bool text_fails;
@@ -78,7 +78,7 @@ TEST(parse_book_page, needs_the_elements_of_its_form) {
   }
 }
 
-TEST(parse_book_page, needs_a_cover_address_in_the_structured_data) {
+TEST(ParseBookPage, NeedsACoverAddressInTheStructuredData) {
   for (const char* data : {R"({"name":"x"})", R"({"image":[]})", R"({"image":"a.jpg"})",
                            R"({"image":[7]})", R"(["a.jpg"])", "not json {"}) {
     fake_book book = sample_book();
@@ -92,7 +92,7 @@ TEST(parse_book_page, needs_a_cover_address_in_the_structured_data) {
             "https://img.example/c.jpg");
 }
 
-TEST(parse_book_page, accepts_an_empty_directory_and_a_volume_without_title) {
+TEST(ParseBookPage, AcceptsAnEmptyDirectoryAndAVolumeWithoutTitle) {
   fake_book book = sample_book();
   book.volumes = {{std::nullopt, {}}};
   auto page = parse_book_page(render_book_page(book, origin), book_form::epub);
@@ -102,7 +102,7 @@ TEST(parse_book_page, accepts_an_empty_directory_and_a_volume_without_title) {
   EXPECT_FALSE(page.volumes[0].volume_title.has_value());
 }
 
-TEST(parse_book_page, fails_cleanly_on_what_is_not_a_book_page) {
+TEST(ParseBookPage, FailsCleanlyOnWhatIsNotABookPage) {
   for (const char* html : {"", "\xFF\xFE\x00", "<html", "{\"data\": 1}", "<h1>only a title</h1>"})
     EXPECT_THROW(parse_book_page(html, book_form::text), missing_element) << html;
 }
@@ -132,7 +132,7 @@ book_page read_through_tree(const std::string& html) {
   return page;
 }
 
-TEST(parse_book_page, sees_messy_markup_as_the_document_tree_does) {
+TEST(ParseBookPage, SeesMessyMarkupAsTheDocumentTreeDoes) {
   const std::string head =
       "<!DOCTYPE html><html><head><title>t</title><script type=\"application/ld+json\">"
       "{\"image\":[\"c.jpg\"]}</script></head><body>";
@@ -183,7 +183,7 @@ TEST(parse_book_page, sees_messy_markup_as_the_document_tree_does) {
   }
 }
 
-TEST(text_preamble, has_nine_lines_each_ending_in_a_line_break) {
+TEST(TextPreamble, HasNineLinesEachEndingInALineBreak) {
   std::string text = text_preamble("T", "I", "S");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
   EXPECT_TRUE(text.starts_with("如果需要小说更新，请勿修改文件名\n"));
