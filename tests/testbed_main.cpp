@@ -2,9 +2,10 @@
 // tests and the demo. Never installed.
 
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/arguments.h"
 #include "shell/main_loop.h"
 #include "site/endpoints.h"
 
@@ -43,13 +44,14 @@ int main(int argc, char** argv) {
        "http://localhost/release",
        "http://localhost/release-page",
        "http://localhost/doc/"};
-  for (int i = 1; i < argc; ++i) {
+  const std::vector<std::string> arguments = qorel::program_arguments(argc, argv);
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
     const option* match = nullptr;
     for (const option& o : options) {
-      if (std::strcmp(argv[i], o.name) == 0) match = &o;
+      if (arguments[i] == o.name) match = &o;
     }
-    if (!match || i + 1 >= argc) return usage();
-    e.*(match->field) = argv[++i];
+    if (!match || i + 1 >= arguments.size()) return usage();
+    e.*(match->field) = arguments[++i];
   }
   return qorel::run_program();
 }

@@ -1,5 +1,6 @@
 # Sources of src/platform, listed explicitly: the portable parts, then one part per platform.
 set(QOREL_PLATFORM_SOURCES
+  src/platform/arguments.cpp
   src/platform/clock.cpp
   src/platform/console.cpp
   src/platform/files.cpp

@@ -10,7 +10,7 @@
 namespace qorel {
 namespace {
 
-std::string_view look_alike(char c) {
+std::string_view look_alike(char c, file_name_rules rules) {
   switch (c) {
     case '/':
       return "\xEF\xBC\x8F";  // ／
@@ -28,10 +28,9 @@ std::string_view look_alike(char c) {
       return "\xEF\xBC\x9E";  // ＞
     case '|':
       return "\xEF\xBD\x9C";  // ｜
-#ifdef _WIN32
     case '\\':
-      return "\xEF\xBC\xBC";  // ＼
-#endif
+      if (rules == file_name_rules::windows) return "\xEF\xBC\xBC";  // ＼
+      return {};
     default:
       return {};
   }
@@ -46,7 +45,6 @@ bool is_c1_control_at(std::string_view text, std::size_t i) {
          static_cast<unsigned char>(text[i + 1]) <= 0x9F;
 }
 
-#ifdef _WIN32
 bool is_device_name(std::string_view name) {
   std::string base(name.substr(0, name.find('.')));
   while (!base.empty() && base.back() == ' ') base.pop_back();
@@ -57,11 +55,10 @@ bool is_device_name(std::string_view name) {
   return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
          base[3] >= '1' && base[3] <= '9';
 }
-#endif
 
 }  // namespace
 
-std::string rename(std::string_view name) {
+std::string rename(std::string_view name, file_name_rules rules) {
   std::string result;
   result.reserve(name.size() + 8);
   for (std::size_t i = 0; i < name.size(); ++i) {
@@ -71,17 +68,17 @@ std::string rename(std::string_view name) {
       ++i;
       continue;
     }
-    if (auto replacement = look_alike(name[i]); !replacement.empty()) {
+    if (auto replacement = look_alike(name[i], rules); !replacement.empty()) {
       result += replacement;
     } else {
       result += name[i];
     }
   }
   if (result.empty() || result == "." || result == "..") return "_";
-#ifdef _WIN32
-  if (is_device_name(result)) result.insert(0, "_");
-  if (result.back() == '.' || result.back() == ' ') result += '_';
-#endif
+  if (rules == file_name_rules::windows) {
+    if (is_device_name(result)) result.insert(0, "_");
+    if (result.back() == '.' || result.back() == ' ') result += '_';
+  }
   return result;
 }
 

@@ -6,12 +6,23 @@
 
 namespace qorel {
 
+// Which file system's naming rules `rename` follows.
+enum class file_name_rules { posix, windows };
+
+// The rules of the platform the program runs on.
+inline constexpr file_name_rules platform_file_name_rules =
+#ifdef _WIN32
+    file_name_rules::windows;
+#else
+    file_name_rules::posix;
+#endif
+
 // `name` made usable as one file or folder name. The eight characters / : * ? " < > | become
 // look-alikes (／ ： ＊ ？ “ ＜ ＞ ｜). Beyond that a title never names another folder: control
-// characters are dropped, and an empty name, "." or ".." becomes "_". On Windows the backslash
-// becomes "＼", device names (CON, NUL, COM1, ...) get a leading "_" and a name ending in a dot
-// or blank gets a trailing "_". Applying it twice changes nothing more.
-std::string rename(std::string_view name);
+// characters are dropped, and an empty name, "." or ".." becomes "_". Under the Windows rules the
+// backslash becomes "＼", device names (CON, NUL, COM1, ...) get a leading "_" and a name ending
+// in a dot or blank gets a trailing "_". Applying it twice changes nothing more.
+std::string rename(std::string_view name, file_name_rules rules = platform_file_name_rules);
 
 // `text` without the markup the site's chapters leave after the simple tags are gone:
 // <p class="...">, <!--?xml ...>, <link .../>, <meta .../>, <h1 ...>, <br/>, <!DOCTYPE html ...>,
