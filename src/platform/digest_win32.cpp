@@ -1,8 +1,7 @@
 // <windows.h> first: the CNG and Crypt32 headers build on its types.
-#include <windows.h>
-
 #include <bcrypt.h>
 #include <wincrypt.h>
+#include <windows.h>
 
 #include <array>
 #include <limits>
@@ -28,8 +27,8 @@ struct sha256_hasher::state {
 };
 
 sha256_hasher::sha256_hasher() : state_(std::make_unique<state>()) {
-  if (!succeeded(BCryptOpenAlgorithmProvider(&state_->algorithm, BCRYPT_SHA256_ALGORITHM, nullptr,
-                                             0)) ||
+  if (!succeeded(
+          BCryptOpenAlgorithmProvider(&state_->algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) ||
       !succeeded(BCryptCreateHash(state_->algorithm, &state_->hash, nullptr, 0, nullptr, 0, 0)))
     throw digest_error("SHA-256 unavailable");
 }
