@@ -1,7 +1,9 @@
 // <windows.h> first: the CNG and Crypt32 headers build on its types.
+// clang-format off
+#include <windows.h>
 #include <bcrypt.h>
 #include <wincrypt.h>
-#include <windows.h>
+// clang-format on
 
 #include <array>
 #include <limits>
