@@ -1,9 +1,11 @@
 // Dialogs on Windows: the common file dialogs and message boxes, each owned by a hidden parent
 // window that is never shown.
 
+// clang-format off: <windows.h> must come first, the other two build on it.
+#include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
+// clang-format on
 
 #include <optional>
 #include <string>
