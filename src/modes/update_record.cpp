@@ -1,28 +1,15 @@
 #include "modes/update_record.h"
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <fstream>
-#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/digest.h"
 
 namespace qorel {
 namespace {
-
-std::string to_hex(const unsigned char* bytes, unsigned int size) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(size * 2);
-  for (unsigned int i = 0; i < size; ++i) {
-    hex += digits[bytes[i] >> 4];
-    hex += digits[bytes[i] & 0x0f];
-  }
-  return hex;
-}
 
 std::string_view trim(std::string_view field) {
   constexpr std::string_view blanks = " \t\r\n";
@@ -53,24 +40,17 @@ std::string file_sha256(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw file_error("无法读取文件 " + path_string(path));
 
-  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                        &EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-    throw std::runtime_error("SHA-256 unavailable");
-
+  sha256_hasher hasher;
   std::array<char, 4096> piece;
   while (in) {
     in.read(piece.data(), piece.size());
     const auto got = in.gcount();
     if (got <= 0) break;
-    EVP_DigestUpdate(context.get(), piece.data(), static_cast<std::size_t>(got));
+    hasher.update(std::string_view(piece.data(), static_cast<std::size_t>(got)));
   }
   if (in.bad()) throw file_error("读取文件失败 " + path_string(path));
 
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest;
-  unsigned int size = 0;
-  EVP_DigestFinal_ex(context.get(), digest.data(), &size);
-  return to_hex(digest.data(), size);
+  return hasher.finish_hex();
 }
 
 void write_update_record(const fs::path& record_path, const std::string& url,

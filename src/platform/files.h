@@ -35,6 +35,9 @@ void append_bytes(const fs::path& path, std::string_view bytes);
 // The user's home folder.
 fs::path home_folder();
 
+// The folder of the running program's executable; empty when the system cannot tell.
+fs::path executable_folder();
+
 // The platform's line break in text files.
 std::string_view platform_line_break();
 

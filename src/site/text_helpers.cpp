@@ -109,11 +109,17 @@ std::string fix_publisher(std::string_view text) {
 
 std::string asset_path(std::string_view relative_path) {
   std::error_code ignored;
+  const auto holds_assets = [&ignored](const fs::path& folder) {
+    return !folder.empty() && fs::exists(folder / "HarmonyOS_Sans_SC_Regular.ttf", ignored);
+  };
 #ifdef QOREL_ASSET_INSTALL_DIR
   const fs::path installed = to_path(QOREL_ASSET_INSTALL_DIR);
-  if (fs::exists(installed / "HarmonyOS_Sans_SC_Regular.ttf", ignored))
-    return path_string(installed / to_path(relative_path));
+  if (holds_assets(installed)) return path_string(installed / to_path(relative_path));
 #endif
+  // The Windows package: the folder `assets` beside qorel.exe.
+  const fs::path executable = executable_folder();
+  if (holds_assets(executable / "assets"))
+    return path_string(executable / "assets" / to_path(relative_path));
   fs::path here = fs::current_path(ignored);
   return path_string(here / "assets" / to_path(relative_path));
 }
