@@ -15,7 +15,7 @@ std::string sha256_of(std::string_view bytes) {
   return hasher.finish_hex();
 }
 
-TEST(sha256_hasher, matches_the_published_vectors_and_sha256sum) {
+TEST(Sha256Hasher, MatchesThePublishedVectorsAndSha256sum) {
   const struct {
     std::string input;
     std::string digest;
@@ -30,7 +30,7 @@ TEST(sha256_hasher, matches_the_published_vectors_and_sha256sum) {
   for (const auto& c : cases) EXPECT_EQ(sha256_of(c.input), c.digest) << c.input;
 }
 
-TEST(sha256_hasher, digests_pieces_as_the_whole) {
+TEST(Sha256Hasher, DigestsPiecesAsTheWhole) {
   std::string text;
   for (int i = 0; i < 20000; ++i) text += static_cast<char>(i * 7);
   sha256_hasher hasher;
@@ -40,7 +40,7 @@ TEST(sha256_hasher, digests_pieces_as_the_whole) {
   EXPECT_EQ(hasher.finish_hex(), sha256_of(text));
 }
 
-TEST(decode_base64, decodes_each_padding_and_rejects_malformed_text) {
+TEST(DecodeBase64, DecodesEachPaddingAndRejectsMalformedText) {
   EXPECT_EQ(decode_base64(""), "");
   EXPECT_EQ(decode_base64("Zg=="), "f");
   EXPECT_EQ(decode_base64("Zm8="), "fo");

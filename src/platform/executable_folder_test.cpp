@@ -7,7 +7,7 @@
 namespace qorel {
 namespace {
 
-TEST(executable_folder, is_the_folder_the_tests_were_built_into) {
+TEST(ExecutableFolder, IsTheFolderTheTestsWereBuiltInto) {
   const fs::path folder = executable_folder();
   ASSERT_FALSE(folder.empty());
   // The testbed is built beside the tests.
