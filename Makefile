@@ -3,7 +3,7 @@ BUILD ?= build
 WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test demo bench format clean windows windows-test windows-package
+.PHONY: all deps build run test test-sanitize fuzz lint demo bench format clean windows windows-test windows-package
 
 all: build
 
@@ -19,11 +19,49 @@ build: deps $(BUILD)/Makefile
 run: build
 	$(BUILD)/qorel
 
+# The tests start with the layout check, which takes a second; clang-tidy is `make lint`.
 test: build
+	scripts/lint $(BUILD) --format-only
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
-demo: build
-	scripts/demo $(BUILD)
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of
+# its own (clang when present, else gcc).
+SANITIZE_BUILD ?= build-sanitize
+SANITIZE_CXX ?= $(shell command -v clang++ >/dev/null 2>&1 && echo clang++ || echo g++)
+test-sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
+	  "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+	cmake --build $(SANITIZE_BUILD) -j$(JOBS)
+	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j$(JOBS)
+
+# Runs every fuzz target for FUZZ_SECONDS (default 60) with libFuzzer (needs clang). New inputs
+# go to $(FUZZ_BUILD)/corpus; failing inputs to fuzz/crashes/<target>/, to be committed once
+# mended so that `make test` replays them.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DQOREL_FUZZ=ON -DQOREL_BUILD_TESTS=OFF \
+	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
+	cmake --build $(FUZZ_BUILD) -j$(JOBS)
+	@for target in $$(sed -n '/^set(QOREL_FUZZ_TARGETS/,/^)/p' fuzz/sources.cmake | sed '1d;$$d'); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$target fuzz/crashes/$$target; \
+	  echo "== $$target"; \
+	  $(FUZZ_BUILD)/qorel_fuzz_$$target $(FUZZ_BUILD)/corpus/$$target fuzz/corpus/$$target \
+	    -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=fuzz/crashes/$$target/ -print_final_stats=1 \
+	    || exit 1; \
+	done
+
+# clang-format --dry-run -Werror over the sources and clang-tidy (.clang-tidy) over the units of
+# src/ and tests/, several at a time; a unit is checked again only when what it read has changed
+# since it last passed.
+lint: build
+	scripts/lint $(BUILD)
+
+# Only what the demo runs: the testbed and the demo site.
+demo: deps $(BUILD)/Makefile
+	cmake --build $(BUILD) -j$(JOBS) --target qorel_testbed qorel_demo_site
+	@scripts/demo $(BUILD)
 
 bench: build
 	$(BUILD)/qorel_bench

@@ -18,21 +18,14 @@
 #include "modes/qorel_epub.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "silent_console.h"
 #include "update/epub_update.h"
 
 namespace {
 
 using namespace qorel;
 
-// A console that prints nothing, so that the measurement holds no growing transcript.
-class silent_console final : public console_device {
- public:
-  std::string read_line() override { throw input_ended(); }
-  void write(std::string_view) override {}
-  void clear_screen() override {}
-  void clear_stdin() override {}
-  bool is_terminal() const override { return false; }
-};
+using bench::silent_console;
 
 // A value of /proc/self/status in KiB ("VmHWM", "VmRSS"); 0 where there is no such file.
 long status_kib(const std::string& key) {

@@ -18,7 +18,8 @@ const qorel::fs::path& big_file() {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     std::string block(1 << 20, '\0');
     for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131 % 251);
-    for (int i = 0; i < 50; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    for (int i = 0; i < 50; ++i)
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
     return p;
   }();
   return path;

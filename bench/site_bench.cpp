@@ -24,10 +24,8 @@ void read_book_page_of_10000_chapters(benchmark::State& state) {
 }
 BENCHMARK(read_book_page_of_10000_chapters)->Unit(benchmark::kMillisecond);
 
-void chapter_of_5_kb_to_text(benchmark::State& state) {
-  std::string article;
-  while (article.size() < 5000)
-    article += "<p>夜色渐深，城中的灯火一盏盏熄灭，只有客栈的窗口还亮着。</p>";
+// Times the conversion of `article` as the chapter API's reply carries it.
+void time_chapter_to_text(benchmark::State& state, const std::string& article) {
   testing::fake_chapter chapter{"1", "第1章", article, {}, {}};
   const std::string content = testing::render_chapter_content(chapter);
   for (auto _ : state) {
@@ -36,7 +34,33 @@ void chapter_of_5_kb_to_text(benchmark::State& state) {
   }
   state.counters["article_bytes"] = static_cast<double>(article.size());
 }
+
+void chapter_of_5_kb_to_text(benchmark::State& state) {
+  std::string article;
+  while (article.size() < 5000)
+    article += "<p>夜色渐深，城中的灯火一盏盏熄灭，只有客栈的窗口还亮着。</p>";
+  time_chapter_to_text(state, article);
+}
 BENCHMARK(chapter_of_5_kb_to_text)->Unit(benchmark::kMicrosecond);
+
+// A chapter as the site sends it: the document head embedded in the article, classed paragraphs,
+// spans and line breaks, each of which takes a removal of its own.
+void site_chapter_of_5_kb_to_text(benchmark::State& state) {
+  std::string article =
+      "<!--?xml version=\"1.0\" encoding=\"utf-8\"?--><!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML "
+      "1.1//EN\" \"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\"><html "
+      "xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta charset=\"utf-8\"/><link "
+      "rel=\"stylesheet\" type=\"text/css\" href=\"style.css\"/><title>第1章</title></head><body>"
+      "<h1 class=\"chapter-title\">第1章 出发</h1>";
+  for (int i = 0; article.size() < 5000; ++i) {
+    article += "<p class=\"p" + std::to_string(i % 3) + "\"><span class=\"s" +
+               std::to_string(i % 2) +
+               "\">夜色渐深，</span>城中的灯火一盏盏熄灭，<br/>只有客栈的窗口还亮着。</p>";
+  }
+  article += "</body></html>";
+  time_chapter_to_text(state, article);
+}
+BENCHMARK(site_chapter_of_5_kb_to_text)->Unit(benchmark::kMicrosecond);
 
 void fetch_chapter_from_the_fake_site(benchmark::State& state) {
   testing::fake_site site;

@@ -4,4 +4,5 @@ set(QOREL_BENCH_SOURCES
   bench/site_bench.cpp
   bench/epub_update_bench.cpp
   bench/sha256_bench.cpp
+  bench/resume_bench.cpp
 )

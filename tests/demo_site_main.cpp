@@ -17,37 +17,6 @@ using qorel::testing::fake_book;
 using qorel::testing::fake_chapter;
 using qorel::testing::fake_volume;
 
-// A grey baseline JPEG of `blocks` x `blocks` 8-pixel blocks. Both Huffman tables hold one
-// symbol (DC difference 0, end of block) with the one-bit code "0", so every block is two zero
-// bits: the scan is all zero bytes, padded with ones.
-std::string grey_jpeg(int blocks) {
-  const auto u16 = [](int value) {
-    return std::string{static_cast<char>(value >> 8), static_cast<char>(value & 0xFF)};
-  };
-  const auto segment = [&](unsigned char marker, const std::string& body) {
-    return std::string{'\xFF', static_cast<char>(marker)} + u16(static_cast<int>(body.size()) + 2) +
-           body;
-  };
-  const int side = blocks * 8;
-  std::string jpeg = "\xFF\xD8";
-  jpeg +=
-      segment(0xE0, std::string("JFIF\0\x01\x01\0", 8) + u16(1) + u16(1) + std::string(2, '\0'));
-  jpeg += segment(0xDB, std::string(1, '\0') + std::string(64, '\x01'));
-  jpeg += segment(
-      0xC0, std::string(1, '\x08') + u16(side) + u16(side) + "\x01\x01\x11" + std::string(1, '\0'));
-  // Table class/id, then 16 counts of codes per length (one code of length 1), then the symbol.
-  const std::string one_symbol =
-      std::string(1, '\x01') + std::string(15, '\0') + std::string(1, '\0');
-  jpeg += segment(0xC4, std::string(1, '\x00') + one_symbol);
-  jpeg += segment(0xC4, std::string(1, '\x10') + one_symbol);
-  jpeg += segment(0xDA, std::string("\x01\x01\x00\x00\x3F\x00", 6));
-  const int bits = blocks * blocks * 2;
-  jpeg += std::string(static_cast<std::size_t>(bits / 8), '\0');
-  if (bits % 8 != 0) jpeg += static_cast<char>(0xFF >> (bits % 8));
-  jpeg += "\xFF\xD9";
-  return jpeg;
-}
-
 fake_chapter chapter(const std::string& id, const std::string& title,
                      std::initializer_list<const char*> paragraphs) {
   std::string article;
@@ -62,7 +31,7 @@ fake_book harbour_letters() {
   book.info = "连载中 悬疑 1万字";
   book.intro = "港口终年起雾，灯塔看守每周收到一封没有署名的信。\n信里写的，都是还没有发生的事。";
   book.author = "沈听潮";
-  book.cover = grey_jpeg(8);
+  book.cover = qorel::testing::sample_jpeg(8);
   book.volumes = {
       fake_volume{"第一卷 雾起",
                   {chapter("91011", "第1章 第一封信",
@@ -84,7 +53,7 @@ fake_book bamboo_notes() {
   book.info = "完结 散文 3千字";
   book.intro = "四篇写给竹林的短文。";
   book.author = "林间客";
-  book.cover = grey_jpeg(4);
+  book.cover = qorel::testing::sample_jpeg(4);
   fake_volume volume{std::nullopt, {}};
   volume.chapters = {
       chapter("91101", "春笋", {"雨后一夜，笋尖顶破了泥土。"}),
@@ -104,7 +73,9 @@ int main() {
   // download) would stop it too: it takes a group of its own. Before the server's threads start.
   qorel::testing::prepare_for_stop_signals();
 
-  qorel::testing::fake_site site;
+  // A fixed port, so that records and urls.txt lines of an earlier demo keep their address.
+  constexpr int demo_port = 18710;
+  qorel::testing::fake_site site(demo_port);
   site.add_book(harbour_letters());
   site.add_book(bamboo_notes());
   site.set_search_results({{"雾港来信", "沈听潮", "9101", "10240"},

@@ -1,6 +1,7 @@
 #include "fake_site.h"
 
 #include <httplib.h>
+#include <zlib.h>
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -126,6 +127,62 @@ std::string render_chapter_reply(const std::string& content) {
       .dump();
 }
 
+// ---- sample images --------------------------------------------------------------------------
+
+// Both Huffman tables hold one symbol (DC difference 0, end of block) with the one-bit code "0",
+// so every block is two zero bits: the scan is all zero bytes, padded with ones.
+std::string sample_jpeg(int blocks) {
+  const auto u16 = [](int value) {
+    return std::string{static_cast<char>(value >> 8), static_cast<char>(value & 0xFF)};
+  };
+  const auto segment = [&](unsigned char marker, const std::string& body) {
+    return std::string{'\xFF', static_cast<char>(marker)} + u16(static_cast<int>(body.size()) + 2) +
+           body;
+  };
+  const int side = blocks * 8;
+  std::string jpeg = "\xFF\xD8";
+  jpeg +=
+      segment(0xE0, std::string("JFIF\0\x01\x01\0", 8) + u16(1) + u16(1) + std::string(2, '\0'));
+  jpeg += segment(0xDB, std::string(1, '\0') + std::string(64, '\x01'));
+  jpeg += segment(
+      0xC0, std::string(1, '\x08') + u16(side) + u16(side) + "\x01\x01\x11" + std::string(1, '\0'));
+  // Table class/id, then 16 counts of codes per length (one code of length 1), then the symbol.
+  const std::string one_symbol =
+      std::string(1, '\x01') + std::string(15, '\0') + std::string(1, '\0');
+  jpeg += segment(0xC4, std::string(1, '\x00') + one_symbol);
+  jpeg += segment(0xC4, std::string(1, '\x10') + one_symbol);
+  jpeg += segment(0xDA, std::string("\x01\x01\x00\x00\x3F\x00", 6));
+  const int bits = blocks * blocks * 2;
+  jpeg += std::string(static_cast<std::size_t>(bits / 8), '\0');
+  if (bits % 8 != 0) jpeg += static_cast<char>(0xFF >> (bits % 8));
+  jpeg += "\xFF\xD9";
+  return jpeg;
+}
+
+std::string sample_png() {
+  const auto u32 = [](unsigned long value) {
+    return std::string{static_cast<char>(value >> 24), static_cast<char>((value >> 16) & 0xFF),
+                       static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF)};
+  };
+  const auto chunk = [&](const std::string& type, const std::string& data) {
+    std::string typed = type + data;
+    unsigned long crc =
+        crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()));
+    return u32(data.size()) + typed + u32(crc);
+  };
+  // One row: filter byte 0, then one grey pixel.
+  const std::string row("\0\x80", 2);
+  uLongf packed_size = compressBound(static_cast<uLong>(row.size()));
+  std::string packed(packed_size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+           reinterpret_cast<const Bytef*>(row.data()), static_cast<uLong>(row.size()));
+  packed.resize(packed_size);
+  // Width 1, height 1, 8-bit greyscale, deflate, no filter method, no interlace.
+  std::string header = u32(1) + u32(1) + std::string("\x08\0\0\0\0", 5);
+  return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) +
+         chunk("IEND", "");
+}
+
 // ---- sample books ---------------------------------------------------------------------------
 
 fake_book sample_book() {
@@ -171,31 +228,9 @@ fake_book generated_book(const std::string& id, int chapter_count, long first_ch
   return book;
 }
 
-std::vector<fake_book> demo_books() {
-  std::vector<fake_book> books{sample_book()};
-
-  fake_book poems;
-  poems.id = "7002";
-  poems.title = "山中:问答?";
-  poems.info = "完结 诗词 3千字";
-  poems.intro = "几首短诗。\n第二行简介。";
-  poems.author = "无名氏";
-  poems.volumes.push_back({std::nullopt,
-                           {{"8101",
-                             "其一 \"山\"",
-                             "<p class=\"para\">山中何所有，</p><p class=\"para\">岭上多白云。</p>",
-                             {},
-                             {}},
-                            {"8102", "其二 <水>", "<p>水&amp;石</p><p>相依</p>", {}, {}}}});
-  books.push_back(std::move(poems));
-
-  books.push_back(generated_book("7003", 120, 9001));
-  return books;
-}
-
 // ---- the server -----------------------------------------------------------------------------
 
-fake_site::fake_site() : server_(std::make_unique<httplib::Server>()) {
+fake_site::fake_site(int first_port) : server_(std::make_unique<httplib::Server>()) {
   // A whole book travels over one kept-alive connection; keep it open as long as a test runs.
   server_->set_keep_alive_max_count(100000);
   server_->set_keep_alive_timeout(5);
@@ -221,7 +256,13 @@ fake_site::fake_site() : server_(std::make_unique<httplib::Server>()) {
   books_.push_back(sample_book());
 
   install_routes();
-  port_ = server_->bind_to_any_port("127.0.0.1");
+  if (first_port == 0) {
+    port_ = server_->bind_to_any_port("127.0.0.1");
+  } else {
+    constexpr int ports_tried = 100;
+    for (int port = first_port; port < first_port + ports_tried && port_ <= 0; ++port)
+      if (server_->bind_to_port("127.0.0.1", port)) port_ = port;
+  }
   if (port_ <= 0) throw std::runtime_error("fake site: cannot bind a port on 127.0.0.1");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -293,6 +334,11 @@ void fake_site::set_search_reply(canned_reply reply) {
 void fake_site::set_release_reply(canned_reply reply) {
   std::lock_guard lock(mutex_);
   release_reply_ = std::move(reply);
+}
+
+void fake_site::set_image(const std::string& name, canned_reply reply) {
+  std::lock_guard lock(mutex_);
+  images_[name] = std::move(reply);
 }
 
 void fake_site::set_document(const std::string& name, canned_reply reply) {
@@ -386,15 +432,20 @@ void fake_site::install_routes() {
   server_->Get(release_page_path, [](const Request&, Response& r) {
     r.set_content("<html><body><h1>最新发行版</h1></body></html>", "text/html; charset=utf-8");
   });
-  server_->Get(R"(/docs/([A-Za-z-]+\.md))", [this](const Request& q, Response& r) {
-    std::lock_guard lock(mutex_);
-    auto document = documents_.find(q.matches[1]);
-    if (document == documents_.end()) {
-      r.status = 404;
-      return;
-    }
-    reply(r, document->second);
-  });
+  // The canned reply of `replies` named by the path's first group, else 404.
+  const auto serve_named = [this](const std::map<std::string, canned_reply>& replies) {
+    return [this, &replies](const Request& q, Response& r) {
+      std::lock_guard lock(mutex_);
+      auto found = replies.find(q.matches[1]);
+      if (found == replies.end()) {
+        r.status = 404;
+        return;
+      }
+      reply(r, found->second);
+    };
+  };
+  server_->Get(R"(/images/([^/]+))", serve_named(images_));
+  server_->Get(R"(/docs/([A-Za-z-]+\.md))", serve_named(documents_));
 }
 
 void fake_site::serve_page(const httplib::Request& request, httplib::Response& response) {

@@ -3,7 +3,7 @@
 // cpp-httplib in a background thread: book pages, the chapter-content API with scripted faults,
 // the book search, cover images, the release endpoint and the agreement documents. It records
 // every request and counts connections. Tests use it through `site_test` (a fixture) or by
-// making a `fake_site` and calling `use_fake_site`; the demo site runs one with `demo_books()`.
+// making a `fake_site` and calling `use_fake_site`; the demo site runs one with sample books.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +39,11 @@ struct fake_chapter {
   std::optional<std::string> content;
 };
 
+// A valid grey baseline JPEG of `blocks` x `blocks` 8-pixel blocks, for covers and pictures.
+std::string sample_jpeg(int blocks = 1);
+// A valid 1x1 grey PNG.
+std::string sample_png();
+
 struct fake_volume {
   std::optional<std::string> title;  // no volume title element when unset
   std::vector<fake_chapter> chapters;
@@ -53,7 +58,7 @@ struct fake_book {
   std::string info;
   std::string intro;
   std::string author;
-  std::string cover = "\xFF\xD8\xFF\xE0 fake jpeg";  // served at /cover/<id>.jpg
+  std::string cover = sample_jpeg();  // served at /cover/<id>.jpg
   std::vector<fake_volume> volumes;
   std::set<page_element> dropped;
   // Text of the ld+json script instead of {"image": [<cover address>]}.
@@ -103,7 +108,10 @@ struct canned_reply {
 class fake_site {
  public:
   // Starts serving on 127.0.0.1 at a free port.
-  fake_site();
+  fake_site() : fake_site(0) {}
+  // Starts serving at the first free port from `first_port` on (0: any free port), so that a
+  // site started again comes back at the same address while that port stays free.
+  explicit fake_site(int first_port);
   // Stops serving; stalled replies are cut short.
   ~fake_site();
   fake_site(const fake_site&) = delete;
@@ -129,6 +137,8 @@ class fake_site {
   void set_release_reply(canned_reply reply);
   // `name` is "EULA.md", "LICENSE.md", "LICENSE-ZH.md" or "CONTRIBUTORS.md".
   void set_document(const std::string& name, canned_reply reply);
+  // What "/images/<name>" answers; a name without reply gets status 404.
+  void set_image(const std::string& name, canned_reply reply);
 
   std::vector<recorded_request> requests() const;
   // The requests whose path starts with `prefix`.
@@ -146,6 +156,7 @@ class fake_site {
       "/api/v5/repos/qorel/qorel-downloader/releases/latest";
   static constexpr const char* release_page_path = "/qorel/qorel-downloader/releases/latest";
   static constexpr const char* doc_path = "/docs/";
+  static constexpr const char* image_path = "/images/";
 
  private:
   void install_routes();
@@ -172,6 +183,7 @@ class fake_site {
   std::optional<canned_reply> search_reply_;
   canned_reply release_reply_;
   std::map<std::string, canned_reply> documents_;
+  std::map<std::string, canned_reply> images_;
   std::vector<recorded_request> requests_;
 };
 
@@ -187,8 +199,6 @@ std::string render_chapter_reply(const std::string& content);
 fake_book sample_book();
 // A book of `chapter_count` chapters in one volume, ids counting from `first_chapter_id`.
 fake_book generated_book(const std::string& id, int chapter_count, long first_chapter_id);
-// Three books for the demo site.
-std::vector<fake_book> demo_books();
 
 // Points `settings()` at `site` until destroyed, then restores the earlier endpoints.
 class use_fake_site {

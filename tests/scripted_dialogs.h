@@ -20,12 +20,14 @@ class scripted_dialogs final : public dialog_device {
   std::deque<std::optional<std::string>> picks;
   // Answers of confirm boxes (true = OK); an empty queue means no desktop (dialog_unavailable).
   std::deque<bool> confirms;
-  // When false, info boxes throw dialog_unavailable.
+  // When false, info boxes throw dialog_unavailable and no picker window opens.
   bool desktop = true;
   // Every call, as "pick_folder", "pick_save_file:.txt:Title", "confirm:Title", "info:Title",
   // "browser:URL", "open:PATH".
   std::vector<std::string> calls;
 
+  // Without a desktop the pickers stand for the console prompt that asks instead.
+  bool opens_window() const override { return desktop; }
   std::optional<std::string> pick_folder() override;
   std::optional<std::string> pick_save_file(const std::string& extension,
                                             const std::string& initial_name) override;

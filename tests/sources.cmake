@@ -13,4 +13,7 @@ set(QOREL_TESTKIT_SOURCES
 set(QOREL_INTEGRATION_TESTS
   tests/site_client_test.cpp
   tests/e2e_test.cpp
+  tests/safe_replace_test.cpp
+  tests/resume_test.cpp
+  tests/chapter_store_modes_test.cpp
 )

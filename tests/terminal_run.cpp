@@ -14,7 +14,6 @@
 namespace qorel::testing {
 namespace {
 
-using clock_type = std::chrono::steady_clock;
 constexpr auto patience = std::chrono::seconds(20);
 
 // Terminal output as a reader sees it: escape sequences and carriage returns removed.
@@ -108,6 +107,21 @@ std::optional<int> terminal_run::exit_status() {
   return status_;
 }
 
+void terminal_run::kill_now() {
+  if (pid_ <= 0 || status_) return;
+  kill(pid_, SIGKILL);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void terminal_run::drain() {
+  while (read_some(clock_type::now())) {
+    pollfd waiting{master_, POLLIN, 0};
+    if (poll(&waiting, 1, 0) <= 0) break;
+  }
+}
+
 bool terminal_run::read_some(clock_type::time_point deadline) {
   const auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now());
@@ -130,6 +144,8 @@ terminal_run::terminal_run(const std::string&, const std::vector<std::string>&, 
 terminal_run::~terminal_run() = default;
 void terminal_run::type(std::string_view) {}
 std::optional<int> terminal_run::exit_status() { return std::nullopt; }
+void terminal_run::kill_now() {}
+void terminal_run::drain() {}
 bool terminal_run::read_some(clock_type::time_point) { return false; }
 
 #endif

@@ -2,10 +2,12 @@
 // tests and the demo. Never installed.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/arguments.h"
+#include "platform/clock.h"
 #include "shell/main_loop.h"
 #include "site/endpoints.h"
 
@@ -29,7 +31,8 @@ int usage() {
   std::fputs(
       "usage: qorel_testbed [--site-origin URL] [--content-api-origin URL]\n"
       "       [--share-link-host HOST] [--release-api-url URL]\n"
-      "       [--release-page-url URL] [--doc-base-url URL]\n",
+      "       [--release-page-url URL] [--doc-base-url URL] [--start-note TEXT]\n"
+      "       [--pause-scale FACTOR]   (0: no pauses before chapter requests)\n",
       stderr);
   return 2;
 }
@@ -46,6 +49,17 @@ int main(int argc, char** argv) {
        "http://localhost/doc/"};
   const std::vector<std::string> arguments = qorel::program_arguments(argc, argv);
   for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == "--start-note" && i + 1 < arguments.size()) {
+      qorel::set_start_note(arguments[++i]);
+      continue;
+    }
+    if (arguments[i] == "--pause-scale" && i + 1 < arguments.size()) {
+      char* end = nullptr;
+      const double factor = std::strtod(arguments[++i].c_str(), &end);
+      if (*end != '\0' || factor < 0) return usage();
+      qorel::set_pause_scale(factor);
+      continue;
+    }
     const option* match = nullptr;
     for (const option& o : options) {
       if (arguments[i] == o.name) match = &o;

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "encoding/utf8.h"
+
 namespace qorel::encoding_detail {
 
 namespace {
@@ -157,23 +159,49 @@ void encode_append(const codec& c, std::string_view utf8_text, std::string& out)
       encode_unicode_form(c, utf8_text, out);
       return;
     case codec_kind::utf7:
-      encode_utf7(decode_utf8(utf8_text), out);
+      encode_utf7(utf8::code_points(utf8_text), out);
       return;
     case codec_kind::table:
     case codec_kind::table_gb18030:
     case codec_kind::table_euc_kr:
-      encode_stateless(c, decode_utf8(utf8_text), out);
+      encode_stateless(c, utf8::code_points(utf8_text), out);
       return;
     case codec_kind::iso2022_jp:
-      encode_iso2022_jp(c, decode_utf8(utf8_text), out);
+      encode_iso2022_jp(c, utf8::code_points(utf8_text), out);
       return;
     case codec_kind::iso2022_kr:
-      encode_iso2022_kr(c, decode_utf8(utf8_text), out);
+      encode_iso2022_kr(c, utf8::code_points(utf8_text), out);
       return;
     case codec_kind::hz:
-      encode_hz(c, decode_utf8(utf8_text), out);
+      encode_hz(c, utf8::code_points(utf8_text), out);
       return;
   }
+}
+
+std::size_t count_unencodable(const codec& c, std::string_view utf8_text) {
+  switch (c.kind) {
+    case codec_kind::table:
+    case codec_kind::table_gb18030:
+    case codec_kind::table_euc_kr:
+    case codec_kind::iso2022_jp:
+    case codec_kind::iso2022_kr:
+    case codec_kind::hz:
+      break;
+    default:
+      return 0;  // the Unicode forms and UTF-7 write every character
+  }
+  const std::u32string text = utf8::code_points(utf8_text);
+  std::size_t dropped = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char32_t cp = text[i];
+    if (next_value(c, text, i) != 0) continue;
+    // The two ranges the stateless loop writes without a table value.
+    if (c.kind == codec_kind::table_gb18030 && cp >= 0x10000) continue;
+    if (c.kind == codec_kind::table_euc_kr && cp >= 0xAC00 && cp <= 0xD7A3) continue;
+    ++dropped;
+  }
+  return dropped;
 }
 
 }  // namespace qorel::encoding_detail

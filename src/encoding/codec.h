@@ -52,8 +52,9 @@ bool is_codec_name(std::string_view name);
 // Appends `utf8_text` encoded by `c` to `out`: one complete encode call.
 void encode_append(const codec& c, std::string_view utf8_text, std::string& out);
 
-// The code points of `utf8_text`; invalid sequences are skipped.
-std::u32string decode_utf8(std::string_view utf8_text);
+// How many characters of `utf8_text` `encode_append` leaves out because `c` cannot represent
+// them (a combining pair the encoding writes as one code counts as one character).
+std::size_t count_unencodable(const codec& c, std::string_view utf8_text);
 
 // The table value of text[i], or of text[i] with the next character when they form a pair;
 // moves `i` past the characters used.

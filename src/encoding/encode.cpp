@@ -1,15 +1,50 @@
 #include "encoding/encode.h"
 
+#include <algorithm>
+
 #include "encoding/codec.h"
 
 namespace qorel {
 
-std::string encode_text(std::string_view utf8_text, std::string_view encoding_name) {
+namespace {
+
+const encoding_detail::codec& codec_named(std::string_view encoding_name) {
   const encoding_detail::codec* c = encoding_detail::find_codec(encoding_name);
   if (!c) throw unknown_encoding("unknown encoding: " + std::string(encoding_name));
+  return *c;
+}
+
+// The length of the byte-order mark an encode call of this kind begins with.
+std::size_t byte_order_mark_size(encoding_detail::codec_kind kind) {
+  switch (kind) {
+    case encoding_detail::codec_kind::utf8_sig:
+      return 3;
+    case encoding_detail::codec_kind::utf16:
+      return 2;
+    case encoding_detail::codec_kind::utf32:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+std::string encode_text(std::string_view utf8_text, std::string_view encoding_name) {
   std::string out;
-  encoding_detail::encode_append(*c, utf8_text, out);
+  encoding_detail::encode_append(codec_named(encoding_name), utf8_text, out);
   return out;
+}
+
+encoded_text encode_counted(std::string_view utf8_text, std::string_view encoding_name,
+                            text_position position) {
+  const encoding_detail::codec& c = codec_named(encoding_name);
+  encoded_text result;
+  encoding_detail::encode_append(c, utf8_text, result.bytes);
+  if (position == text_position::continuation)
+    result.bytes.erase(0, std::min(byte_order_mark_size(c.kind), result.bytes.size()));
+  result.dropped = encoding_detail::count_unencodable(c, utf8_text);
+  return result;
 }
 
 bool is_known_encoding(std::string_view encoding_name) {

@@ -22,6 +22,23 @@ struct unknown_encoding : std::invalid_argument {
 // other name.
 std::string encode_text(std::string_view utf8_text, std::string_view encoding_name);
 
+// A text encoded for a book, with the number of characters the encoding could not represent
+// (they are left out of `bytes`). Invalid UTF-8 of the input is not counted: it is no character.
+struct encoded_text {
+  std::string bytes;
+  std::size_t dropped = 0;
+};
+
+// Where the encoded text stands in its file: at the start, or after text already written there.
+// A continuation carries no byte-order mark ("utf-16", "utf-32", "utf_8_sig"), so that a file
+// appended to piece by piece holds exactly one, at its start.
+enum class text_position { file_start, continuation };
+
+// `encode_text` that also counts what it dropped; a continuation is written without the mark.
+// Throws `unknown_encoding`.
+encoded_text encode_counted(std::string_view utf8_text, std::string_view encoding_name,
+                            text_position position = text_position::file_start);
+
 // Whether `encode_text` accepts `encoding_name`.
 bool is_known_encoding(std::string_view encoding_name);
 

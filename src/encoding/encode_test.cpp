@@ -252,5 +252,56 @@ TEST(EncodingInput, InvalidUtf8SequencesAreSkipped) {
   }
 }
 
+TEST(EncodeCounted, CountsTheCharactersTheEncodingLeavesOut) {
+  struct case_row {
+    std::string encoding;
+    std::string text;
+    std::size_t dropped;
+  };
+  const std::vector<case_row> rows = {
+      {"cp1252", "中文 abc €", 2},  // the euro sign is in cp1252
+      {"ascii", "é\n", 1},
+      {"gb2312", "甲😀乙한", 2},
+      {"gb18030", "甲😀乙한", 0},  // four-byte codes reach all of Unicode
+      {"euc_kr", "똠", 0},        // a syllable outside KS X 1001, made up of jamo
+      {"iso2022_jp", "a中😀", 1},
+      {"hz", "~中😀", 1},
+      {"utf-16", "😀中", 0},
+      {"utf_7", "😀中", 0},
+      {"cp1252",
+       "a\xff"
+       "b",
+       0},  // invalid UTF-8 is no character
+  };
+  for (const case_row& row : rows) {
+    const encoded_text encoded = encode_counted(row.text, row.encoding);
+    EXPECT_EQ(encoded.dropped, row.dropped) << row.encoding << " " << row.text;
+    EXPECT_EQ(encoded.bytes, encode_text(row.text, row.encoding)) << row.encoding;
+  }
+  EXPECT_THROW(encode_counted("x", "utf-9"), unknown_encoding);
+}
+
+TEST(EncodeCounted, WritesAContinuationWithoutTheByteOrderMark) {
+  struct case_row {
+    std::string encoding;
+    std::string expected_hex;  // of "a" as a continuation
+  };
+  for (const case_row& row : std::vector<case_row>{{"utf-16", "6100"},
+                                                   {"utf-32", "61000000"},
+                                                   {"utf_8_sig", "61"},
+                                                   {"utf-16-be", "0061"},
+                                                   {"utf-8", "61"},
+                                                   {"gbk", "61"}}) {
+    EXPECT_EQ(to_hex(encode_counted("a", row.encoding, text_position::continuation).bytes),
+              row.expected_hex)
+        << row.encoding;
+    // A book made of a start and continuations is the whole text encoded at once.
+    EXPECT_EQ(encode_counted("中", row.encoding).bytes +
+                  encode_counted("文", row.encoding, text_position::continuation).bytes,
+              encode_text("中文", row.encoding))
+        << row.encoding;
+  }
+}
+
 }  // namespace
 }  // namespace qorel

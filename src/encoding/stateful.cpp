@@ -41,22 +41,28 @@ void append_code(const unit& u, std::string& out) {
   out.push_back(static_cast<char>(u.code & 0xFF));
 }
 
+// Calls f(u) for each character of `text` that the encoding has a code for, in order.
+template <typename F>
+void for_each_unit(const codec& c, std::u32string_view text, F f) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::uint32_t value = next_value(c, text, i);
+    if (value != 0) f(unit_of(value));
+  }
+}
+
 }  // namespace
 
 void encode_iso2022_jp(const codec& c, std::u32string_view text, std::string& out) {
   int current = ascii_set;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::uint32_t value = next_value(c, text, i);
-    if (value == 0) continue;
-    const unit u = unit_of(value);
-    if (u.set < 0 || u.set >= set_count) continue;
+  for_each_unit(c, text, [&](const unit& u) {
+    if (u.set < 0 || u.set >= set_count) return;
     if (u.set != current) {
       out += designations[u.set];
       current = u.set;
     }
     append_code(u, out);
-  }
+  });
   if (current != ascii_set) out += designations[ascii_set];
 }
 
@@ -65,11 +71,7 @@ void encode_iso2022_jp(const codec& c, std::u32string_view text, std::string& ou
 void encode_iso2022_kr(const codec& c, std::u32string_view text, std::string& out) {
   bool designated = false;
   bool shifted = false;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::uint32_t value = next_value(c, text, i);
-    if (value == 0) continue;
-    const unit u = unit_of(value);
+  for_each_unit(c, text, [&](const unit& u) {
     if (u.set == ascii_set) {
       if (shifted) out.push_back('\x0f');
       shifted = false;
@@ -79,18 +81,14 @@ void encode_iso2022_kr(const codec& c, std::u32string_view text, std::string& ou
       designated = shifted = true;
     }
     append_code(u, out);
-  }
+  });
   if (shifted) out.push_back('\x0f');
 }
 
 // GB 2312 runs sit between "~{" and "~}"; a tilde outside them is doubled.
 void encode_hz(const codec& c, std::u32string_view text, std::string& out) {
   bool in_gb = false;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::uint32_t value = next_value(c, text, i);
-    if (value == 0) continue;
-    const unit u = unit_of(value);
+  for_each_unit(c, text, [&](const unit& u) {
     if (u.set == ascii_set) {
       if (in_gb) out += "~}";
       in_gb = false;
@@ -101,7 +99,7 @@ void encode_hz(const codec& c, std::u32string_view text, std::string& out) {
       in_gb = true;
       append_code(u, out);
     }
-  }
+  });
   if (in_gb) out += "~}";
 }
 

@@ -1,70 +1,18 @@
 // UTF-8 input and the Unicode encoding forms, including UTF-7.
 
 #include "encoding/codec.h"
+#include "encoding/utf8.h"
 
 namespace qorel::encoding_detail {
 
 namespace {
 
-// The length of the valid UTF-8 sequence at text[i], or 0 when none starts there (bad lead byte,
-// missing continuation, overlong form, surrogate, beyond U+10FFFF).
-std::size_t valid_sequence_length(std::string_view text, std::size_t i, char32_t& cp) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) {
-    cp = lead;
-    return 1;
-  }
-  std::size_t length;
-  char32_t smallest;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, cp = lead & 0x1F, smallest = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, cp = lead & 0x0F, smallest = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, cp = lead & 0x07, smallest = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() - i < length) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(k) & 0x3F);
-  }
-  if (cp < smallest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return length;
-}
-
-// Calls f(cp) for each valid sequence; a byte that starts none is skipped.
+// Calls f(cp) for each valid sequence; a bad byte is skipped.
 template <typename F>
 void for_each_code_point(std::string_view text, F f) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    char32_t cp;
-    const std::size_t length = valid_sequence_length(text, i, cp);
-    if (length == 0) {
-      ++i;
-      continue;
-    }
-    f(cp);
-    i += length;
-  }
-}
-
-void append_valid_utf8(std::string_view text, std::string& out) {
-  std::size_t run_start = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    char32_t cp;
-    const std::size_t length = valid_sequence_length(text, i, cp);
-    if (length == 0) {
-      out.append(text.substr(run_start, i - run_start));
-      run_start = ++i;
-    } else {
-      i += length;
-    }
-  }
-  out.append(text.substr(run_start));
+  utf8::for_each_step(text, [&](const utf8::step& s, std::size_t) {
+    if (s.valid) f(s.code_point);
+  });
 }
 
 void append_unit(std::uint32_t unit, int bytes, bool big_endian, std::string& out) {
@@ -105,24 +53,13 @@ bool is_base64_digit(char32_t c) {
 
 }  // namespace
 
-std::u32string decode_utf8(std::string_view utf8_text) {
-  std::u32string result;
-  if (utf8_text.size() > 16) {
-    std::size_t leads = 0;
-    for (const char ch : utf8_text) leads += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
-    result.reserve(leads);
-  }
-  for_each_code_point(utf8_text, [&](char32_t cp) { result.push_back(cp); });
-  return result;
-}
-
 void encode_unicode_form(const codec& c, std::string_view utf8_text, std::string& out) {
   switch (c.kind) {
     case codec_kind::utf8_sig:
       out += "\xEF\xBB\xBF";
       [[fallthrough]];
     case codec_kind::utf8:
-      append_valid_utf8(utf8_text, out);
+      utf8::append_sanitized(utf8_text, "", out);
       return;
     case codec_kind::utf16:
       out += "\xFF\xFE";

@@ -69,6 +69,9 @@ struct epub_book {
   // append them because `items` holds no place for them (see `write_epub`).
   std::string nav_file_name = "nav.xhtml";
   std::string ncx_file_name = "toc.ncx";
+  // Style sheets the navigation document links, file names of `items`: it is a page of the
+  // reading order and should look like the others.
+  std::vector<std::string> nav_stylesheets;
 };
 
 }  // namespace qorel

@@ -185,11 +185,19 @@ std::vector<epub_toc_entry> toc_with_targets(const std::vector<epub_toc_entry>& 
 }
 
 std::string navigation_document(const std::vector<epub_toc_entry>& toc, std::string_view title,
-                                std::string_view file_name) {
+                                std::string_view file_name,
+                                const std::vector<std::string>& stylesheets) {
   pugi::xml_document doc;
   append_html_root(doc, "zh-CN");
   pugi::xml_node html = doc.child("html");
-  set_text(html.append_child("head").append_child("title"), title);
+  pugi::xml_node head = html.append_child("head");
+  set_text(head.append_child("title"), title);
+  for (const std::string& sheet : stylesheets) {
+    pugi::xml_node link = head.append_child("link");
+    set_attribute(link, "href", href_between(file_name, encode_href_path(sheet)));
+    link.append_attribute("rel").set_value("stylesheet");
+    link.append_attribute("type").set_value("text/css");
+  }
   pugi::xml_node nav = html.append_child("body").append_child("nav");
   nav.append_attribute("epub:type").set_value("toc");
   nav.append_attribute("id").set_value("toc");

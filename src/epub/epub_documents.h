@@ -31,9 +31,11 @@ std::vector<epub_toc_entry> toc_with_targets(const std::vector<epub_toc_entry>& 
                                              std::string_view fallback_href);
 
 // `toc` as filled by `toc_with_targets`; hrefs are relative to the package document and are
-// rebased onto the generated document's own place `file_name`.
+// rebased onto the generated document's own place `file_name`, like the links to `stylesheets`
+// (file names relative to the package document).
 std::string navigation_document(const std::vector<epub_toc_entry>& toc, std::string_view title,
-                                std::string_view file_name);
+                                std::string_view file_name,
+                                const std::vector<std::string>& stylesheets = {});
 std::string ncx_document(const std::vector<epub_toc_entry>& toc, const epub_metadata& metadata,
                          std::string_view file_name);
 

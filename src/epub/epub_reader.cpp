@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <pugixml.hpp>
 
 #include "epub/href.h"
@@ -34,6 +35,24 @@ pugi::xml_document parse_xml(const std::string& text, const std::string& what,
                      result.description() + ")");
   }
   return doc;
+}
+
+std::string book_identifier(pugi::xml_node package) {
+  std::string_view unique_id = package.attribute("unique-identifier").value();
+  pugi::xml_node chosen;
+  for (pugi::xml_node node : child_named(package, "metadata").children()) {
+    if (node.type() != pugi::node_element || local_name(node.name()) != "identifier") continue;
+    if (!chosen) chosen = node;
+    if (!unique_id.empty() && node.attribute("id").value() == unique_id) {
+      chosen = node;
+      break;
+    }
+  }
+  std::string text = chosen.text().get();
+  const char* blanks = " \t\r\n";
+  std::size_t start = text.find_first_not_of(blanks);
+  if (start == std::string::npos) return {};
+  return text.substr(start, text.find_last_not_of(blanks) - start + 1);
 }
 
 }  // namespace
@@ -70,6 +89,7 @@ epub_reader::epub_reader(const std::string& path) : path_(path) {
 
     pugi::xml_document package_doc = parse_xml(*package, "package document", path);
     std::string_view folder = parent_folder(package_path_);
+    unique_identifier_ = book_identifier(child_named(package_doc, "package"));
     pugi::xml_node manifest = child_named(child_named(package_doc, "package"), "manifest");
     for (pugi::xml_node item : manifest.children()) {
       if (item.type() != pugi::node_element || local_name(item.name()) != "item") continue;
@@ -118,14 +138,20 @@ std::optional<std::string> epub_reader::read_entry(std::string_view name) {
     throw damaged(zip_strerror(archive_));
   }
   if (stat.size > kMaxEntrySize) throw damaged("implausible size");
+  // Deflate expands at most about 1032 times; a declared size beyond that of the entry's stored
+  // bytes is a lie, and must not be allocated before it is read.
+  if ((stat.valid & ZIP_STAT_COMP_SIZE) && stat.size > stat.comp_size * 1032 + 1024)
+    throw damaged("implausible size");
 
   zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
   if (!file) throw damaged(zip_strerror(archive_));
-  std::string data(static_cast<size_t>(stat.size), '\0');
-  zip_uint64_t done = 0;
+  // Read in pieces: memory grows with the bytes that really arrive.
+  std::string data;
+  std::string piece(64 * 1024, '\0');
   std::string failure;
-  while (done < stat.size) {
-    zip_int64_t got = zip_fread(file, data.data() + done, stat.size - done);
+  while (data.size() < stat.size) {
+    const zip_uint64_t want = std::min<zip_uint64_t>(piece.size(), stat.size - data.size());
+    zip_int64_t got = zip_fread(file, piece.data(), want);
     if (got < 0) {
       failure = zip_file_strerror(file);
       break;
@@ -134,7 +160,7 @@ std::optional<std::string> epub_reader::read_entry(std::string_view name) {
       failure = "entry shorter than declared";
       break;
     }
-    done += static_cast<zip_uint64_t>(got);
+    data.append(piece.data(), static_cast<size_t>(got));
   }
   // Reading to the end makes libzip check the CRC.
   char probe;

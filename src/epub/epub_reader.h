@@ -32,6 +32,10 @@ class epub_reader {
   // separated, not percent-encoded, e.g. "chapter_1_2.xhtml"), whether in the manifest or not.
   std::optional<std::string> item_by_name(std::string_view file_name);
 
+  // The book's unique identifier: the text of the dc:identifier that the package names as
+  // unique, else of its first dc:identifier, trimmed; empty when it has none.
+  const std::string& unique_identifier() const { return unique_identifier_; }
+
   // Path of the package document inside the container, e.g. "EPUB/content.opf".
   const std::string& package_path() const { return package_path_; }
 
@@ -45,6 +49,7 @@ class epub_reader {
   ::zip* archive_ = nullptr;
   std::string path_;
   std::string package_path_;
+  std::string unique_identifier_;
   std::map<std::string, std::string, std::less<>> id_to_entry_;  // id -> container path
 };
 

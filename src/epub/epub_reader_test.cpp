@@ -23,7 +23,11 @@ const std::string kContainer =
 // names, percent-encoded hrefs that climb out of the package folder.
 const std::string kForeignPackage =
     "<?xml version=\"1.0\"?><opf:package xmlns:opf=\"http://www.idpf.org/2007/opf\" "
-    "version=\"3.0\" unique-identifier=\"u\"><opf:metadata/><opf:manifest>"
+    "version=\"3.0\" unique-identifier=\"u\"><opf:metadata "
+    "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:identifier "
+    "id=\"isbn\">isbn:1</dc:identifier>"
+    "<dc:identifier id=\"u\">\n urn:uuid:19165f31-b6ae-5887-b700-4030e6228d21 </dc:identifier>"
+    "</opf:metadata><opf:manifest>"
     "<opf:item id=\"c1\" href=\"../Text/Chapter%201.xhtml\" media-type=\"application/xhtml+xml\"/>"
     "<opf:item id=\"img\" href=\"../Images/%E5%B0%81%E9%9D%A2.jpg\" media-type=\"image/jpeg\"/>"
     "<opf:item id=\"gone\" href=\"../Text/missing.xhtml\" media-type=\"application/xhtml+xml\"/>"
@@ -40,6 +44,7 @@ TEST_F(EpubReader, ReadsItemsOfABookThisProgramWrote) {
   write_epub(book, path);
   epub_reader reader(path);
   EXPECT_EQ(reader.package_path(), "EPUB/content.opf");
+  EXPECT_EQ(reader.unique_identifier(), "urn:qorel:123");
   EXPECT_EQ(reader.item_by_id("yaml"), "qrid: '123'\n");
   EXPECT_EQ(reader.item_by_id("cover"), testing::tiny_jpeg());
   EXPECT_EQ(reader.item_by_name("chapter_1_3.xhtml"), book.items[7].data);
@@ -63,6 +68,7 @@ TEST_F(EpubReader, ReadsOrdinaryEpubBooks) {
   EXPECT_EQ(reader.item_by_name("../Text/Chapter 1.xhtml"), "<html>one</html>");
   EXPECT_EQ(reader.item_by_id("gone"), std::nullopt) << "listed, but not in the container";
   EXPECT_EQ(reader.item_by_id("yaml"), std::nullopt);
+  EXPECT_EQ(reader.unique_identifier(), "urn:uuid:19165f31-b6ae-5887-b700-4030e6228d21");
 }
 
 TEST_F(EpubReader, FilesThatAreNoEpubAreRefused) {
@@ -105,6 +111,34 @@ TEST_F(EpubReader, DamagedEntryIsAnErrorNotWrongBytes) {
   epub_reader reader(path);
   EXPECT_THROW(reader.item_by_id("style_nav1"), epub_error);
   EXPECT_EQ(reader.item_by_id("yaml"), "qrid: '123'\n") << "other entries still readable";
+}
+
+TEST_F(EpubReader, HugeDeclaredSizeIsRefusedBeforeAnythingIsAllocated) {
+  write_epub(sample_epub(), path);
+  std::string bytes = testing::read_bytes(path);
+  const std::string name = "EPUB/metadata.yaml";
+  const std::string huge = {0, 0, 0, 0x1a};  // 416 MiB, little-endian
+  // The size in the entry's local header (offset 22) and in the central directory (offset 24).
+  int patched = 0;
+  for (size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at + 1)) {
+    if (at >= 30 && bytes.compare(at - 30, 4, "PK\3\4") == 0) {
+      bytes.replace(at - 30 + 22, 4, huge);
+      ++patched;
+    } else if (at >= 46 && bytes.compare(at - 46, 4, "PK\1\2") == 0) {
+      bytes.replace(at - 46 + 24, 4, huge);
+      ++patched;
+    }
+  }
+  ASSERT_EQ(patched, 2);
+  write_file(path, bytes);
+
+  epub_reader reader(path);
+  try {
+    reader.item_by_id("yaml");
+    ADD_FAILURE() << "read an entry whose size is a lie";
+  } catch (const epub_error& e) {
+    EXPECT_NE(std::string(e.what()).find("implausible size"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(EpubReader, ClosedReaderReleasesTheFile) {

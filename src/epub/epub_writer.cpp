@@ -8,13 +8,13 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <set>
 #include <string_view>
 
 #include "epub/epub_documents.h"
 #include "epub/href.h"
 #include "epub/xhtml.h"
+#include "platform/files.h"
 
 namespace qorel {
 namespace {
@@ -29,12 +29,6 @@ constexpr std::string_view kNcxMediaType = "application/x-dtbncx+xml";
 // file 3 % larger; level 9 takes 1.24 s for 0.1 % less. The font is deflated too: at level 1
 // it shrinks by 40 % (4.0 to 2.4 MB) for about 0.1 s.
 constexpr zip_uint32_t kDeflateLevel = 1;
-
-namespace fs = std::filesystem;
-
-fs::path utf8_path(std::string_view path) {
-  return fs::path(std::u8string(path.begin(), path.end()));
-}
 
 bool has_property(std::string_view properties, std::string_view wanted) {
   size_t start = 0;
@@ -111,7 +105,7 @@ void plan_package(const epub_book& book, const epub_metadata& metadata, const st
     }
     if (!item.source_path.empty()) {
       std::error_code error;
-      if (!fs::is_regular_file(utf8_path(item.source_path), error)) {
+      if (!fs::is_regular_file(to_path(item.source_path), error)) {
         fail(path, "no file " + item.source_path + " for item \"" + item.id + "\"");
       }
     }
@@ -168,7 +162,7 @@ void plan_package(const epub_book& book, const epub_metadata& metadata, const st
     if (entry.id == book.spine.front()) first_page = encode_href_path(entry.file_name);
   }
   std::vector<epub_toc_entry> toc = toc_with_targets(book.toc, metadata.title, first_page);
-  plan.nav_data = navigation_document(toc, metadata.title, nav.file_name);
+  plan.nav_data = navigation_document(toc, metadata.title, nav.file_name, book.nav_stylesheets);
   plan.ncx_data = ncx_document(toc, metadata, ncx.file_name);
   if (plan.contents[nav_index].empty()) plan.contents[nav_index] = plan.nav_data;
   if (plan.contents[ncx_index].empty()) plan.contents[ncx_index] = plan.ncx_data;
@@ -241,19 +235,30 @@ struct deflater {
 // An archive being written; discarded (nothing written) unless `close` succeeds.
 class zip_output {
  public:
-  zip_output(const std::string& path, const std::string& target) : target_(target) {
-    int error = 0;
-    archive_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
+  // The archive is built in memory; `close` returns its bytes.
+  explicit zip_output(const std::string& target) : target_(target) {
+    zip_error_t error;
+    zip_error_init(&error);
+    buffer_ = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (buffer_) {
+      archive_ = zip_open_from_source(buffer_, ZIP_TRUNCATE, &error);
+      if (archive_) {
+        zip_source_keep(buffer_);
+      } else {
+        zip_source_free(buffer_);
+        buffer_ = nullptr;
+      }
+    }
     if (!archive_) {
-      zip_error_t details;
-      zip_error_init_with_code(&details, error);
-      std::string why = zip_error_strerror(&details);
-      zip_error_fini(&details);
+      std::string why = zip_error_strerror(&error);
+      zip_error_fini(&error);
       fail(target_, why);
     }
+    zip_error_fini(&error);
   }
   ~zip_output() {
     if (archive_) zip_discard(archive_);
+    if (buffer_) zip_source_free(buffer_);
   }
   zip_output(const zip_output&) = delete;
   zip_output& operator=(const zip_output&) = delete;
@@ -280,9 +285,20 @@ class zip_output {
     add_source(name, source, ZIP_CM_DEFAULT, 0);
   }
 
-  void close() {
+  std::string close() {
     if (zip_close(archive_) < 0) fail(target_, zip_strerror(archive_));
     archive_ = nullptr;
+    std::string bytes;
+    zip_stat_t stat;
+    if (zip_source_stat(buffer_, &stat) < 0 || !(stat.valid & ZIP_STAT_SIZE) ||
+        zip_source_open(buffer_) < 0)
+      fail(target_, zip_error_strerror(zip_source_error(buffer_)));
+    bytes.resize(stat.size);
+    const zip_int64_t got = zip_source_read(buffer_, bytes.data(), bytes.size());
+    zip_source_close(buffer_);
+    if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size)
+      fail(target_, "cannot read the archive back from memory");
+    return bytes;
   }
 
  private:
@@ -299,17 +315,10 @@ class zip_output {
     }
   }
 
+  zip_source_t* buffer_ = nullptr;
   zip_t* archive_ = nullptr;
   std::string target_;
 };
-
-std::string temporary_name(const std::string& path) {
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  char suffix[24];
-  std::snprintf(suffix, sizeof suffix, ".%016llx.part", static_cast<unsigned long long>(random()));
-  return path + suffix;
-}
 
 }  // namespace
 
@@ -355,31 +364,27 @@ void write_epub(const epub_book& book, const std::string& path) {
   std::string package =
       package_document(metadata, manifest, book.spine, plan.ncx_id, book.cover_item_id);
 
-  std::string temporary = temporary_name(path);
-  try {
-    zip_output zip(temporary, path);
-    zip.add("mimetype", kMimetype, {}, ZIP_CM_STORE, 0);
-    zip.add("META-INF/container.xml", container, {}, ZIP_CM_DEFLATE, kDeflateLevel);
-    zip.add(std::string(kPackagePath), package, {}, ZIP_CM_DEFLATE, kDeflateLevel);
-    for (size_t i = 0; i < plan.entries.size(); ++i) {
-      const epub_item& entry = plan.entries[i];
-      std::string name = std::string(kPackageFolder) + "/" + entry.file_name;
-      if (plan.deflated[i]) {
-        zip.add_deflated(name, plan.contents[i], *plan.deflated[i]);
-        continue;
-      }
-      bool store = store_uncompressed(entry.media_type);
-      zip.add(name, plan.contents[i], plan.source_paths[i], store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-              store ? 0 : kDeflateLevel);
+  zip_output zip(path);
+  zip.add("mimetype", kMimetype, {}, ZIP_CM_STORE, 0);
+  zip.add("META-INF/container.xml", container, {}, ZIP_CM_DEFLATE, kDeflateLevel);
+  zip.add(std::string(kPackagePath), package, {}, ZIP_CM_DEFLATE, kDeflateLevel);
+  for (size_t i = 0; i < plan.entries.size(); ++i) {
+    const epub_item& entry = plan.entries[i];
+    std::string name = std::string(kPackageFolder) + "/" + entry.file_name;
+    if (plan.deflated[i]) {
+      zip.add_deflated(name, plan.contents[i], *plan.deflated[i]);
+      continue;
     }
-    zip.close();
-    std::error_code error;
-    fs::rename(utf8_path(temporary), utf8_path(path), error);
-    if (error) fail(path, error.message());
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(utf8_path(temporary), ignored);
-    throw;
+    bool store = store_uncompressed(entry.media_type);
+    zip.add(name, plan.contents[i], plan.source_paths[i], store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+            store ? 0 : kDeflateLevel);
+  }
+  const std::string bytes = zip.close();
+  // The shared safe replace: the old book stays whole until the new one is on disk.
+  try {
+    write_bytes(to_path(path), bytes);
+  } catch (const file_error& e) {
+    fail(path, e.what());
   }
 }
 

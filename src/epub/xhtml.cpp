@@ -8,6 +8,8 @@
 #include <memory>
 #include <set>
 
+#include "encoding/utf8.h"
+
 namespace qorel {
 namespace {
 
@@ -17,46 +19,15 @@ bool allowed_in_xml(char32_t c) {
   return c != 0xfffe && c != 0xffff;
 }
 
-// Length of the valid UTF-8 sequence at the start of `s` and its code point; 0 when invalid.
-size_t decode_utf8(std::string_view s, char32_t& out) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  unsigned char b0 = byte(0);
-  if (b0 < 0x80) {
-    out = b0;
-    return 1;
-  }
-  size_t length;
-  char32_t min;
-  if (b0 >= 0xc2 && b0 <= 0xdf) {
-    length = 2, min = 0x80, out = b0 & 0x1f;
-  } else if (b0 >= 0xe0 && b0 <= 0xef) {
-    length = 3, min = 0x800, out = b0 & 0x0f;
-  } else if (b0 >= 0xf0 && b0 <= 0xf4) {
-    length = 4, min = 0x10000, out = b0 & 0x07;
-  } else {
-    return 0;
-  }
-  if (s.size() < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xc0) != 0x80) return 0;
-    out = (out << 6) | (byte(i) & 0x3f);
-  }
-  if (out < min || out > 0x10ffff || (out >= 0xd800 && out <= 0xdfff)) return 0;
-  return length;
-}
-
 // Appends `text` with invalid UTF-8 replaced, XML-forbidden characters dropped and, when
 // `escape` is set, the markup characters escaped.
 void append_xml_text(std::string& out, std::string_view text, bool escape) {
   while (!text.empty()) {
-    char32_t c;
-    size_t length = decode_utf8(text, c);
-    if (length == 0) {
-      out += "\xEF\xBF\xBD";
-      text.remove_prefix(1);
-      continue;
-    }
-    if (allowed_in_xml(c)) {
+    const utf8::step step = utf8::decode(text, 0);
+    const char32_t c = step.code_point;
+    if (!step.valid) {
+      out += utf8::replacement_character;
+    } else if (allowed_in_xml(c)) {
       if (escape && c == '&') {
         out += "&amp;";
       } else if (escape && c == '<') {
@@ -66,10 +37,10 @@ void append_xml_text(std::string& out, std::string_view text, bool escape) {
       } else if (escape && c == '"') {
         out += "&quot;";
       } else {
-        out.append(text.data(), length);
+        out.append(text.data(), step.length);
       }
     }
-    text.remove_prefix(length);
+    text.remove_prefix(step.length);
   }
 }
 
@@ -186,7 +157,15 @@ std::string attribute_value(xmlAttrPtr attribute) {
   return value;
 }
 
+// Stands for an image that could not be had and has no alt text.
+constexpr std::string_view kImagePlaceholder = "[插图]";
+
+bool blank(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
 struct fragment_writer {
+  const image_source* images = nullptr;  // null: images inside the book kept, others dropped
   std::string out;
   std::set<std::string> ids;
   int inline_depth = 0;  // open elements that allow only inline content
@@ -219,7 +198,18 @@ struct fragment_writer {
       if (name != "hr") write_children(node);
       return;
     }
-    if (name == "img" && !local_image(attribute_of(node, "src"))) return;
+    std::optional<std::string> image_src;
+    if (name == "img") {
+      if (images == nullptr && !local_image(attribute_of(node, "src"))) return;
+      if (images != nullptr) {
+        image_src = (*images)(attribute_of(node, "src"));
+        if (!image_src) {
+          std::string alt = attribute_of(node, "alt");
+          append_xml_text(out, blank(alt) ? kImagePlaceholder : std::string_view(alt), true);
+          return;
+        }
+      }
+    }
 
     out += '<';
     out += name;
@@ -229,6 +219,7 @@ struct fragment_writer {
       std::transform(attribute_name.begin(), attribute_name.end(), attribute_name.begin(),
                      [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
       std::string value = attribute_value(attribute);
+      if (image_src && attribute_name == "src") value = *image_src;
       bool keep = attribute_name == "id" ? is_xml_id(value) && ids.insert(value).second
                                          : keep_attribute(name, attribute_name, value);
       if (!keep) continue;
@@ -298,7 +289,9 @@ std::string xml_safe_text(std::string_view text) {
   return out;
 }
 
-std::string to_xhtml_fragment(std::string_view html) {
+std::string to_xhtml_fragment(std::string_view html) { return to_xhtml_fragment(html, nullptr); }
+
+std::string to_xhtml_fragment(std::string_view html, const image_source& images) {
   // Clean UTF-8 first: on a bad byte libxml2 would switch the rest of the input to Latin-1.
   std::string document = "<html><body>";
   append_xml_text(document, html, false);
@@ -312,6 +305,7 @@ std::string to_xhtml_fragment(std::string_view html) {
   xmlNodePtr body = find_body(xmlDocGetRootElement(doc.get()));
   if (!body) return {};
   fragment_writer writer;
+  if (images) writer.images = &images;
   writer.out.reserve(html.size() + html.size() / 8);
   writer.write_children(body);
   return std::move(writer.out);

@@ -1,6 +1,8 @@
 #pragma once
 // Well-formed XHTML from text and from the site's chapter markup, for the pages of EPUB books.
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,14 @@ bool is_xml_id(std::string_view s);
 // "javascript:"-style URLs, and images from outside the book. Elements unknown to HTML are
 // replaced by their content; comments are dropped. Never fails: any input gives some output.
 std::string to_xhtml_fragment(std::string_view html);
+
+// Where an image of the markup comes from in the book: given its `src` as written, the `src` it
+// gets in the book, or nothing when the image cannot be had.
+using image_source = std::function<std::optional<std::string>(const std::string& src)>;
+
+// `to_xhtml_fragment`, with every image (inside the book or not) put where `images` says. An
+// image that `images` cannot give leaves its alt text in its place, or "[插图]" when it has none.
+std::string to_xhtml_fragment(std::string_view html, const image_source& images);
 
 // A complete XHTML page of a book: XML declaration, doctype, `html` with the EPUB namespaces
 // and `lang`/`xml:lang`, a head with the title and the style sheet links, then the body, whose

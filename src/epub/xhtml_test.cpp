@@ -113,6 +113,37 @@ TEST(ToXhtmlFragment, HostileInputStillGivesWellFormedOutput) {
             "<p>a</p><p id=\"x\">b</p><p>c</p>");
 }
 
+// With an image source every image goes where it says; one it cannot give leaves its alt text
+// (escaped), or "[插图]" when the alt text is missing or blank.
+TEST(ToXhtmlFragment, ImagesGoWhereTheSourceSaysOrLeaveTheirAltText) {
+  std::vector<std::string> asked;
+  const image_source images = [&](const std::string& src) -> std::optional<std::string> {
+    asked.push_back(src);
+    if (src.find("ok") == std::string::npos) return std::nullopt;
+    return "images/copy.png";
+  };
+  struct image_case {
+    std::string html;
+    std::string xhtml;
+  };
+  const image_case cases[] = {
+      {"<p>a<img src=\"http://img.example/ok.png\" alt=\"图\" onerror=\"x()\">b</p>",
+       "<p>a<img src=\"images/copy.png\" alt=\"图\"/>b</p>"},
+      {"<p><img src=\"/local/ok.gif\"></p>", "<p><img src=\"images/copy.png\" alt=\"\"/></p>"},
+      {"<p>a<img src=\"http://img.example/gone.png\" alt=\"地图 <A&B>\">b</p>",
+       "<p>a地图 &lt;A&amp;B&gt;b</p>"},
+      {"<p><img src=\"//cdn.example/gone.png\" alt=\"  \"><img></p>", "<p>[插图][插图]</p>"},
+  };
+  for (const image_case& c : cases) {
+    std::string out = to_xhtml_fragment(c.html, images);
+    EXPECT_EQ(out, c.xhtml) << c.html;
+    EXPECT_TRUE(well_formed_in_xhtml(out)) << out;
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"http://img.example/ok.png", "/local/ok.gif",
+                                             "http://img.example/gone.png",
+                                             "//cdn.example/gone.png", ""}));
+}
+
 TEST(XhtmlDocument, WritesAPageWhoseBodyTagIsBare) {
   xhtml_page page;
   page.title = "第1章 A&B";

@@ -14,17 +14,11 @@ inline constexpr std::string_view page_timeout_message = "连接超时，请检�
 inline constexpr std::string_view page_missing_message =
     "获取详情失败：该小说不存在或禁止网页阅读！（或网络连接异常）";
 
-// What else than a time-out or a missing element ends the read with a message.
-enum class connection_failure { reported, raised };
-
 // The text form of the page at `url`. A time-out or a page without the expected elements is
 // reported in red and gives nothing; so does any other transport failure when `other` is
 // `connection_failure::reported` (otherwise it is raised as `http_error`).
 std::optional<book_page> read_book_page(const std::string& url,
                                         const std::optional<std::string>& user_agent,
-                                        connection_failure other);
-
-// The red line for a transport failure other than a time-out.
-void report_connection_failure(const std::exception& failure);
+                                        connection_failure other, const page_hooks& hooks = {});
 
 }  // namespace qorel

@@ -2,9 +2,9 @@
 
 #include "encoding/encode.h"
 #include "modes/update_record.h"
-#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/digest.h"
+#include "platform/interrupt.h"
 #include "platform/progress.h"
 #include "site/book_reference.h"
 
@@ -34,12 +34,11 @@ std::size_t find_start_index(const std::vector<chapter_entry>& chapters,
 }
 
 void gather_chapters(book_text& book, const std::vector<chapter_entry>& chapters, std::size_t start,
-                     double pause_seconds, const chapter_fetcher& fetch) {
+                     const chapter_fetcher& fetch) {
   const std::size_t notice_position = chapters.size() / 2;
   const std::size_t run_length = start < chapters.size() ? chapters.size() - start : 0;
   progress_bar bar("下载进度", run_length);
   for (std::size_t position = 0; position < run_length; ++position) {
-    pause(pause_seconds);
     std::optional<chapter_result> chapter = fetch(chapters[start + position]);
     if (chapter) {
       book.content += "\n\n\n" + chapter->chapter_title + "\n" + chapter->chapter_text;
@@ -51,33 +50,82 @@ void gather_chapters(book_text& book, const std::vector<chapter_entry>& chapters
   }
 }
 
-chapter_fetcher text_chapters(const request_headers& headers) {
-  return [headers](const chapter_entry& entry) { return get_api(entry, headers); };
+chapter_fetcher text_chapters(const request_headers& headers, const fetch_plan& plan) {
+  return [headers, plan](const chapter_entry& entry) {
+    return get_api(entry, headers, book_form::text, plan);
+  };
 }
 
-void write_book_and_record(const book_text& book, const std::string& title,
-                           const fs::path& book_path, const std::string& url,
-                           const std::string& encoding, const fs::path& data_folder) {
-  write_bytes(book_path, encode_text(book.content, encoding));
+std::size_t write_book_and_record(book_text& book, const std::string& title,
+                                  const fs::path& book_path, const std::string& url,
+                                  const std::string& encoding, const fs::path& data_folder) {
+  const encoded_text encoded = encode_counted(book.content, encoding);
+  write_bytes(book_path, encoded.bytes);
+  book.written = true;
   print("已保存" + title + ".txt");
-  write_update_record(data_folder / to_path(title + ".upd"), url, book.last_chapter_id, encoding,
-                      book_path);
+  write_update_record(download_record_path(data_folder, title, book_path), url,
+                      book.last_chapter_id, encoding, book_path);
+  return encoded.dropped;
 }
+
+void report_dropped_characters(std::size_t dropped, const std::string& encoding) {
+  if (dropped == 0) return;
+  print_yellow("注意：有 " + std::to_string(dropped) + " 个字符无法用 " + encoding +
+               " 编码保存，已从文件中略去。");
+}
+
+fs::path partial_book_path(const fs::path& book_path) {
+  fs::path partial = book_path;
+  partial.replace_filename(book_path.stem());
+  partial += to_path("（未完成）");
+  partial += book_path.extension();
+  return partial;
+}
+
+bool target_can_be_created(const fs::path& target) {
+  try {
+    check_writable(target);
+    return true;
+  } catch (const file_error& failure) {
+    print_red(std::string("无法在此位置保存文件，下载未开始：") + failure.what());
+    return false;
+  }
+}
+
+namespace {
+
+// Saves what was downloaded before `failure` (empty for Ctrl+C) stopped the download.
+// A book that stood at `book_path` before this run is never replaced by this run's partial text.
+void save_partial(const book_text& book, const fs::path& book_path, const std::string& encoding,
+                  std::string_view failure, bool book_stood_there) {
+  print_red(std::string("发生异常: \n") + std::string(failure));
+  print("正在尝试保存文件...");
+  const bool beside = book_stood_there && !book.written;
+  const fs::path target = beside ? partial_book_path(book_path) : book_path;
+  try {
+    write_bytes(target, encode_text(book.content, encoding));
+  } catch (const std::exception& write_failure) {
+    print_red(std::string("保存文件失败，已下载的内容没有保存：") + write_failure.what());
+    return;
+  }
+  print("文件已保存！");
+  if (beside)
+    print_yellow("原有的 " + path_string(book_path) + " 保持不变；未完成的书籍已另存为 " +
+                 path_string(target) + "，它没有更新记录，无法更新。");
+}
+
+}  // namespace
 
 void save_partial_on_failure(const book_text& book, const fs::path& book_path,
                              const std::string& encoding, const std::function<void()>& download) {
+  std::error_code error;
+  const bool book_stood_there = fs::exists(book_path, error);
   try {
     download();
+  } catch (const user_interrupt&) {
+    save_partial(book, book_path, encoding, "", book_stood_there);
   } catch (const std::exception& failure) {
-    print_red(std::string("发生异常: \n") + failure.what());
-    print("正在尝试保存文件...");
-    try {
-      write_bytes(book_path, encode_text(book.content, encoding));
-    } catch (const std::exception& write_failure) {
-      print_red(std::string("保存文件失败，已下载的内容没有保存：") + write_failure.what());
-      return;
-    }
-    print("文件已保存！");
+    save_partial(book, book_path, encoding, failure.what(), book_stood_there);
   }
 }
 

@@ -26,30 +26,45 @@ std::size_t find_start_index(const std::vector<chapter_entry>& chapters,
 struct book_text {
   std::string content;                         // begins with the preamble
   std::optional<std::string> last_chapter_id;  // absent until a chapter is taken
+  bool written = false;                        // the book file holds `content` of this run
 };
 
 // One chapter of the directory: a result, or nothing when it was skipped. It may set the book's
 // last chapter id itself before its attempts (the debug download does).
 using chapter_fetcher = std::function<std::optional<chapter_result>(const chapter_entry&)>;
 
-// Fetches the entries from `start` on under the "下载进度" bar, pausing `pause_seconds` before
-// each, and appends every fetched chapter to `book`; the notice follows the chapter at run
-// position chapters.size() / 2. Prints "已获取 {title}" per chapter.
+// Fetches the entries from `start` on under the "下载进度" bar and appends every fetched chapter
+// to `book`; the notice follows the chapter at run position chapters.size() / 2. Prints
+// "已获取 {title}" per chapter.
 void gather_chapters(book_text& book, const std::vector<chapter_entry>& chapters, std::size_t start,
-                     double pause_seconds, const chapter_fetcher& fetch);
+                     const chapter_fetcher& fetch);
 
-// The chapter fetch of the text books: `get_api` in its text form with the page's headers.
-chapter_fetcher text_chapters(const request_headers& headers);
+// The chapter fetch of the text books: `get_api` in its text form with the page's headers and
+// the loop's pause and store.
+chapter_fetcher text_chapters(const request_headers& headers, const fetch_plan& plan);
 
 // Encodes the book, writes it to `book_path`, prints "已保存{title}.txt" and writes the update
-// record "<title>.upd" in `data_folder`.
-void write_book_and_record(const book_text& book, const std::string& title,
-                           const fs::path& book_path, const std::string& url,
-                           const std::string& encoding, const fs::path& data_folder);
+// record in `data_folder` (see `download_record_path`). Returns the number of characters the
+// encoding could not hold, for `report_dropped_characters`.
+std::size_t write_book_and_record(book_text& book, const std::string& title,
+                                  const fs::path& book_path, const std::string& url,
+                                  const std::string& encoding, const fs::path& data_folder);
+
+// The yellow line saying how many characters `encoding` could not hold; nothing for none.
+void report_dropped_characters(std::size_t dropped, const std::string& encoding);
+
+// Before the first chapter: true when `target` can be written now; otherwise prints why in
+// bright red, so that no chapter is fetched for a book that could not be saved.
+bool target_can_be_created(const fs::path& target);
 
 // Runs `download` (the chapter loop and the writing). Any failure or Ctrl+C in it is reported
-// and the text gathered so far is written to `book_path` without a record.
+// and the text gathered so far is written without a record: to `book_path`, or, when a file
+// stood there before the run (a complete book, perhaps), beside it under `partial_book_path`,
+// leaving that file as it was.
 void save_partial_on_failure(const book_text& book, const fs::path& book_path,
                              const std::string& encoding, const std::function<void()>& download);
+
+// "{stem}（未完成）{extension}" beside `book_path`.
+fs::path partial_book_path(const fs::path& book_path);
 
 }  // namespace qorel

@@ -2,15 +2,15 @@
 
 #include <libxml/parser.h>
 
-#include <chrono>
 #include <memory>
 #include <utility>
 
+#include "epub/book_uuid.h"
 #include "epub/epub_writer.h"
+#include "epub/image_kind.h"
 #include "epub/xhtml.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/http.h"
 #include "platform/interrupt.h"
 #include "platform/progress.h"
 #include "site/text_helpers.h"
@@ -37,15 +37,39 @@ void add_id_record(book_in_progress& book) {
            "application/octet-stream", book.id_record);
 }
 
+// The summary's lines as paragraphs; blank lines give none. A summary without text still gets
+// its (empty) paragraph.
+std::string summary_paragraphs(std::string_view intro) {
+  std::string markup;
+  while (!intro.empty()) {
+    std::size_t end = intro.find_first_of("\r\n");
+    std::string_view line = intro.substr(0, end);
+    if (line.find_first_not_of(" \t") != std::string_view::npos)
+      markup += "<p>" + escape_xml_text(line) + "</p>";
+    if (end == std::string_view::npos) break;
+    intro.remove_prefix(end + 1);
+  }
+  return markup.empty() ? "<p></p>" : markup;
+}
+
 // Title and summary come from the site as text: they are escaped, never taken as markup.
-std::string intro_page(const book_details& details) {
+// `cover_file` is empty for a book without cover.
+std::string intro_page(const book_details& details, const std::string& cover_file) {
   xhtml_page page;
   page.title = "Introduction";
-  page.language = "hr";
-  page.body_markup = "<img src=\"image.jpg\" alt=\"Cover Image\"/><h1>" +
-                     escape_xml_text(details.title) + "</h1><p>" + escape_xml_text(details.intro) +
-                     "</p>";
+  page.stylesheet_hrefs = kPageStyles;
+  if (!cover_file.empty())
+    page.body_markup = "<img src=\"" + escape_xml_text(cover_file) + "\" alt=\"Cover Image\"/>";
+  page.body_markup +=
+      "<h1>" + escape_xml_text(details.title) + "</h1>" + summary_paragraphs(details.intro);
   return xhtml_document(page);
+}
+
+// The cover's file name for the kind of image it is; empty when it is no image.
+std::string cover_file_name(std::string_view cover) {
+  std::optional<image_kind> kind = image_kind_of(cover);
+  if (!kind) return {};
+  return kind->media_type == "image/jpeg" ? "image.jpg" : "image" + std::string(kind->extension);
 }
 
 // A heading must stay on one line (the update finds it by that), so line breaks in a title
@@ -85,13 +109,6 @@ const layout_style& update_style() {
   return style;
 }
 
-std::string download_cover(const std::string& img_url) {
-  http_options request;
-  request.timeout = std::chrono::seconds(20);
-  request.bypass_proxy = false;
-  return http_get(img_url, request).body;
-}
-
 book_assets read_book_assets() {
   book_assets assets;
   assets.font_path = asset_path(kFontName);
@@ -128,22 +145,30 @@ book_in_progress start_book(const book_details& details, const book_assets& asse
   progress.id_record = std::move(id_record);
   epub_book& book = progress.book;
 
-  book.metadata.identifier = "urn:qorel:book:" + details.book_id;
+  book.metadata.identifier =
+      details.identifier.empty() ? address_uuid_urn(details.page_url) : details.identifier;
   book.metadata.title = details.title;
   book.metadata.language = "zh-CN";
   book.metadata.creators = {details.author_name};
   book.metadata.description = details.intro;
   book.metadata.source = details.page_url;
 
-  add_item(book, "cover", "image.jpg", "image/jpeg", details.cover);
-  book.cover_item_id = "cover";
+  std::string cover_file = cover_file_name(details.cover);
+  if (cover_file.empty()) {
+    print_yellow("封面不是图片，电子书将不带封面。");
+  } else {
+    add_item(book, "cover", cover_file, std::string(image_kind_of(details.cover)->media_type),
+             details.cover);
+    book.cover_item_id = "cover";
+  }
   if (!style.id_record_last) add_id_record(progress);
-  add_item(book, "intro", "intro.xhtml", std::string(kXhtml), intro_page(details));
+  add_item(book, "intro", "intro.xhtml", std::string(kXhtml), intro_page(details, cover_file));
   add_item(book, "font", "fonts/" + std::string(kFontName), style.font_media_type, "");
   book.items.back().source_path = assets.font_path;
   add_item(book, "style_nav1", kPageStyles[0], "text/css", assets.page_styles);
   add_item(book, "style_nav2", kPageStyles[1], "text/css", assets.stylesheet);
 
+  book.nav_stylesheets = kPageStyles;
   book.toc.push_back({"简介", "intro.xhtml", "intro", {}});
   book.spine = {"nav", "intro"};
   return progress;
@@ -198,9 +223,11 @@ void add_volume_pages(book_in_progress& book, const std::vector<volume_entry>& v
   int volume_number = 0;
   for (const volume_entry& volume : volumes) {
     ++volume_number;
-    if (!volume.volume_title)
-      throw missing_element("第" + std::to_string(volume_number) + "卷没有卷名");
-    print(*volume.volume_title);
+    // A book of one volume without heading is common for short books: its section carries the
+    // book's title.
+    const std::string& volume_title =
+        volume.volume_title ? *volume.volume_title : book.book.metadata.title;
+    print(volume_title);
     progress_bar bar(book.style.progress_label, volume.chapters.size());
     int position = 0;
     for (const chapter_entry& entry : volume.chapters) {
@@ -211,7 +238,7 @@ void add_volume_pages(book_in_progress& book, const std::vector<volume_entry>& v
       add_chapter(book, volume_number, position, page->title, page->body_markup);
       print("已获取 " + page->title);
     }
-    end_volume(book, volume_number, *volume.volume_title);
+    end_volume(book, volume_number, volume_title);
   }
 }
 

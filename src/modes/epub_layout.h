@@ -5,7 +5,9 @@
 // in as a `layout_style`.
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,17 +30,16 @@ const layout_style& update_style();
 
 // What the book page gives for the book's metadata and intro page.
 struct book_details {
-  std::string book_id;  // digits; names the book's unique identifier
-  std::string page_url;
+  std::string book_id;   // digits
+  std::string page_url;  // the canonical book page address
   std::string title;
   std::string author_name;
   std::string intro;
-  std::string cover;  // image bytes as downloaded
+  std::string cover;  // bytes as downloaded: a JPEG, PNG, GIF or WebP image, or anything else
+  // The book's unique identifier; when empty, the name-based UUID of `page_url`, the same on
+  // every download and update of the book.
+  std::string identifier;
 };
-
-// The cover image's bytes from `img_url`: 20-second time-out, the system's proxy settings, no
-// User-Agent of the program's own. Throws what `http_get` throws.
-std::string download_cover(const std::string& img_url);
 
 // The three asset files every book embeds. The font is large: the writer reads it from its
 // file while writing the book, so it is never held in memory.
@@ -77,10 +78,17 @@ struct book_in_progress {
   std::string id_record;
   std::vector<epub_toc_entry> section;  // entries of the current volume
   bool section_has_first_page = false;
+  std::set<std::string> image_names;  // file names of the illustrations in the book
+  // Illustration addresses asked for so far: the file name of the copy in the book, or nothing
+  // when it could not be had (asked once per book, however many pages show it).
+  std::map<std::string, std::optional<std::string>> image_addresses;
 };
 
 // Cover, metadata, (id record), intro page, font and style sheets; the table of contents
 // begins with "简介" and the reading order with the navigation document and the intro page.
+// The cover is stored as the kind of image its bytes are ("image.jpg" for a JPEG, else "image"
+// with the kind's extension); bytes that are no image leave the book without cover, with a
+// yellow line. The intro page gives every line of the summary a paragraph of its own.
 book_in_progress start_book(const book_details& details, const book_assets& assets,
                             const layout_style& style, std::string id_record);
 
@@ -109,7 +117,8 @@ using make_chapter_page =
 // prints the volume's title, then, under a progress bar with the style's label, asks
 // `make_page` for each entry's page, adds it and prints "已获取 {title}" above the bar. An entry
 // given nothing gets no page, but its position stays used. Each volume's section closes the
-// volume. Throws `missing_element` for a volume without title, and what `make_page` throws.
+// volume. A volume without title takes the book's title, both printed and in the table of
+// contents. Throws what `make_page` throws.
 void add_volume_pages(book_in_progress& book, const std::vector<volume_entry>& volumes,
                       const make_chapter_page& make_page);
 

@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "encoding/codec.h"
-#include "platform/charset.h"
+#include "encoding/utf8.h"
 
 namespace qorel {
 namespace {
@@ -17,7 +16,8 @@ void append_escape(std::string& out, unsigned unit) {
   out += buffer;
 }
 
-// One line, ", " between members and ": " after keys, as the file has always been written.
+// The file's format: one line, ", " between members and ": " after keys, every character
+// beyond ASCII, and every control character, as a JSON escape of four hex digits.
 std::string serialise(const config_json& value) {
   if (value.is_string()) return ascii_json_string(value.get_ref<const std::string&>());
   if (value.is_object() || value.is_array()) {
@@ -36,6 +36,33 @@ std::string serialise(const config_json& value) {
   return value.dump();
 }
 
+// Far deeper than any config.json the program writes (two levels). A deeper file is broken:
+// copying and writing a value recurses once per level, and 20,000 levels overflow the stack.
+constexpr int max_config_depth = 64;
+
+bool nests_too_deep(std::string_view text) {
+  int depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > max_config_depth) return true;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 // The whole file, or nothing when it does not exist. Throws `broken_config`.
 std::optional<config_json> read_config(const fs::path& config_path) {
   std::error_code error;
@@ -46,6 +73,7 @@ std::optional<config_json> read_config(const fs::path& config_path) {
   } catch (const file_error& failure) {
     throw broken_config(failure.what());
   }
+  if (nests_too_deep(text)) throw broken_config("嵌套层数过多");
   config_json config = config_json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (config.is_discarded()) throw broken_config("不是有效的JSON");
   if (!config.is_object()) throw broken_config("不是JSON对象");
@@ -58,9 +86,9 @@ std::optional<config_json> read_config(const fs::path& config_path) {
 }  // namespace
 
 std::string ascii_json_string(std::string_view utf8) {
-  if (sanitize_utf8(utf8) != utf8) throw file_error("路径不是有效的UTF-8文本");
+  if (utf8::sanitize(utf8) != utf8) throw file_error("路径不是有效的UTF-8文本");
   std::string out = "\"";
-  for (char32_t c : encoding_detail::decode_utf8(utf8)) {
+  for (char32_t c : utf8::code_points(utf8)) {
     switch (c) {
       case '"':
         out += "\\\"";

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "encoding/codec.h"
+#include "encoding/lines.h"
+#include "encoding/utf8.h"
 #include "modes/book_page_read.h"
 #include "modes/book_text.h"
 #include "modes/save_path.h"
@@ -18,20 +19,7 @@ namespace {
 
 constexpr std::string_view list_file = "urls.txt";
 
-// The lines of `text`, split at CR LF, LF or CR as a text file is read.
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find_first_of("\r\n");
-    lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    const std::size_t next = text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
-    text.remove_prefix(next);
-  }
-  return lines;
-}
-
-// White space as the list has always been trimmed: ASCII blanks and the Unicode space
+// The white space trimmed from each line of the list: ASCII blanks and the Unicode space
 // characters (an ideographic space typed by a Chinese input method included).
 bool is_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 ||
@@ -39,27 +27,14 @@ bool is_space(char32_t c) {
          c == 0x205F || c == 0x3000;
 }
 
-// The length in bytes of the UTF-8 sequence that starts with `lead`.
-std::size_t sequence_length(unsigned char lead) {
-  return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-}
-
 std::string trim(std::string_view line) {
-  std::size_t begin = 0, end = line.size();
-  while (begin < end) {
-    const std::size_t length = sequence_length(static_cast<unsigned char>(line[begin]));
-    auto c = encoding_detail::decode_utf8(line.substr(begin, length));
-    if (c.size() != 1 || !is_space(c[0])) break;
-    begin += length;
-  }
-  while (end > begin) {
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80) --start;
-    auto c = encoding_detail::decode_utf8(line.substr(start, end - start));
-    if (c.size() != 1 || !is_space(c[0])) break;
-    end = start;
-  }
-  return std::string(line.substr(begin, end - begin));
+  std::size_t begin = line.size(), end = 0;
+  utf8::for_each_step(line, [&](const utf8::step& s, std::size_t i) {
+    if (s.valid && is_space(s.code_point)) return;
+    begin = std::min(begin, i);
+    end = i + s.length;
+  });
+  return begin < end ? std::string(line.substr(begin, end - begin)) : std::string();
 }
 
 // The list as UTF-8, read in the system's default text encoding as the user's editor wrote it.
@@ -115,10 +90,6 @@ std::optional<std::string> qorel_b(const std::string& encoding,
       download_novels(url, encoding, user_agent, folder, data_folder);
       pause(1);
     }
-  } catch (const user_interrupt&) {
-    throw;
-  } catch (const input_ended&) {
-    throw;  // the end of the console input ends the program, it is no failure of the list
   } catch (const std::exception& failure) {
     const std::string message = std::string("发生错误：") + failure.what();
     print_red(message);
@@ -136,10 +107,19 @@ void download_novels(const std::string& url, const std::string& encoding,
     return;
   }
   print("\n开始 《" + page->title + "》 的下载");
+  const fs::path book_path = folder_path / to_path(fit_file_name(page->title, ".txt"));
+  if (!target_can_be_created(book_path)) {
+    print_red("跳过此书籍");
+    return;
+  }
+  std::optional<chapter_store> store = open_chapter_store(book_id_from_url(url));
   book_text book{page->content, std::nullopt};
-  gather_chapters(book, page->chapters, 0, 1, text_chapters(page->headers));
-  write_book_and_record(book, page->title, folder_path / to_path(page->title + ".txt"), url,
-                        encoding, data_folder);
+  gather_chapters(book, page->chapters, 0,
+                  text_chapters(page->headers, fetch_plan{1, store ? &*store : nullptr}));
+  const std::size_t dropped =
+      write_book_and_record(book, page->title, book_path, url, encoding, data_folder);
+  if (store) store->finish();
+  report_dropped_characters(dropped, encoding);
   print("已完成");
 }
 

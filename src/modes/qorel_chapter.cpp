@@ -4,9 +4,9 @@
 #include "modes/book_page_read.h"
 #include "modes/book_text.h"
 #include "modes/save_path.h"
-#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/progress.h"
+#include "site/book_reference.h"
 #include "site/chapter_fetch.h"
 
 namespace qorel {
@@ -15,14 +15,14 @@ namespace {
 constexpr std::string_view preamble_file = "简介.txt";
 
 void write_chapters(const book_page& page, const fs::path& folder, const std::string& encoding,
-                    std::size_t start) {
+                    std::size_t start, const fetch_plan& plan) {
   const std::string preamble = encode_text(page.content, encoding);
   bool preamble_written = false;
   const std::size_t run_length = start < page.chapters.size() ? page.chapters.size() - start : 0;
   progress_bar bar("下载进度", run_length);
   for (std::size_t i = start; i < page.chapters.size(); ++i) {
-    pause(0.25);
-    std::optional<chapter_result> chapter = get_api(page.chapters[i], page.headers);
+    std::optional<chapter_result> chapter =
+        get_api(page.chapters[i], page.headers, book_form::text, plan);
     if (chapter) {
       const std::string bytes =
           encode_text(chapter->chapter_title + "\n" + chapter->chapter_text, encoding);
@@ -31,7 +31,7 @@ void write_chapters(const book_page& page, const fs::path& folder, const std::st
         print("简介已保存");
         preamble_written = true;
       }
-      write_bytes(folder / to_path(chapter->chapter_title + ".txt"), bytes);
+      write_bytes(folder / to_path(fit_file_name(chapter->chapter_title, ".txt")), bytes);
       print("已获取: " + chapter->chapter_title);
     }
     bar.advance();
@@ -49,7 +49,11 @@ void qorel_c(const std::string& url, const std::string& encoding,
   try {
     const fs::path folder = get_folder_path(path_choice, page->title, config_path);
     fs::create_directories(folder);
-    write_chapters(*page, folder, encoding, find_start_index(page->chapters, start_chapter_id));
+    if (!target_can_be_created(folder / to_path(preamble_file))) return;
+    std::optional<chapter_store> store = open_chapter_store(book_id_from_url(url));
+    write_chapters(*page, folder, encoding, find_start_index(page->chapters, start_chapter_id),
+                   fetch_plan{0.25, store ? &*store : nullptr});
+    if (store) store->finish();
   } catch (const fs::filesystem_error& failure) {
     print_red(std::string("无法创建保存文件夹，下载已停止：") + failure.what());
   } catch (const file_error& failure) {

@@ -1,13 +1,13 @@
 #include "modes/qorel_epub.h"
 
-#include <cctype>
 #include <string_view>
 
 #include "epub/epub_writer.h"
 #include "epub/xhtml.h"
+#include "modes/book_text.h"
+#include "modes/epub_images.h"
 #include "modes/epub_layout.h"
 #include "modes/save_path.h"
-#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/http.h"
 #include "platform/interrupt.h"
@@ -18,24 +18,16 @@
 namespace qorel {
 namespace {
 
-// The book id of a canonical book page address: the digits after the book-page marker, or the
-// address's first run of digits (the site's origin holds none).
-std::string book_id_from_url(std::string_view url) {
-  book_reference reference = parse_book_reference(url);
-  if (reference.outcome == reference_outcome::book_id) return reference.id;
-  std::size_t start = 0;
-  while (start < url.size() && !std::isdigit(static_cast<unsigned char>(url[start]))) ++start;
-  std::size_t end = start;
-  while (end < url.size() && std::isdigit(static_cast<unsigned char>(url[end]))) ++end;
-  return std::string(url.substr(start, end - start));
-}
-
-// A chapter that fails its three attempts gets no page.
-std::optional<chapter_page> fetch_page(const chapter_entry& entry, const request_headers& headers) {
-  pause(0.25);
-  std::optional<chapter_result> chapter = get_api(entry, headers, book_form::epub);
+// A chapter that fails its three attempts gets no page. Its markup's relative links are
+// relative to the chapter's own page on the site.
+std::optional<chapter_page> fetch_page(book_in_progress& book, const std::string& page_url,
+                                       const chapter_entry& entry, const request_headers& headers,
+                                       const fetch_plan& plan) {
+  std::optional<chapter_result> chapter = get_api(entry, headers, book_form::epub, plan);
   if (!chapter) return std::nullopt;
-  return chapter_page{chapter->chapter_title, to_xhtml_fragment(chapter->chapter_text)};
+  return chapter_page{
+      chapter->chapter_title,
+      site_chapter_markup(book, chapter->chapter_text, resolve_url(page_url, entry.href))};
 }
 
 }  // namespace
@@ -47,19 +39,19 @@ void qorel_epub(const std::string& url, const std::optional<std::string>& user_a
   details.page_url = url;
 
   book_page page;
-  try {
-    page = get_qorel(url, user_agent, book_form::epub);
-    details.cover = download_cover(page.img_url);
-  } catch (const http_timeout&) {
-    print_red("连接超时，请检查网络连接是否正常。");
-    return;
-  } catch (const missing_element&) {
-    print_red("获取详情失败：该小说不存在或禁止网页阅读！（或网络连接异常）");
-    return;
-  } catch (const http_error& e) {
-    // Refused connection, name resolution, TLS: the same words, with the cause.
-    print_red("获取详情失败：该小说不存在或禁止网页阅读！（或网络连接异常）");
-    print_red(e.what());
+  if (const std::optional<failed_page_request> failure = request_page(
+          [&] {
+            page = get_qorel(url, user_agent, book_form::epub);
+            details.cover = download_image(page.img_url);
+          },
+          connection_failure::reported)) {
+    if (failure->kind == page_failure::timeout) {
+      print_red("连接超时，请检查网络连接是否正常。");
+    } else {
+      print_red("获取详情失败：该小说不存在或禁止网页阅读！（或网络连接异常）");
+      // Refused connection, name resolution, TLS: the same words, with the cause.
+      if (failure->kind == page_failure::connection) print_red(failure->what);
+    }
     return;
   }
   details.title = page.title;
@@ -74,22 +66,32 @@ void qorel_epub(const std::string& url, const std::optional<std::string>& user_a
     print_red(std::string("发生异常: \n") + e.what());
     return;
   }
+  // The remembered or default location is known now; a book that could not be saved there is
+  // not fetched. A picked location is chosen after the chapters, as the dialog comes then.
+  std::optional<fs::path> target;
+  if (path_choice != 1) {
+    target = get_save_path("epub", save_kind::file, ".epub", path_choice, page.title, config_path);
+    if (!target_can_be_created(*target)) return;
+  }
+  std::optional<chapter_store> store = open_chapter_store(details.book_id);
+  const fetch_plan plan{0.25, store ? &*store : nullptr};
   if (!add_volumes(book, page.volumes, [&](int, int, const chapter_entry& entry) {
-        return fetch_page(entry, page.headers);
+        return fetch_page(book, url, entry, page.headers, plan);
       }))
     return;
   epub_book finished = finish_book(std::move(book));
 
-  fs::path target =
-      get_save_path("epub", save_kind::file, ".epub", path_choice, page.title, config_path);
+  if (!target)
+    target = get_save_path("epub", save_kind::file, ".epub", path_choice, page.title, config_path);
   try {
-    write_epub(finished, path_string(target));
+    write_epub(finished, path_string(*target));
   } catch (const epub_write_error& e) {
-    print_red("文件保存失败: " + path_string(target));
+    print_red("文件保存失败: " + path_string(*target));
     print_red(e.what());
     return;
   }
   print("文件已保存！");
+  if (store) store->finish();
 }
 
 }  // namespace qorel

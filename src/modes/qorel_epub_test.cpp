@@ -4,6 +4,7 @@
 
 #include <pugixml.hpp>
 
+#include "epub/book_uuid.h"
 #include "epub/epub_reader.h"
 #include "qorel_epub_test_support.h"
 #include "zip_contents.h"
@@ -110,7 +111,7 @@ TEST_F(EpubDownload, WritesTheBookLayoutWithAGapForASkippedChapter) {
     EXPECT_EQ(view.metadata["dc:creator"], "某人");
     EXPECT_EQ(view.metadata["dc:description"], "两卷。");
     EXPECT_EQ(view.metadata["dc:source"], page_url("7100"));
-    EXPECT_EQ(view.metadata["dc:identifier"], "urn:qorel:book:7100");
+    EXPECT_EQ(view.metadata["dc:identifier"], address_uuid_urn(page_url("7100")));
     EXPECT_FALSE(view.metadata["dcterms:modified"].empty());
 
     // The chapter page: body opens with a bare <body>, the heading on one line, then the text.
@@ -120,6 +121,160 @@ TEST_F(EpubDownload, WritesTheBookLayoutWithAGapForASkippedChapter) {
         << page;
     EXPECT_NE(page.find("<title>三</title>"), std::string::npos);
     EXPECT_LT(page.find("style/page_styles.css"), page.find("style/stylesheet.css"));
+  }
+}
+
+// The style sheet links of a page, in order.
+std::vector<std::string> stylesheet_links(const std::string& page) {
+  pugi::xml_document doc;
+  EXPECT_TRUE(doc.load_string(page.c_str())) << page;
+  std::vector<std::string> links;
+  for (pugi::xml_node link : doc.child("html").child("head").children("link"))
+    if (std::string_view(link.attribute("rel").value()) == "stylesheet")
+      links.push_back(link.attribute("href").value());
+  return links;
+}
+
+// Book 7300, a short book as the site shows many: one volume without heading, a summary of two
+// paragraphs, chapters with illustrations: one shown twice, one the site no longer has, one
+// whose address answers with an error page instead of an image.
+fake_book illustrated_book() {
+  fake_book book;
+  book.id = "7300";
+  book.title = "竹影";
+  book.info = "完结";
+  book.intro = "第一段。\n\n第二段。";
+  book.author = "某人";
+  fake_volume volume{std::nullopt, {}};
+  volume.chapters = {
+      {"9301",
+       "春",
+       "<p>上图<img src=\"/images/bamboo.png\" alt=\"竹子\">下文</p>"
+       "<p><img src=\"/images/gone.png\" alt=\"地图\"></p>",
+       {},
+       {}},
+      {"9302",
+       "夏",
+       "<p><img src=\"/images/bamboo.png\"><img src=\"/images/error.jpg\"></p>",
+       {},
+       {}},
+  };
+  book.volumes.push_back(std::move(volume));
+  return book;
+}
+
+class EpubIllustrated : public EpubDownload {
+ protected:
+  EpubIllustrated() {
+    site.add_book(illustrated_book());
+    site.set_image("bamboo.png", {200, sample_png(), "image/png"});
+    site.set_image("error.jpg", {200, "<html>出错了</html>", "image/jpeg"});
+  }
+};
+
+// A book of one volume without heading is written: the book's title names the volume, printed
+// and in both tables of contents. Illustrations are copied into the book (each once); those that
+// cannot be had leave their alt text. The intro page holds the summary's two paragraphs, and
+// it and the contents page use the book's style sheets.
+TEST_F(EpubIllustrated, VolumeWithoutHeadingAndIllustrationsMakeACleanBook) {
+  std::string path = download("7300", "竹影");
+  ASSERT_TRUE(std::filesystem::exists(path)) << console.text();
+  EXPECT_NE(console.text().find("竹影\n"), std::string::npos) << console.text();
+  EXPECT_NE(
+      console.text().find("插图无法下载，保留其说明文字: " + site.origin() + "/images/gone.png"),
+      std::string::npos)
+      << console.text();
+  EXPECT_EQ(site.requests_to("/images/bamboo.png").size(), 1u);
+
+  book_view view = view_book(path);
+  EXPECT_EQ(view.toc, (std::vector<toc_line>{{0, "简介", "intro.xhtml"},
+                                             {0, "竹影", "chapter_1_1.xhtml"},
+                                             {1, "春", "chapter_1_1.xhtml"},
+                                             {1, "夏", "chapter_1_2.xhtml"}}));
+  epub_reader reader(path);
+  std::string ncx = reader.item_by_name("toc.ncx").value_or("");
+  EXPECT_NE(ncx.find("<text>竹影</text>"), std::string::npos) << ncx;
+
+  std::vector<manifest_item> pictures;
+  for (const manifest_item& item : view.manifest)
+    if (item.href.starts_with("images/")) pictures.push_back(item);
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0].media_type, "image/png");
+  EXPECT_TRUE(pictures[0].href.ends_with(".png"));
+  EXPECT_EQ(reader.item_by_name(pictures[0].href), sample_png());
+
+  std::string first = reader.item_by_name("chapter_1_1.xhtml").value_or("");
+  EXPECT_NE(
+      first.find("<p>上图<img src=\"" + pictures[0].href + "\" alt=\"竹子\"/>下文</p><p>地图</p>"),
+      std::string::npos)
+      << first;
+  std::string second = reader.item_by_name("chapter_1_2.xhtml").value_or("");
+  EXPECT_NE(second.find("<p><img src=\"" + pictures[0].href + "\" alt=\"\"/>[插图]</p>"),
+            std::string::npos)
+      << second;
+
+  std::string intro = reader.item_by_name("intro.xhtml").value_or("");
+  EXPECT_NE(intro.find("<h1>竹影</h1><p>第一段。</p><p>第二段。</p></body>"), std::string::npos)
+      << intro;
+  const std::vector<std::string> sheets = {"style/page_styles.css", "style/stylesheet.css"};
+  EXPECT_EQ(stylesheet_links(intro), sheets);
+  EXPECT_EQ(stylesheet_links(reader.item_by_name("nav.xhtml").value_or("")), sheets);
+
+  if (const auto check = epubcheck(path)) {
+    EXPECT_EQ(check->status, 0) << check->output;
+    EXPECT_EQ(check->output.find("WARNING"), std::string::npos) << check->output;
+  }
+}
+
+// The cover is stored as the kind of image it is; bytes that are no image (an error page) leave
+// the book without cover, with a yellow line, and the book is still written and valid.
+TEST_F(EpubDownload, CoverIsDeclaredAsTheImageItIsOrLeftOut) {
+  struct cover_case {
+    const char* name;
+    std::string bytes;
+    std::string file_name;  // empty: no cover
+    std::string media_type;
+  };
+  const cover_case cases[] = {
+      {"PNG", sample_png(), "image.png", "image/png"},
+      {"error page", "<!DOCTYPE html><title>404</title>", "", ""},
+  };
+  for (const cover_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_book book = two_volume_book();
+    book.cover = c.bytes;
+    site.replace_book(book);
+    std::size_t printed = console.text().size();
+    std::string path = download("7100", "两卷之书");
+    ASSERT_TRUE(std::filesystem::exists(path)) << console.text();
+    std::string said = console.text().substr(printed);
+    EXPECT_EQ(said.find("封面不是图片，电子书将不带封面。") != std::string::npos,
+              c.file_name.empty())
+        << said;
+
+    book_view view = view_book(path);
+    std::vector<manifest_item> covers;
+    for (const manifest_item& item : view.manifest)
+      if (item.properties.find("cover-image") != std::string::npos) covers.push_back(item);
+    epub_reader reader(path);
+    std::string intro = reader.item_by_name("intro.xhtml").value_or("");
+    if (c.file_name.empty()) {
+      EXPECT_TRUE(covers.empty());
+      EXPECT_EQ(intro.find("<img"), std::string::npos) << intro;
+    } else {
+      ASSERT_EQ(covers.size(), 1u);
+      EXPECT_EQ(covers[0].href, c.file_name);
+      EXPECT_EQ(covers[0].media_type, c.media_type);
+      EXPECT_EQ(reader.item_by_name(c.file_name), c.bytes);
+      EXPECT_NE(intro.find("<img src=\"" + c.file_name + "\" alt=\"Cover Image\"/>"),
+                std::string::npos)
+          << intro;
+    }
+    if (const auto check = epubcheck(path)) {
+      EXPECT_EQ(check->status, 0) << check->output;
+      EXPECT_EQ(check->output.find("WARNING"), std::string::npos) << check->output;
+    }
+    std::filesystem::remove(path);
   }
 }
 
@@ -145,8 +300,8 @@ TEST_F(EpubDownload, EscapesTextAndRepairsSloppyChapterMarkup) {
   pugi::xml_document intro;
   ASSERT_TRUE(intro.load_string(reader.item_by_name("intro.xhtml").value_or("").c_str()));
   pugi::xml_node html = intro.child("html");
-  EXPECT_STREQ(html.attribute("lang").value(), "hr");
-  EXPECT_STREQ(html.attribute("xml:lang").value(), "hr");
+  EXPECT_STREQ(html.attribute("lang").value(), "zh-CN");
+  EXPECT_STREQ(html.attribute("xml:lang").value(), "zh-CN");
   EXPECT_STREQ(html.child("head").child("title").text().get(), "Introduction");
   pugi::xml_node body = html.child("body");
   EXPECT_STREQ(body.child("img").attribute("src").value(), "image.jpg");

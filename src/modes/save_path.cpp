@@ -26,8 +26,12 @@ std::optional<std::string> remembered_or_warn(const fs::path& config_path,
 std::string pick_until_chosen(save_kind kind, std::string_view extension,
                               const std::string& title) {
   const bool folder = kind == save_kind::folder;
-  print(folder ? "您选择了自定义保存路径，请您在弹出窗口中选择保存文件夹。"
-               : "您选择了自定义保存路径，请您在弹出窗口中选择路径。");
+  if (dialogs().opens_window())
+    print(folder ? "您选择了自定义保存路径，请您在弹出窗口中选择保存文件夹。"
+                 : "您选择了自定义保存路径，请您在弹出窗口中选择路径。");
+  else
+    print(folder ? "您选择了自定义保存路径，当前无法弹出窗口，请在此输入保存文件夹。"
+                 : "您选择了自定义保存路径，当前无法弹出窗口，请在此输入保存路径。");
   for (;;) {
     std::optional<std::string> chosen =
         folder ? dialogs().pick_folder() : dialogs().pick_save_file(std::string(extension), title);
@@ -55,10 +59,11 @@ void offer_to_remember(std::string_view mode_key, const std::string& folder,
 fs::path get_save_path(std::string_view mode_key, save_kind kind, std::string_view extension,
                        int path_choice, const std::string& title, const fs::path& config_path,
                        bool debug_trace) {
-  const std::string file_name = title + std::string(extension);
+  const std::string file_name = fit_file_name(title, extension);
   if (path_choice == 1) {
     if (debug_trace) print_yellow("[DEBUG]已创建隐藏的父窗口（不会显示）");
-    const std::string chosen = pick_until_chosen(kind, extension, title);
+    const std::string stem = file_name.substr(0, file_name.size() - extension.size());
+    const std::string chosen = pick_until_chosen(kind, extension, stem);
     if (kind == save_kind::folder) print("已选择保存文件夹");
     const std::string folder =
         kind == save_kind::folder ? chosen : path_string(to_path(chosen).parent_path());
@@ -76,7 +81,7 @@ fs::path get_save_path(std::string_view mode_key, save_kind kind, std::string_vi
 
 fs::path get_folder_path(int path_choice, const std::string& title, const fs::path& config_path) {
   return get_save_path("chapter", save_kind::folder, "", path_choice, title, config_path) /
-         to_path(title);
+         to_path(fit_file_name(title));
 }
 
 }  // namespace qorel

@@ -108,6 +108,19 @@ TEST_F(SaveLocation, AsksAgainAfterEveryCancelledPick) {
   EXPECT_EQ(count("您没有选择路径，请重新选择！"), 1u);
 }
 
+TEST_F(SaveLocation, SaysThePathIsAskedHereWhenNoWindowOpens) {
+  dialogs.desktop = false;
+  dialogs.picks.push_back(path_string(work / "x.txt"));
+  console.answer("");
+  normal_file(1);
+  dialogs.picks.push_back(path_string(work));
+  console.answer("");
+  batch_folder(1);
+  EXPECT_EQ(count("弹出窗口中"), 0u);
+  EXPECT_EQ(count("您选择了自定义保存路径，当前无法弹出窗口，请在此输入保存路径。\n"), 1u);
+  EXPECT_EQ(count("您选择了自定义保存路径，当前无法弹出窗口，请在此输入保存文件夹。\n"), 1u);
+}
+
 TEST_F(SaveLocation, UsesTheDefaultsWhenNothingIsRemembered) {
   EXPECT_EQ(normal_file(), fs::path("书名.txt"));
   EXPECT_FALSE(exists(work / "output"));
@@ -129,7 +142,10 @@ TEST_F(SaveLocation, PrintsTheHiddenWindowLineOnlyInTheDebugDownload) {
 TEST_F(SaveLocation, ReadsABrokenConfigAsNothingRememberedWithOneWarning) {
   for (const std::string& text :
        {std::string("{\"path\": {\"batch\": "), std::string("[1, 2]"), std::string("{}"),
-        std::string("{\"path\": \"/b\"}"), std::string("{\"path\": {\"batch\": 5}}")}) {
+        std::string("{\"path\": \"/b\"}"), std::string("{\"path\": {\"batch\": 5}}"),
+        // Nested 20,000 deep: once a stack overflow in copying and writing it.
+        "{\"path\": {\"batch\": \"/b\", \"x\": " + std::string(20000, '[') +
+            std::string(20000, ']') + "}}"}) {
     put_config(text);
     const std::size_t before = count("警告");
     EXPECT_EQ(batch_folder(), fs::path("output")) << text;
@@ -147,6 +163,21 @@ TEST_F(SaveLocation, ReplacesABrokenConfigWhenRememberingAndSaysSo) {
   EXPECT_EQ(count("警告"), 1u);
 }
 
+TEST_F(SaveLocation, ReplacesADeeplyNestedConfigWhenRemembering) {
+  put_config("{\"path\": {\"x\": " + std::string(20000, '[') + std::string(20000, ']') + "}}");
+  dialogs.picks = {"/b1"};
+  console.answer("y");
+  batch_folder(1);
+  EXPECT_EQ(file(config), R"({"path": {"batch": "/b1"}})");
+  // Deep but within bounds: read and kept.
+  put_config("{\"path\": {\"x\": " + std::string(30, '[') + std::string(30, ']') + "}}");
+  dialogs.picks = {"/b1"};
+  console.answer("y");
+  batch_folder(1);
+  EXPECT_EQ(file(config), "{\"path\": {\"x\": " + std::string(30, '[') + std::string(30, ']') +
+                              ", \"batch\": \"/b1\"}}");
+}
+
 TEST_F(SaveLocation, KeepsThePickWhenTheConfigCannotBeWritten) {
   fs::remove_all(data);  // no data folder: config.json cannot be written
   dialogs.picks = {"/b1"};
@@ -159,11 +190,28 @@ TEST_F(SaveLocation, DoesNotRecreateADeletedFileModeFolderAndSavesNothingThere) 
   put_config(nlohmann::json{{"path", {{"normal", path_string(work / "gone")}}}}.dump());
   qorel_n(book_page_url("7001"), "utf-8", std::nullopt, 0, data, "0", config);
   EXPECT_FALSE(exists(work / "gone"));
-  EXPECT_FALSE(exists(data / to_path("测试之书.upd")));
+  EXPECT_FALSE(exists(data / "测试之书.upd"));
+  // Found before the first chapter, with its cause: no chapter is fetched for nothing.
   const std::string text = console.text();
-  EXPECT_NE(text.find("发生异常: \n"), std::string::npos);
-  EXPECT_NE(text.find("正在尝试保存文件...\n保存文件失败"), std::string::npos) << text;
+  EXPECT_NE(
+      text.find("无法在此位置保存文件，下载未开始：无法写入文件：" + path_string(work / "gone")),
+      std::string::npos)
+      << text;
+  EXPECT_NE(text.find("（文件夹不存在）"), std::string::npos) << text;
+  EXPECT_EQ(text.find("已获取"), std::string::npos);
   EXPECT_EQ(text.find("文件已保存！"), std::string::npos);
+}
+
+TEST_F(SaveLocation, CutsALongTitleToAFileNameTheDiskAccepts) {
+  std::string title;
+  for (int i = 0; i < 100; ++i) title += "长";  // 300 bytes
+  for (const char* extension : {".txt", ".epub"}) {
+    const fs::path path = get_save_path("normal", save_kind::file, extension, 0, title, config);
+    const std::string name = path_string(path.filename());
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_TRUE(name.ends_with(std::string("…") + extension)) << name;
+    write_bytes(path, "book");  // the name is one the file system takes
+  }
 }
 
 }  // namespace

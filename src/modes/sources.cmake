@@ -10,6 +10,7 @@ set(QOREL_MODES_SOURCES
   src/modes/qorel_chapter.cpp
   src/modes/qorel_debug.cpp
   src/modes/epub_layout.cpp
+  src/modes/epub_images.cpp
   src/modes/qorel_epub.cpp
 )
 set(QOREL_MODES_TESTS

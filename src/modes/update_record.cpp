@@ -1,12 +1,18 @@
 #include "modes/update_record.h"
 
+#include <openssl/evp.h>
+
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "encoding/lines.h"
 #include "platform/clock.h"
-#include "platform/digest.h"
+#include "platform/hex.h"
 
 namespace qorel {
 namespace {
@@ -19,38 +25,78 @@ std::string_view trim(std::string_view field) {
   return field.substr(first, last - first + 1);
 }
 
-// Lines end with LF or CR LF; a line break after the last line opens no further line.
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const auto end = text.find('\n');
-    if (end == std::string_view::npos) {
-      lines.push_back(text);
-      break;
-    }
-    lines.push_back(text.substr(0, end));
-    text.remove_prefix(end + 1);
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string result;
+  std::size_t start = 0;
+  for (auto found = text.find(from); found != std::string_view::npos;
+       found = text.find(from, start)) {
+    result.append(text.substr(start, found - start));
+    result.append(to);
+    start = found + from.size();
   }
-  return lines;
+  result.append(text.substr(start));
+  return result;
 }
 
 }  // namespace
 
-std::string file_sha256(const fs::path& path) {
+fs::path record_path_for(const fs::path& data_folder, std::string_view book_file_name) {
+  return data_folder / to_path(replace_all(book_file_name, ".txt", ".upd"));
+}
+
+std::string novel_name_for(std::string_view book_file_name) {
+  return replace_all(book_file_name, ".txt", "");
+}
+
+fs::path download_record_path(const fs::path& data_folder, const std::string& title,
+                              const fs::path& book_path) {
+  const std::string file_name = path_string(book_path.filename());
+  // A name without ".txt" can never be updated; it keeps the title's record.
+  if (file_name == fit_file_name(title, ".txt") || file_name.find(".txt") == std::string::npos)
+    return data_folder / to_path(fit_file_name(title, ".upd"));
+  return record_path_for(data_folder, file_name);
+}
+
+running_sha256::running_sha256() : context_(EVP_MD_CTX_new()) {
+  if (!context_ ||
+      EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_sha256(), nullptr) != 1)
+    throw std::runtime_error("SHA-256 unavailable");
+}
+
+running_sha256::~running_sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_)); }
+
+void running_sha256::add(std::string_view bytes) {
+  EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), bytes.data(), bytes.size());
+}
+
+std::string running_sha256::hex(std::string_view more) const {
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> copy(EVP_MD_CTX_new(),
+                                                                     &EVP_MD_CTX_free);
+  if (!copy || EVP_MD_CTX_copy_ex(copy.get(), static_cast<EVP_MD_CTX*>(context_)) != 1)
+    throw std::runtime_error("SHA-256 unavailable");
+  EVP_DigestUpdate(copy.get(), more.data(), more.size());
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest;
+  unsigned int size = 0;
+  EVP_DigestFinal_ex(copy.get(), digest.data(), &size);
+  return hex_digits(digest.data(), size);
+}
+
+std::string file_sha256(const fs::path& path, std::optional<std::uintmax_t> limit) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw file_error("无法读取文件 " + path_string(path));
-
-  sha256_hasher hasher;
+  running_sha256 digest;
   std::array<char, 4096> piece;
-  while (in) {
-    in.read(piece.data(), piece.size());
+  std::uintmax_t left = limit.value_or(UINTMAX_MAX);
+  while (in && left > 0) {
+    in.read(piece.data(),
+            static_cast<std::streamsize>(std::min<std::uintmax_t>(piece.size(), left)));
     const auto got = in.gcount();
     if (got <= 0) break;
-    hasher.update(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+    digest.add(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+    left -= static_cast<std::uintmax_t>(got);
   }
   if (in.bad()) throw file_error("读取文件失败 " + path_string(path));
-
-  return hasher.finish_hex();
+  return digest.hex();
 }
 
 void write_update_record(const fs::path& record_path, const std::string& url,

@@ -2,9 +2,11 @@
 // The update record of a text book: a small file "<title>.upd" in the data folder naming the
 // book page, the last chapter, the encoding and the SHA-256 digest of the book file.
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "platform/files.h"
 
@@ -25,8 +27,38 @@ struct record_error : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// SHA-256 of the file's bytes as 64 lower-case hexadecimal digits (read in 4096-byte pieces).
-std::string file_sha256(const fs::path& path);
+// A book file's update record: the file name with every ".txt" made ".upd", in `data_folder`.
+// This is how the update finds a book's record.
+fs::path record_path_for(const fs::path& data_folder, std::string_view book_file_name);
+// The book's name in messages: the file name with every ".txt" removed.
+std::string novel_name_for(std::string_view book_file_name);
+
+// The record a download writes for the book at `book_path` with this title: "<title>.upd" for a
+// book under its default name "<title>.txt" (or a name without ".txt", which no update takes),
+// else the record the update looks for, named after the book file.
+fs::path download_record_path(const fs::path& data_folder, const std::string& title,
+                              const fs::path& book_path);
+
+// SHA-256 of the file's bytes as 64 lower-case hexadecimal digits (read in 4096-byte pieces);
+// with `limit`, of its first `limit` bytes only.
+std::string file_sha256(const fs::path& path, std::optional<std::uintmax_t> limit = {});
+
+// SHA-256 over bytes fed in order; the digest of what was fed so far, and of that followed by
+// more bytes, can be read at any point without ending it.
+class running_sha256 {
+ public:
+  running_sha256();
+  ~running_sha256();
+  running_sha256(const running_sha256&) = delete;
+  running_sha256& operator=(const running_sha256&) = delete;
+
+  void add(std::string_view bytes);
+  // 64 lower-case hexadecimal digits over everything added, then `more`.
+  std::string hex(std::string_view more = {}) const;
+
+ private:
+  void* context_;  // EVP_MD_CTX
+};
 
 // Writes the five lines (time, url, last chapter id or "None", encoding, digest of `book_path`)
 // with the platform's line break, replacing the record through a temporary file.

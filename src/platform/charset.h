@@ -9,11 +9,14 @@
 namespace qorel {
 
 // `bytes` in `charset` (any name the platform knows) as UTF-8. Empty or unknown charset: the
-// bytes are taken as UTF-8 with invalid sequences replaced by U+FFFD.
+// bytes are taken as UTF-8 with invalid sequences replaced by U+FFFD. The result is always
+// valid UTF-8.
 std::string decode_to_utf8(std::string_view bytes, std::string_view charset);
 
-// `text` with invalid UTF-8 sequences replaced by U+FFFD.
-std::string sanitize_utf8(std::string_view text);
+// A charset name as a reply declares it, reduced to the name itself: lower case, without
+// quotes, blanks and anything after the first "/", "," or ";" (so "UTF-8//IGNORE", "UTF8//" and
+// "UTF-8," all read "utf-8" or "utf8", and no converter option reaches the platform).
+std::string charset_label(std::string_view declared);
 
 // Bytes that are not text in the system's default encoding; what() says which encoding.
 struct undecodable_text : std::runtime_error {

@@ -5,80 +5,32 @@
 #include <cstring>
 #include <string>
 
+#include "encoding/utf8.h"
 #include "platform/charset.h"
 
 namespace qorel {
 namespace {
 
-// Length of the valid UTF-8 sequence at `s[i]`, or 0 when it is not valid.
-std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  if (b < 0x80) return 1;
-  std::size_t len;
-  unsigned min;
-  if ((b & 0xe0) == 0xc0) {
-    len = 2;
-    min = 0x80;
-  } else if ((b & 0xf0) == 0xe0) {
-    len = 3;
-    min = 0x800;
-  } else if ((b & 0xf8) == 0xf0) {
-    len = 4;
-    min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  unsigned cp = b & (0xff >> (len + 1));
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xc0) != 0x80) return 0;
-    cp = (cp << 6) | (c & 0x3f);
-  }
-  if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return 0;
-  return len;
-}
-
-bool is_utf8_name(std::string_view name) {
-  std::string lower;
-  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower.empty() || lower == "utf-8" || lower == "utf8";
+bool is_utf8_label(std::string_view label) {
+  return label.empty() || label == "utf-8" || label == "utf8";
 }
 
 }  // namespace
 
-std::string sanitize_utf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t len = utf8_sequence_length(text, i);
-    if (len == 0) {
-      out += "\xef\xbf\xbd";
-      ++i;
-    } else {
-      out.append(text.substr(i, len));
-      i += len;
-    }
-  }
-  return out;
-}
-
 std::string system_text_to_utf8(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t len = utf8_sequence_length(bytes, i);
-    if (len == 0)
+  utf8::for_each_step(bytes, [](const utf8::step& s, std::size_t i) {
+    if (!s.valid)
       throw undecodable_text("内容不是系统默认编码（UTF-8）的有效文本：第" + std::to_string(i + 1) +
                              "个字节无效");
-    i += len;
-  }
+  });
   return std::string(bytes);
 }
 
 std::string decode_to_utf8(std::string_view bytes, std::string_view charset) {
-  if (is_utf8_name(charset)) return sanitize_utf8(bytes);
-  const std::string name(charset);
+  const std::string name = charset_label(charset);
+  if (is_utf8_label(name)) return utf8::sanitize(bytes);
   iconv_t cd = iconv_open("UTF-8", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return sanitize_utf8(bytes);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return utf8::sanitize(bytes);
   std::string out;
   out.resize(bytes.size() * 4 + 16);
   char* in_ptr = const_cast<char*>(bytes.data());
@@ -109,7 +61,8 @@ std::string decode_to_utf8(std::string_view bytes, std::string_view charset) {
   }
   out.resize(static_cast<std::size_t>(out_ptr - out.data()));
   iconv_close(cd);
-  return out;
+  // Converters pass some input through unchecked (code points above U+10FFFF among them).
+  return utf8::sanitize(out);
 }
 
 }  // namespace qorel

@@ -4,6 +4,7 @@
 #include <climits>
 #include <string>
 
+#include "encoding/utf8.h"
 #include "platform/charset.h"
 
 namespace qorel {
@@ -11,8 +12,7 @@ namespace {
 
 // Code page of a charset name, 0 when Windows has none of that name.
 UINT code_page_of(std::string_view charset) {
-  std::string lower;
-  for (char c : charset) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = charset_label(charset);
   struct entry {
     const char* name;
     UINT page;
@@ -30,19 +30,6 @@ UINT code_page_of(std::string_view charset) {
 }
 
 }  // namespace
-
-std::string sanitize_utf8(std::string_view text) {
-  const int wide_size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                      wide_size);
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, out.data(), size, nullptr, nullptr);
-  return out;
-}
 
 std::string system_text_to_utf8(std::string_view bytes) {
   if (bytes.empty()) return {};
@@ -64,7 +51,7 @@ std::string system_text_to_utf8(std::string_view bytes) {
 
 std::string decode_to_utf8(std::string_view bytes, std::string_view charset) {
   const UINT page = code_page_of(charset);
-  if (page == 0) return sanitize_utf8(bytes);
+  if (page == 0) return utf8::sanitize(bytes);
   std::wstring wide;
   if (page == 1200 || page == 1201) {
     // UTF-16 is no code page MultiByteToWideChar converts from: take the units directly.

@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <cstdlib>
+
 #include "platform/progress.h"
 
 namespace qorel {
@@ -10,6 +12,7 @@ namespace {
 console_device* installed = nullptr;
 
 std::string with_colour(std::string_view text, colour c) {
+  if (!console().wants_colour()) return strip_control(text);
   std::string out(sgr_start(c));
   out += strip_control(text);
   out += sgr_reset;
@@ -26,6 +29,11 @@ void write_above_bar(const std::string& bytes) {
 
 console_device& console() { return installed ? *installed : standard_console(); }
 void set_console(console_device* device) { installed = device; }
+
+bool colour_allowed_by_environment() {
+  const char* no_colour = std::getenv("NO_COLOR");
+  return !(no_colour && *no_colour);
+}
 
 std::string_view sgr_start(colour c) {
   switch (c) {

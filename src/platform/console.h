@@ -3,12 +3,14 @@
 //
 // Messages are written in one of four colours (plain, red for failures, yellow for warnings and
 // notices, green for passed checks) as ANSI SGR codes: colour, then bright, then the text, and
-// the reset code after every message, plain ones included. Text from the network is printed
-// without terminal control characters (see `strip_control`).
+// the reset code after every message, plain ones included. The codes are left out where the
+// device wants no colour: standard output that is no terminal, or NO_COLOR set (no-color.org). Text
+// from the network is printed without terminal control characters (see `strip_control`).
 //
 // The default console is the process's standard input and output; tests install a scripted one
 // with `set_console` (see tests/scripted_console.h).
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,9 +19,8 @@
 namespace qorel {
 
 // Thrown by `read_line` when standard input has ended. `main` ends the program with status 0.
-struct input_ended : std::runtime_error {
-  input_ended() : std::runtime_error("input ended") {}
-};
+// No `std::exception`, so that no handler of failures takes it for one.
+struct input_ended {};
 
 enum class colour { plain, red, yellow, green };
 
@@ -36,11 +37,20 @@ class console_device {
   virtual void clear_stdin() = 0;
   // True when output goes to a terminal that can show a redrawn progress bar.
   virtual bool is_terminal() const = 0;
+  // True when messages carry their colour codes.
+  virtual bool wants_colour() const { return true; }
+  // The width of the terminal in columns, asked anew on each call (the window may be resized);
+  // 0 when unknown.
+  virtual std::size_t columns() const { return 0; }
 };
 
 console_device& console();
 // Installs another device (tests); nullptr restores the standard one.
 void set_console(console_device* device);
+
+// False when the environment asks for output without colour (NO_COLOR set and not empty). For
+// the standard devices' `wants_colour`.
+bool colour_allowed_by_environment();
 
 // Prepares the terminal (UTF-8, colour codes on Windows). Called once at start-up.
 void init_console();

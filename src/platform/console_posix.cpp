@@ -1,4 +1,5 @@
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -56,6 +57,14 @@ class posix_console final : public console_device {
   }
 
   bool is_terminal() const override { return isatty(STDOUT_FILENO) != 0; }
+
+  bool wants_colour() const override { return is_terminal() && colour_allowed_by_environment(); }
+
+  std::size_t columns() const override {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+  }
 
  private:
   std::optional<std::string> take_line() {

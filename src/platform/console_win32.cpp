@@ -203,6 +203,18 @@ class win32_console final : public console_device {
 
   std::wstring pending_;
   byte_input* bytes_ = nullptr;
+  // A console window (a character device with a console mode); a pipe or file gets plain text.
+  bool wants_colour() const override {
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    return GetFileType(output) == FILE_TYPE_CHAR && is_terminal() &&
+           colour_allowed_by_environment();
+  }
+
+  std::size_t columns() const override {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 0;
+    return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+  }
 };
 
 }  // namespace

@@ -18,6 +18,8 @@ struct dialog_unavailable : std::runtime_error {
 class dialog_device {
  public:
   virtual ~dialog_device() = default;
+  // False where the pickers ask at the console instead (no desktop).
+  virtual bool opens_window() const { return true; }
   // An existing folder, or nothing when cancelled.
   virtual std::optional<std::string> pick_folder() = 0;
   // A file path, or nothing when cancelled. `extension` is ".txt" or ".epub" and is added when

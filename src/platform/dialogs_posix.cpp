@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console_pickers.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 
@@ -105,6 +105,8 @@ std::string apple_quote(const std::string& text) {
 
 class posix_dialogs final : public dialog_device {
  public:
+  bool opens_window() const override { return desktop_toolkit() != toolkit::none; }
+
   std::optional<std::string> pick_folder() override {
     run_result r;
     switch (desktop_toolkit()) {
@@ -117,16 +119,8 @@ class posix_dialogs final : public dialog_device {
       case toolkit::osascript:
         r = run({"osascript", "-e", "POSIX path of (choose folder)"});
         break;
-      case toolkit::none: {
-        const std::string answer = read_line("请输入保存文件夹的路径（直接按Enter取消）：\n");
-        if (answer.empty()) return std::nullopt;
-        std::error_code error;
-        if (!fs::is_directory(to_path(answer), error)) {
-          print_yellow("文件夹不存在：" + answer);
-          return std::nullopt;
-        }
-        return answer;
-      }
+      case toolkit::none:
+        return ask_folder_at_console();
     }
     if (r.status != 0 || r.output.empty()) return std::nullopt;
     return r.output;
@@ -151,9 +145,7 @@ class posix_dialogs final : public dialog_device {
                      apple_quote(initial_name + extension) + ")"});
         break;
       case toolkit::none:
-        r.output = read_line("请输入保存文件的路径（直接按Enter取消）：\n");
-        r.status = 0;
-        break;
+        return ask_save_file_at_console(extension, initial_name);
     }
     if (r.status != 0 || r.output.empty()) return std::nullopt;
     std::string path = r.output;

@@ -4,50 +4,136 @@
 #include <windows.h>
 #endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <system_error>
 
 namespace qorel {
 namespace {
 
-std::string describe(const fs::path& path, const std::string& what) {
-  return what + "：" + path_string(path);
+file_doorway*& current_doorway() {
+  static file_doorway real;
+  static file_doorway* current = &real;
+  return current;
+}
+
+// Every temporary file the program makes ends in this marker and 16 hexadecimal digits, so
+// that a later run can tell its own leftovers from the user's files.
+constexpr std::string_view temporary_marker = ".qorel-tmp-";
+constexpr std::size_t temporary_digits = 16;
+
+bool is_hex_run(std::string_view text, std::size_t size) {
+  if (text.size() != size) return false;
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+bool is_digit_run(std::string_view text) {
+  if (text.empty() || text.size() > 10) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+std::size_t character_boundary_at_most(std::string_view text, std::size_t size);
+
+// The part of a target's name that its temporary names begin with: the marker and its digits
+// must fit beside a name that already has the longest length allowed.
+std::string temporary_stem(const fs::path& target) {
+  const std::string name = path_string(target.filename());
+  const std::size_t room = max_file_name_bytes - temporary_marker.size() - temporary_digits;
+  return name.substr(0, character_boundary_at_most(name, room));
+}
+
+// Whether `name` is a temporary file that this program, now or in an earlier version, made for
+// the target `target_name`: its temporary stem, the marker and 16 hex digits; or the whole
+// name, ".tmp-" and digits (safe replace); or the whole name, "." and 16 hex digits ".part"
+// (EPUB writer).
+bool is_own_temporary(std::string_view name, std::string_view stem, std::string_view target_name) {
+  if (name.starts_with(stem) && name.substr(stem.size()).starts_with(temporary_marker))
+    return is_hex_run(name.substr(stem.size() + temporary_marker.size()), temporary_digits);
+  if (!name.starts_with(target_name)) return false;
+  const std::string_view rest = name.substr(target_name.size());
+  if (rest.starts_with(".tmp-")) return is_digit_run(rest.substr(5));
+  return rest.size() == 22 && rest.front() == '.' && rest.ends_with(".part") &&
+         is_hex_run(rest.substr(1, temporary_digits), temporary_digits);
+}
+
+// Removes the temporary files that killed runs left for `target`: nothing else ever removes
+// them, and each can be as large as a whole book.
+void sweep_stale_temporaries(const fs::path& target) {
+  const std::string stem = temporary_stem(target);
+  const std::string target_name = path_string(target.filename());
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = path_string(it->path().filename());
+    std::error_code ignored;
+    if (is_own_temporary(name, stem, target_name) && it->is_regular_file(ignored))
+      fs::remove(it->path(), ignored);
+  }
+}
+
+std::size_t character_boundary_at_most(std::string_view text, std::size_t size) {
+  if (size >= text.size()) return text.size();
+  while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+  return size;
 }
 
 fs::path temporary_beside(const fs::path& target) {
+  static std::mutex guard;
   static std::mt19937_64 random{std::random_device{}()};
-  fs::path temp = target;
-  temp += ".tmp-" + std::to_string(random() % 1000000000);
-  return temp;
+  unsigned long long value = 0;
+  {
+    const std::lock_guard lock(guard);
+    value = random();
+  }
+  char digits[temporary_digits + 1];
+  std::snprintf(digits, sizeof digits, "%016llx", value);
+  return target.parent_path() /
+         to_path(temporary_stem(target) + std::string(temporary_marker) + digits);
 }
 
-// Writes through a temporary file beside `path` and renames it over `path`.
+void remove_quietly(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+// Temporary file, flush, rename, folder flush: a crash or power cut leaves the old file or the
+// new one, never a torn one.
 void replace_file(const fs::path& path, std::string_view bytes) {
+  sweep_stale_temporaries(path);
   const fs::path temp = temporary_beside(path);
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) throw file_error(describe(path, "无法写入文件"));
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ignored;
-      fs::remove(temp, ignored);
-      throw file_error(describe(path, "写入文件失败"));
-    }
+  try {
+    files().write(temp, bytes, false);
+    files().flush(temp);
+    files().rename(temp, path);
+  } catch (...) {
+    remove_quietly(temp);
+    throw;
   }
-  std::error_code error;
-  fs::rename(temp, path, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    throw file_error(describe(path, "无法替换文件") + "（" + error.message() + "）");
-  }
+  files().flush_folder(path.parent_path());
 }
 
 }  // namespace
+
+file_doorway& files() { return *current_doorway(); }
+
+file_doorway_scope::file_doorway_scope(file_doorway& doorway) : previous_(current_doorway()) {
+  current_doorway() = &doorway;
+}
+
+file_doorway_scope::~file_doorway_scope() { current_doorway() = previous_; }
+
+void file_doorway::truncate(const fs::path& path, std::uintmax_t size) {
+  std::error_code error;
+  fs::resize_file(path, size, error);
+  if (error) throw file_error("无法恢复文件原来的长度：" + path_string(path));
+}
 
 fs::path to_path(std::string_view utf8) {
   return fs::path(std::u8string(utf8.begin(), utf8.end()));
@@ -60,9 +146,9 @@ std::string path_string(const fs::path& path) {
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw file_error(describe(path, "无法读取文件"));
+  if (!in) throw file_error("无法读取文件：" + path_string(path));
   std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw file_error(describe(path, "读取文件失败"));
+  if (in.bad()) throw file_error("读取文件失败：" + path_string(path));
   return bytes;
 }
 
@@ -83,11 +169,44 @@ void write_text(const fs::path& path, std::string_view text) {
 }
 
 void append_bytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  if (!out) throw file_error(describe(path, "无法打开文件追加内容"));
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.flush();
-  if (!out) throw file_error(describe(path, "追加内容失败"));
+  std::error_code error;
+  const std::uintmax_t size_before = fs::file_size(path, error);
+  try {
+    files().write(path, bytes, true);
+    if (!bytes.empty()) files().flush(path);
+  } catch (const file_error&) {
+    // A torn chapter at the end would be taken for part of the book by the next update.
+    if (!error) {
+      try {
+        files().truncate(path, size_before);
+      } catch (const file_error&) {
+        // The caller's message names the first failure; its recovery record covers the rest.
+      }
+    }
+    throw;
+  }
+}
+
+void check_writable(const fs::path& path) {
+  if (path_string(path.filename()).size() > max_file_name_bytes)
+    throw file_error("无法写入文件：" + path_string(path) + "（文件名过长）");
+  const fs::path probe = temporary_beside(path);
+  try {
+    files().write(probe, "", false);
+  } catch (...) {
+    remove_quietly(probe);
+    throw;
+  }
+  remove_quietly(probe);
+}
+
+std::string fit_file_name(std::string_view stem, std::string_view extension) {
+  if (stem.size() + extension.size() <= max_file_name_bytes)
+    return std::string(stem) + std::string(extension);
+  constexpr std::string_view cut_mark = "\xE2\x80\xA6";  // …
+  const std::size_t room = max_file_name_bytes - extension.size() - cut_mark.size();
+  return std::string(stem.substr(0, character_boundary_at_most(stem, room))) +
+         std::string(cut_mark) + std::string(extension);
 }
 
 fs::path home_folder() {

@@ -2,7 +2,9 @@
 // Files as the program writes them. Paths inside the program are UTF-8 strings; `to_path`
 // and `path_string` convert at the boundary (Windows needs wide paths).
 
+#include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -13,24 +15,73 @@ namespace fs = std::filesystem;
 fs::path to_path(std::string_view utf8);
 std::string path_string(const fs::path& path);
 
-// Thrown when a file cannot be read or written; what() names the file and the cause.
+// Thrown when a file cannot be read or written; what() names the file and the cause (the
+// operating system's reason, in Chinese where the program knows one).
 struct file_error : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+
+// The operating system's file operations that every write of the program goes through. The
+// methods are the real ones; a test derives from it, overrides one step to fail, and puts the
+// double in place with `file_doorway_scope`. Each throws `file_error`.
+class file_doorway {
+ public:
+  virtual ~file_doorway() = default;
+  // Creates or empties `path` and writes `bytes`; with `append`, adds them at its end instead.
+  // A failure may leave part of `bytes` written.
+  virtual void write(const fs::path& path, std::string_view bytes, bool append);
+  // Makes the file's contents durable on disk (fsync, FlushFileBuffers).
+  virtual void flush(const fs::path& path);
+  // Makes the folder's entries durable where the platform allows; elsewhere nothing.
+  virtual void flush_folder(const fs::path& folder);
+  // Replaces `to` by `from` in one step.
+  virtual void rename(const fs::path& from, const fs::path& to);
+  // Cuts the file back to `size` bytes.
+  virtual void truncate(const fs::path& path, std::uintmax_t size);
+};
+
+// The doorway in use: the real one unless a `file_doorway_scope` is alive.
+file_doorway& files();
+
+// Puts `doorway` in place of the current one for the scope's lifetime.
+class file_doorway_scope {
+ public:
+  explicit file_doorway_scope(file_doorway& doorway);
+  ~file_doorway_scope();
+  file_doorway_scope(const file_doorway_scope&) = delete;
+  file_doorway_scope& operator=(const file_doorway_scope&) = delete;
+
+ private:
+  file_doorway* previous_;
 };
 
 // Whole file as bytes.
 std::string read_file(const fs::path& path);
 
-// Books: bytes written unchanged (LF stays LF on every platform). Replaces `path` through a
-// temporary file beside it and a rename, so a crash never leaves half a file.
+// Books: bytes written unchanged (LF stays LF on every platform). Replaces `path` safely: the
+// bytes go to a temporary file beside it, which is flushed to disk and renamed over `path`, and
+// the folder is flushed. On failure the old file is intact and the temporary file is gone;
+// temporary files that an earlier, killed run left for the same target are removed first.
 void write_bytes(const fs::path& path, std::string_view bytes);
 
 // The data folder's small files: text whose "\n" becomes the platform's line break (CR LF on
-// Windows). Replaced through a temporary file and a rename like `write_bytes`.
+// Windows). Replaced safely like `write_bytes`.
 void write_text(const fs::path& path, std::string_view text);
 
-// Appends bytes to an existing file.
+// Appends bytes to an existing file and flushes them to disk. When the write fails, the file is
+// cut back to its size before the call, so it never ends in a torn piece.
 void append_bytes(const fs::path& path, std::string_view bytes);
+
+// Fails with `file_error` (naming the cause) when `path` could not be written now: its folder is
+// missing or read-only, or its name is too long. Leaves nothing behind.
+void check_writable(const fs::path& path);
+
+// The longest file name, in UTF-8 bytes, that common file systems accept.
+inline constexpr std::size_t max_file_name_bytes = 255;
+
+// `stem` + `extension` as a file name of at most `max_file_name_bytes`: a longer stem is cut on
+// a character boundary and ends in "…" to show the cut; the extension stays whole.
+std::string fit_file_name(std::string_view stem, std::string_view extension = {});
 
 // The user's home folder.
 fs::path home_folder();

@@ -3,15 +3,12 @@
 // the program (a prompt, a pause, an HTTP transfer); the wait then throws `user_interrupt`, so the
 // interrupt takes effect at once and reaches the innermost operation that handles it.
 
-#include <stdexcept>
-
 namespace qorel {
 
 // Thrown from whatever was waiting when Ctrl+C arrived. Handled only where the program's
-// behaviour says so; elsewhere it reaches `main`, which ends the process.
-struct user_interrupt : std::runtime_error {
-  user_interrupt() : std::runtime_error("") {}
-};
+// behaviour says so; elsewhere it reaches `main`, which ends the process. No `std::exception`,
+// so that no handler of failures takes it for one.
+struct user_interrupt {};
 
 // Installs the Ctrl+C handler. Called once at start-up, before the first prompt.
 void install_interrupt_handler();

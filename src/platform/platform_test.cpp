@@ -8,11 +8,13 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/charset.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/interrupt.h"
+#include "platform/progress.h"
 #include "scratch_folder.h"
 #include "scripted_console.h"
 
@@ -86,6 +88,21 @@ TEST(HttpGet, DecodesTextByTheDeclaredCharset) {
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.charset, "gbk");
   EXPECT_EQ(reply.text(), "中文");
+}
+
+TEST(Charset, SpellingsOfUtf8AreCleanedLikeUtf8) {
+  // F4 90 80 80 would be U+110000, past the last code point.
+  const std::string bytes =
+      "a\xF4\x90\x80\x80"
+      "b\xFF"
+      "c";
+  const std::string expected =
+      "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+      "b\xEF\xBF\xBD"
+      "c";
+  for (const char* charset : {"utf-8", "UTF-8,", "UTF8//", "UTF-8//IGNORE", "\"utf-8\"", " Utf8 ;"})
+    EXPECT_EQ(decode_to_utf8(bytes, charset), expected) << charset;
+  EXPECT_EQ(decode_to_utf8("\xd6\xd0\xce\xc4", "GBK//TRANSLIT"), "中文");
 }
 
 TEST(HttpGet, RefusesBodiesOverTheBound) {
@@ -172,6 +189,67 @@ TEST(Console, EndOfInputEndsAPromptInsteadOfSpinning) {
   screen.answer("1");
   EXPECT_EQ(read_line("? "), "1");
   EXPECT_THROW(read_line("? "), input_ended);
+}
+
+// A terminal of a given width that records what is written to it.
+class recording_terminal final : public console_device {
+ public:
+  recording_terminal(bool colour, std::size_t columns) : colour_(colour), columns_(columns) {
+    set_console(this);
+  }
+  ~recording_terminal() override { set_console(nullptr); }
+  std::string read_line() override { throw input_ended(); }
+  void write(std::string_view bytes) override { output += bytes; }
+  void clear_screen() override {}
+  void clear_stdin() override {}
+  bool is_terminal() const override { return true; }
+  bool wants_colour() const override { return colour_; }
+  std::size_t columns() const override { return columns_; }
+
+  std::string output;
+  bool colour_;
+  std::size_t columns_;
+};
+
+TEST(Console, LeavesColourCodesOutWhereTheDeviceWantsNone) {
+  recording_terminal plain(false, 80);
+  print_red("失败");
+  print_yellow("警告\x1b[2J");
+  EXPECT_EQ(plain.output, "失败\n警告[2J\n");
+}
+
+TEST(ProgressBar, FitsTheWidthItIsGiven) {
+  EXPECT_EQ(display_width("下载进度: 5%"), 12u);
+  EXPECT_EQ(display_width("█ab"), 3u);
+  struct case_row {
+    std::size_t columns;
+    bool has_bar;
+  };
+  for (const case_row& row :
+       std::vector<case_row>{{80, true}, {40, true}, {25, false}, {8, false}}) {
+    const std::string line = progress_line("下载进度", 1234, 3000, row.columns);
+    EXPECT_TRUE(line.starts_with("下载进度: 41%")) << line;
+    EXPECT_TRUE(line.ends_with("1234/3000")) << line;
+    EXPECT_EQ(line.find("█") != std::string::npos, row.has_bar) << row.columns << ": " << line;
+    if (row.columns > 25) EXPECT_LT(display_width(line), row.columns) << line;
+  }
+  // Width unknown: the usual 30 cells.
+  EXPECT_EQ(display_width(progress_line("更新进度", 0, 10, 0)), 12u + 1 + 30 + 2 + 4);
+}
+
+TEST(ProgressBar, ClearsEveryRowOfTheOldLineWhenTheWindowNarrows) {
+  recording_terminal screen(true, 80);
+  {
+    progress_bar bar("下载进度", 10);
+    screen.columns_ = 30;  // the 49-column line now wraps onto two rows
+    screen.output.clear();
+    bar.advance();
+    EXPECT_TRUE(screen.output.starts_with("\r\x1b[1A\x1b[J")) << screen.output;
+    EXPECT_LT(display_width(screen.output.substr(screen.output.rfind('\x1b') + 3)), 30u);
+    screen.output.clear();
+    bar.advance();  // same width: one row to clear
+    EXPECT_TRUE(screen.output.starts_with("\r\x1b[2K")) << screen.output;
+  }
 }
 
 }  // namespace

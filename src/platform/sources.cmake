@@ -1,8 +1,10 @@
 # Sources of src/platform, listed explicitly: the portable parts, then one part per platform.
 set(QOREL_PLATFORM_SOURCES
   src/platform/arguments.cpp
+  src/platform/charset.cpp
   src/platform/clock.cpp
   src/platform/console.cpp
+  src/platform/console_pickers.cpp
   src/platform/files.cpp
   src/platform/http.cpp
   src/platform/progress.cpp
@@ -13,7 +15,9 @@ if(WIN32)
     src/platform/console_win32.cpp
     src/platform/digest_win32.cpp
     src/platform/dialogs_win32.cpp
+    src/platform/files_win32.cpp
     src/platform/interrupt_win32.cpp
+    src/platform/sha1_win32.cpp
   )
 else()
   list(APPEND QOREL_PLATFORM_SOURCES
@@ -21,11 +25,15 @@ else()
     src/platform/console_posix.cpp
     src/platform/digest_posix.cpp
     src/platform/dialogs_posix.cpp
+    src/platform/files_posix.cpp
     src/platform/interrupt_posix.cpp
+    src/platform/sha1_posix.cpp
   )
 endif()
 set(QOREL_PLATFORM_TESTS
   src/platform/digest_test.cpp
   src/platform/executable_folder_test.cpp
+  src/platform/console_pickers_test.cpp
   src/platform/platform_test.cpp
+  src/platform/sha1_test.cpp
 )

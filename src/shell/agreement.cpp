@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "encoding/lines.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -15,28 +16,10 @@ namespace {
 
 constexpr std::string_view press_enter = "按Enter键继续...";
 
-// Lines separated by LF, CR LF or CR.
-std::vector<std::string> split_lines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(std::move(line));
-      line.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line.push_back(c);
-    }
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
-  return lines;
-}
-
 // The 1-based line `n`, or nothing when the text is shorter.
-std::optional<std::string> line_at(const std::vector<std::string>& lines, std::size_t n) {
+std::optional<std::string> line_at(const std::vector<std::string_view>& lines, std::size_t n) {
   if (lines.size() < n) return std::nullopt;
-  return lines[n - 1];
+  return std::string(lines[n - 1]);
 }
 
 struct agreement_documents {
@@ -143,12 +126,13 @@ void check_eula() {
     agree_eula();
     return;
   }
-  std::vector<std::string> record;
+  std::string record_text;
   try {
-    record = split_lines(read_file(record_path));
+    record_text = read_file(record_path);
   } catch (const file_error&) {
     // An unreadable record holds no acceptance.
   }
+  const std::vector<std::string_view> record = split_lines(record_text);
   // A record too short to hold the flag, or an acceptance without its date, counts as none.
   const std::optional<std::string> flag = line_at(record, 4);
   const std::optional<std::string> accepted_date = line_at(record, 6);

@@ -1,6 +1,7 @@
 #include "shell/answers.h"
 
 #include "platform/console.h"
+#include "site/text_helpers.h"
 
 namespace qorel {
 
@@ -10,14 +11,6 @@ std::string ascii_lower(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
-}
-
-bool is_decimal_digits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
 }
 
 std::optional<std::size_t> numbered_choice(std::string_view answer, std::size_t count) {

@@ -12,9 +12,6 @@ namespace qorel {
 // after lower-casing, and no other character lowers to one of them.
 std::string ascii_lower(std::string_view text);
 
-// A non-empty text of the ASCII digits 0-9 only.
-bool is_decimal_digits(std::string_view text);
-
 // The position 1..`count` that `answer` names, or nothing for any other answer (0, a number
 // beyond `count`, blanks, signs, other characters).
 std::optional<std::size_t> numbered_choice(std::string_view answer, std::size_t count);

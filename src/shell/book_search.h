@@ -3,7 +3,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace qorel {
 
@@ -11,8 +10,5 @@ namespace qorel {
 // nothing when the user pressed Ctrl+C (at a prompt or while the site answers). A failed request
 // or an unreadable reply is reported and the keyword asked again.
 std::optional<std::string> search();
-
-// `text` percent-encoded as a query value: every byte except A-Z a-z 0-9 - . _ ~ as "%XX".
-std::string percent_encode(std::string_view text);
 
 }  // namespace qorel

@@ -10,8 +10,16 @@
 #include "shell/parameter_dialog.h"
 #include "shell/release_check.h"
 #include "shell/run_state.h"
+#include "site/endpoints.h"
+#include "store/chapter_store.h"
 
 namespace qorel {
+
+namespace {
+std::string start_note;
+}  // namespace
+
+void set_start_note(std::string note) { start_note = std::move(note); }
 
 void after_operation() {
   if (state().return_info) {
@@ -34,13 +42,22 @@ int run_program() {
     state() = run_state{};
     std::error_code error;
     fs::create_directories(process().data_path, error);
+    const scoped_chapter_store_folder store(process().data_path / "chapters");
+    tidy_chapter_store(chapter_store_folder(), fs::file_time_type::clock::now());
     init_console();
     install_interrupt_handler();
 
+    if (has_placeholder_endpoint(settings()))
+      print_yellow(
+          "提示：此程序构建时没有设置网站地址，仍在使用以 .example "
+          "结尾的占位地址，无法连接小说网站。"
+          "想先离线试用，请在源代码目录运行 make demo（自带示例书籍的演示站点）；"
+          "正式使用请在构建时设置 QOREL_SITE_ORIGIN 等地址（见 README）。");
     check_eula();
     clear_screen();
     check_update(std::string(version));
     clear_screen();
+    if (!start_note.empty()) print_yellow(start_note);
     for (;;) {
       start();
       after_operation();

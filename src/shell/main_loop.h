@@ -1,7 +1,13 @@
 #pragma once
 // Start-up and the main loop of the program.
 
+#include <string>
+
 namespace qorel {
+
+// A note printed once after the start-up screens have been cleared, above the first menu (the
+// demo says there where its folders are). Nothing when empty.
+void set_start_note(std::string note);
 
 // Runs the program until it ends and returns the exit status. The endpoint settings must be
 // set before.

@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/dialogs.h"
 #include "platform/http.h"
+#include "platform/interrupt.h"
 #include "shell/run_state.h"
 #include "shell/version_order.h"
 #include "site/endpoints.h"
@@ -21,6 +22,11 @@ bool contains(std::string_view text, std::string_view part) {
 }
 
 void wait_for_enter() { read_line(std::string(press_enter) + "\n"); }
+
+void report_failed_check() {
+  print(":(  检查更新失败...");
+  wait_for_enter();
+}
 
 // The steps after the test-version gate; every failure escapes to `check_update`.
 void ask_release_endpoint(const std::string& now_version) {
@@ -98,12 +104,11 @@ void check_update(const std::string& now_version) {
   }
   try {
     ask_release_endpoint(now_version);
-  } catch (const input_ended&) {
-    throw;
+  } catch (const user_interrupt&) {
+    // Ctrl+C while asking counts as a failed check, as every other failure.
+    report_failed_check();
   } catch (const std::exception&) {
-    // Ctrl+C (user_interrupt) while asking counts as a failed check, as every other failure.
-    print(":(  检查更新失败...");
-    wait_for_enter();
+    report_failed_check();
   }
 }
 

@@ -2,47 +2,16 @@
 
 #include <vector>
 
+#include "encoding/utf8.h"
+
 namespace qorel {
 
-std::u32string code_points(std::string_view utf8) {
+std::u32string code_points(std::string_view text) {
   std::u32string out;
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    std::size_t length = 0;
-    char32_t value = 0;
-    if (lead < 0x80) {
-      length = 1;
-      value = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      value = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      value = lead & 0x07;
-    }
-    bool valid = length > 0 && i + length <= utf8.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(utf8[i + k]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      value = (value << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values beyond Unicode are not valid sequences.
-    if (valid && ((length == 3 && value < 0x800) || (length == 4 && value < 0x10000) ||
-                  (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF))
-      valid = false;
-    if (!valid) {
-      // Kept apart from every real character, as a lone byte is.
-      out.push_back(0xDC00 + lead);
-      ++i;
-      continue;
-    }
-    out.push_back(value);
-    i += length;
-  }
+  utf8::for_each_step(text, [&](const utf8::step& s, std::size_t) {
+    // A bad byte is kept apart from every real character, as a lone byte is.
+    out.push_back(s.valid ? s.code_point : 0xDC00 + s.code_point);
+  });
   return out;
 }
 

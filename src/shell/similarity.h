@@ -9,7 +9,7 @@ namespace qorel {
 
 // The code points of UTF-8 text. A byte that does not start a valid sequence counts as one
 // character of its own, so that every typed byte weighs in the ratio.
-std::u32string code_points(std::string_view utf8);
+std::u32string code_points(std::string_view text);
 
 // The number of matching characters: the longest common block (earliest in `a`, then earliest in
 // `b`), plus the matches left of it and right of it, found the same way.

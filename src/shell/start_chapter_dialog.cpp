@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "shell/answers.h"
 #include "shell/run_state.h"
+#include "site/text_helpers.h"
 
 namespace qorel {
 

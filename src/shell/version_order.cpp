@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/answers.h"
+#include "site/text_helpers.h"
 
 namespace qorel {
 namespace {

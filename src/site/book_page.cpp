@@ -119,17 +119,32 @@ std::string cover_address(const std::optional<std::string>& structured_data) {
 
 }  // namespace
 
-book_page parse_book_page(std::string_view html, book_form form, info_line info) {
+book_page parse_book_page(std::string_view html, book_form form, info_line info,
+                          const page_hooks& hooks) {
   page_reader reader;
   parse_html(html, reader);
+  const auto step = [&hooks](page_step done) {
+    if (hooks.on_step) hooks.on_step(done);
+  };
 
   book_page page;
-  page.title = rename(require(reader.title, "标题"));
-  if (info == info_line::required) page.info = require(reader.info, "小说信息");
+  page.title = require(reader.title, "标题");
+  step(page_step::title);
+  page.title = rename(page.title);
+  step(page_step::title_renamed);
+  if (info == info_line::required) {
+    page.info = require(reader.info, "小说信息");
+    step(page_step::info);
+  }
   page.intro = require(reader.intro, "简介");
-  if (info == info_line::required) page.content = text_preamble(page.title, page.info, page.intro);
+  step(page_step::intro);
+  if (info == info_line::required) {
+    page.content = text_preamble(page.title, page.info, page.intro);
+    step(page_step::preamble);
+  }
   page.chapters.assign(std::make_move_iterator(reader.chapters.begin()),
                        std::make_move_iterator(reader.chapters.end()));
+  step(page_step::chapters);
   if (form == book_form::epub) {
     page.author_name = require(reader.author, "作者");
     page.img_url = cover_address(reader.structured_data);
@@ -144,15 +159,30 @@ book_page parse_book_page(std::string_view html, book_form form, info_line info)
 }
 
 book_page get_qorel(const std::string& url, const std::optional<std::string>& user_agent,
-                    book_form form, info_line info) {
+                    book_form form, info_line info, const page_hooks& hooks) {
   http_options options;
   options.timeout = std::chrono::seconds(20);
   options.user_agent = user_agent;
   options.bypass_proxy = true;
   http_reply reply = http_get(url, options);
-  book_page page = parse_book_page(reply.text(), form, info);
+  book_page page = parse_book_page(reply.text(), form, info, hooks);
   page.headers.user_agent = user_agent;
   return page;
+}
+
+std::optional<failed_page_request> request_page(const std::function<void()>& request,
+                                                connection_failure other) {
+  try {
+    request();
+  } catch (const http_timeout& failure) {
+    return failed_page_request{page_failure::timeout, failure.what()};
+  } catch (const missing_element& failure) {
+    return failed_page_request{page_failure::missing_element, failure.what()};
+  } catch (const http_error& failure) {
+    if (other == connection_failure::raised) throw;
+    return failed_page_request{page_failure::connection, failure.what()};
+  }
+  return std::nullopt;
 }
 
 }  // namespace qorel

@@ -1,6 +1,7 @@
 #pragma once
 // The book page reader: one book's public page, read into a `book_page` record.
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -51,15 +52,44 @@ struct missing_element : std::runtime_error {
 // empty.
 enum class info_line { required, skipped };
 
+// The steps of reading a page's text fields, in the order they are taken.
+enum class page_step { title, title_renamed, info, intro, preamble, chapters };
+
+// What a caller of the reader may add to it.
+struct page_hooks {
+  // Called after each step that succeeded, for a trace of the reading.
+  std::function<void(page_step)> on_step;
+};
+
 // Reads `html` (UTF-8). Both forms fill title, info, intro, content and
 // chapters; the EPUB form also author_name, img_url and volumes. Throws `missing_element`.
 book_page parse_book_page(std::string_view html, book_form form,
-                          info_line info = info_line::required);
+                          info_line info = info_line::required, const page_hooks& hooks = {});
 
 // Fetches the book page at `url` (20-second time-out, no proxy, any status) with `user_agent`
 // and reads it. Throws `http_timeout`, `missing_element`, `http_error` for other transport
 // failures, and `user_interrupt`.
 book_page get_qorel(const std::string& url, const std::optional<std::string>& user_agent,
-                    book_form form = book_form::text, info_line info = info_line::required);
+                    book_form form = book_form::text, info_line info = info_line::required,
+                    const page_hooks& hooks = {});
+
+// How a request for a book page (with what a caller fetches along with it, such as the cover)
+// failed; each caller words each kind its own way.
+enum class page_failure { timeout, missing_element, connection };
+
+// Whether a transport failure other than a time-out comes back to the caller as
+// `page_failure::connection` or is raised (as `http_error`).
+enum class connection_failure { reported, raised };
+
+struct failed_page_request {
+  page_failure kind;
+  std::string what;  // the failure's own text
+};
+
+// Runs `request`; a time-out, a missing element and, when `other` is `reported`, any other
+// transport failure it raises come back as what failed. Nothing when it succeeded. Ctrl+C and
+// all other failures are raised.
+std::optional<failed_page_request> request_page(const std::function<void()>& request,
+                                                connection_failure other);
 
 }  // namespace qorel

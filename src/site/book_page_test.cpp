@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fake_site.h"
-#include "site/html.h"
+#include "platform/http.h"
+#include "platform/interrupt.h"
 #include "site/text_helpers.h"
 #include "site/text_preamble.h"
 
@@ -107,35 +108,75 @@ TEST(ParseBookPage, FailsCleanlyOnWhatIsNotABookPage) {
     EXPECT_THROW(parse_book_page(html, book_form::text), missing_element) << html;
 }
 
-// The fields read through the document tree, as the modes that trace each step read them.
-book_page read_through_tree(const std::string& html) {
-  html_document document(html);
-  html_node root = document.root();
-  book_page page;
-  page.title = rename(text_of(find_first(root, "h1")));
-  page.info = text_of(find_first(root, "div", "page-header-info"));
-  page.intro = text_of(find_first(root, "div", "page-abstract-content"));
-  page.author_name = text_of(find_first(root, "span", "author-name-text"));
-  for (html_node item : find_all(root, "div", "chapter-item")) {
-    html_node link = find_first(item, "a");
-    page.chapters.push_back({text_of(link), attribute(link, "href").value_or("")});
+TEST(RequestPage, TellsTheThreeFailuresOfAPageRequestApart) {
+  const struct {
+    std::function<void()> request;
+    std::optional<page_failure> kind;
+  } cases[] = {
+      {[] {}, std::nullopt},
+      {[] { throw http_timeout("slow"); }, page_failure::timeout},
+      {[] { throw missing_element("页面缺少标题"); }, page_failure::missing_element},
+      {[] { throw http_error("refused"); }, page_failure::connection},
+  };
+  for (const auto& c : cases) {
+    const std::optional<failed_page_request> failure =
+        request_page(c.request, connection_failure::reported);
+    EXPECT_EQ(failure.has_value(), c.kind.has_value());
+    if (failure && c.kind) EXPECT_EQ(failure->kind, *c.kind);
   }
-  for (html_node volume :
-       child_elements(find_first(root, "div", "page-directory-content"), "div")) {
-    volume_entry& entry = page.volumes.emplace_back();
-    if (html_node title = find_first(volume, "div", "volume")) entry.volume_title = text_of(title);
-    for (html_node item : find_all(volume, "div", "chapter-item")) {
-      html_node link = find_first(item, "a");
-      entry.chapters.push_back({text_of(link), attribute(link, "href").value_or("")});
-    }
-  }
-  return page;
+  EXPECT_EQ(request_page([] { throw http_error("refused"); }, connection_failure::reported)->what,
+            "refused");
+  EXPECT_THROW(request_page([] { throw http_error("refused"); }, connection_failure::raised),
+               http_error);
+  EXPECT_THROW(request_page([] { throw user_interrupt{}; }, connection_failure::reported),
+               user_interrupt);
+  EXPECT_THROW(
+      request_page([] { throw std::runtime_error("other"); }, connection_failure::reported),
+      std::runtime_error);
 }
 
-TEST(ParseBookPage, SeesMessyMarkupAsTheDocumentTreeDoes) {
+TEST(ParseBookPage, ReportsEachStepOfTheTextFieldsAsItIsTaken) {
+  const std::string full =
+      "<h1>T</h1><div class=\"page-header-info\">i</div><div class=\"page-abstract-content\">s"
+      "</div><div class=\"chapter-item\"><a href=\"/reader/1\">c</a></div>";
+  const struct {
+    std::string html;
+    std::vector<page_step> steps;
+  } cases[] = {
+      {full,
+       {page_step::title, page_step::title_renamed, page_step::info, page_step::intro,
+        page_step::preamble, page_step::chapters}},
+      {"<h1>T</h1><div class=\"page-abstract-content\">s</div>",
+       {page_step::title, page_step::title_renamed}},
+      {"<div class=\"page-header-info\">i</div>", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<page_step> steps;
+    page_hooks hooks;
+    hooks.on_step = [&steps](page_step step) { steps.push_back(step); };
+    try {
+      parse_book_page(c.html, book_form::text, info_line::required, hooks);
+    } catch (const missing_element&) {
+      EXPECT_NE(c.html, full);
+    }
+    EXPECT_EQ(steps, c.steps) << c.html;
+  }
+}
+
+TEST(ParseBookPage, ReadsMessyMarkupAsAnHtmlParserBuildsIt) {
   const std::string head =
       "<!DOCTYPE html><html><head><title>t</title><script type=\"application/ld+json\">"
       "{\"image\":[\"c.jpg\"]}</script></head><body>";
+  struct expected_volume {
+    std::optional<std::string> title;
+    std::vector<std::string> link_texts;
+  };
+  struct messy_case {
+    const char* body;
+    std::string title, info, intro, author;
+    std::vector<chapter_entry> chapters;
+    std::vector<expected_volume> volumes;
+  };
   const char* bodies[] = {
       // unclosed paragraphs, entities, comments and blank text between elements
       "<h1>A &amp; B<!-- c --></h1>\n <div class=\"page-header-info\">\n  <p>x<p>y &lt;z&gt;\n"
@@ -159,26 +200,42 @@ TEST(ParseBookPage, SeesMessyMarkupAsTheDocumentTreeDoes) {
       "<span class=\"author-name-text\">a</span><div class=\"page-directory-content\">"
       "<div><div class=\"chapter-item\"><p><a href=\"/reader/6\">six</a></div></div></div>",
   };
-  for (const char* body : bodies) {
-    const std::string html = head + body;
-    book_page streamed = parse_book_page(html, book_form::epub);
-    book_page tree = read_through_tree(html);
-    EXPECT_EQ(streamed.title, tree.title) << body;
-    EXPECT_EQ(streamed.info, tree.info) << body;
-    EXPECT_EQ(streamed.intro, tree.intro) << body;
-    EXPECT_EQ(streamed.author_name, tree.author_name) << body;
-    ASSERT_EQ(streamed.chapters.size(), tree.chapters.size()) << body;
-    for (std::size_t i = 0; i < tree.chapters.size(); ++i) {
-      EXPECT_EQ(streamed.chapters[i].link_text, tree.chapters[i].link_text) << body;
-      EXPECT_EQ(streamed.chapters[i].href, tree.chapters[i].href) << body;
+  const messy_case cases[] = {
+      {bodies[0],
+       "A & B",
+       "\n  xy <z>\n",
+       "s1s2",
+       "auth",
+       {{"c1", "/reader/1"}, {"", ""}, {"c2", ""}},
+       {{"v1", {"c1", ""}}, {std::nullopt, {"c2"}}}},
+      // an item inside an item gets the inner link; a second directory adds no volume
+      {bodies[1],
+       "T",
+       "i",
+       "s",
+       "a",
+       {{"inner", "/reader/3"}, {"inner", "/reader/3"}, {"other", "/r/4"}, {"open", "/reader/5"}},
+       {{"deep", {"inner", "inner"}}}},
+      {bodies[2], "T", "cell", "onetwo", "a", {{"six", "/reader/6"}}, {{std::nullopt, {"six"}}}},
+  };
+  for (const messy_case& c : cases) {
+    const book_page page = parse_book_page(head + c.body, book_form::epub);
+    EXPECT_EQ(page.title, c.title) << c.body;
+    EXPECT_EQ(page.info, c.info) << c.body;
+    EXPECT_EQ(page.intro, c.intro) << c.body;
+    EXPECT_EQ(page.author_name, c.author) << c.body;
+    ASSERT_EQ(page.chapters.size(), c.chapters.size()) << c.body;
+    for (std::size_t i = 0; i < c.chapters.size(); ++i) {
+      EXPECT_EQ(page.chapters[i].link_text, c.chapters[i].link_text) << c.body;
+      EXPECT_EQ(page.chapters[i].href, c.chapters[i].href) << c.body;
     }
-    ASSERT_EQ(streamed.volumes.size(), tree.volumes.size()) << body;
-    for (std::size_t v = 0; v < tree.volumes.size(); ++v) {
-      EXPECT_EQ(streamed.volumes[v].volume_title, tree.volumes[v].volume_title) << body;
-      ASSERT_EQ(streamed.volumes[v].chapters.size(), tree.volumes[v].chapters.size()) << body;
-      for (std::size_t i = 0; i < tree.volumes[v].chapters.size(); ++i)
-        EXPECT_EQ(streamed.volumes[v].chapters[i].link_text, tree.volumes[v].chapters[i].link_text)
-            << body;
+    ASSERT_EQ(page.volumes.size(), c.volumes.size()) << c.body;
+    for (std::size_t v = 0; v < c.volumes.size(); ++v) {
+      EXPECT_EQ(page.volumes[v].volume_title, c.volumes[v].title) << c.body;
+      std::vector<std::string> link_texts;
+      for (const chapter_entry& entry : page.volumes[v].chapters)
+        link_texts.push_back(entry.link_text);
+      EXPECT_EQ(link_texts, c.volumes[v].link_texts) << c.body;
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "site/book_reference.h"
 
+#include <cctype>
+
 #include "site/endpoints.h"
 
 namespace qorel {
@@ -177,6 +179,16 @@ std::string resolve_url(std::string_view base_text, std::string_view reference_t
   }
   target.fragment = reference.fragment;
   return join_url(target);
+}
+
+std::string book_id_from_url(std::string_view url) {
+  book_reference reference = parse_book_reference(url);
+  if (reference.outcome == reference_outcome::book_id) return reference.id;
+  std::size_t start = 0;
+  while (start < url.size() && !std::isdigit(static_cast<unsigned char>(url[start]))) ++start;
+  std::size_t end = start;
+  while (end < url.size() && std::isdigit(static_cast<unsigned char>(url[end]))) ++end;
+  return std::string(url.substr(start, end - start));
 }
 
 }  // namespace qorel

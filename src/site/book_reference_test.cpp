@@ -135,5 +135,31 @@ TEST(ResolveUrl, FollowsTheExamplesOfRfc3986) {
   EXPECT_EQ(resolve_url("http://a", "g"), "http://a/g");
 }
 
+TEST(HasPlaceholderEndpoint, TellsTheConfigureTimePlaceholdersFromRealHosts) {
+  const endpoints real{
+      "https://novels.test",   "https://api.novels.test",
+      "share.novels.test",     "https://code.test/api/v5/repos/a/b/releases/latest",
+      "https://code.test/a/b", "https://code.test/a/b/raw/main/"};
+  EXPECT_FALSE(has_placeholder_endpoint(real));
+  EXPECT_FALSE(
+      has_placeholder_endpoint({"http://localhost:8080", "http://localhost:8080", "share.localhost",
+                                "http://localhost:8080/release", "http://localhost:8080/page",
+                                "http://localhost:8080/doc/"}));
+  endpoints one_left = real;
+  one_left.doc_base_url = "https://code.qorel-downloader.EXAMPLE:443/raw/main/";
+  EXPECT_TRUE(has_placeholder_endpoint(one_left));
+  one_left = real;
+  one_left.content_api_origin = "https://api.qorel-novels.example";
+  EXPECT_TRUE(has_placeholder_endpoint(one_left));
+  // The share-link host is never fetched from (the tests' fake site keeps a placeholder there).
+  one_left = real;
+  one_left.share_link_host = "share.qorel-reader.example";
+  EXPECT_FALSE(has_placeholder_endpoint(one_left));
+  // A name that merely contains the word is a real host.
+  one_left = real;
+  one_left.site_origin = "https://example.com";
+  EXPECT_FALSE(has_placeholder_endpoint(one_left));
+}
+
 }  // namespace
 }  // namespace qorel

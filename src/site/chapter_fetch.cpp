@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/http.h"
 #include "platform/interrupt.h"
 #include "site/book_reference.h"
 #include "site/endpoints.h"
+#include "site/markup_removal.h"
 #include "site/pattern.h"
 #include "site/text_helpers.h"
 
@@ -39,14 +41,25 @@ attempt_outcome attempt(const std::string& url, const request_headers& headers,
       }
     }
     return {};
-  } catch (const user_interrupt&) {
-    throw;
   } catch (const nlohmann::json::exception&) {
     return {std::nullopt, "章节回复不是有效的JSON"};
   } catch (const std::exception& failure) {
     return {std::nullopt, std::string(failure.what())};
   }
 }
+
+std::optional<std::string_view> find_article(std::string_view content) {
+  constexpr std::string_view open = "<article>";
+  constexpr std::string_view close = "</article>";
+  auto start = content.find(open);
+  if (start == std::string_view::npos) return std::nullopt;
+  start += open.size();
+  const auto end = content.find(close, start);
+  if (end == std::string_view::npos) return std::nullopt;
+  return content.substr(start, end - start);
+}
+
+bool has_article(std::string_view content) { return find_article(content).has_value(); }
 
 }  // namespace
 
@@ -61,13 +74,22 @@ std::string chapter_api_url(std::string_view chapter_id) {
 std::optional<std::string> fetch_chapter_content(std::string_view chapter_id,
                                                  std::string_view title,
                                                  const request_headers& headers,
-                                                 const attempt_hooks& hooks) {
+                                                 const attempt_hooks& hooks,
+                                                 const fetch_plan& plan) {
+  if (plan.store) {
+    if (std::optional<std::string> stored = plan.store->find(chapter_id)) return stored;
+  }
+  if (plan.pause_seconds > 0) pause(plan.pause_seconds);
   const std::string url = chapter_api_url(chapter_id);
   for (int retry_count = 1; retry_count <= attempt_count; ++retry_count) {
     attempt_outcome outcome = attempt(url, headers, hooks);
     if (outcome.content) {
       if (!outcome.content->is_string()) throw missing_article("章节内容不是文本");
-      return outcome.content->get<std::string>();
+      std::string content = outcome.content->get<std::string>();
+      // Content without an article fails the caller's loop: kept, it would fail every resume
+      // without a new request.
+      if (plan.store && has_article(content)) plan.store->keep(chapter_id, content);
+      return content;
     }
     if (retry_count == 1) {
       if (outcome.failure) print_red("发生异常: " + *outcome.failure);
@@ -76,18 +98,12 @@ std::optional<std::string> fetch_chapter_content(std::string_view chapter_id,
     print("第 (" + std::to_string(retry_count) + "/3) 次重试获取章节内容");
   }
   print("无法获取章节内容: " + std::string(title) + "，跳过。");
+  if (plan.store) plan.store->note_skipped();
   return std::nullopt;
 }
 
 std::string article_inner(std::string_view content) {
-  constexpr std::string_view open = "<article>";
-  constexpr std::string_view close = "</article>";
-  auto start = content.find(open);
-  if (start != std::string_view::npos) {
-    start += open.size();
-    if (auto end = content.find(close, start); end != std::string_view::npos)
-      return std::string(content.substr(start, end - start));
-  }
+  if (std::optional<std::string_view> inner = find_article(content)) return std::string(*inner);
   throw missing_article("章节内容中没有article元素");
 }
 
@@ -103,16 +119,19 @@ std::string chapter_html_to_text(std::string_view article) {
     copied = at + paragraph.size();
   }
   text.append(article, copied);
+  if (std::optional<std::string> stripped = remove_simple_tags(text))
+    return fix_publisher(*stripped);
+  // A tag name with a character beyond ASCII: its word class takes the Unicode-aware matcher.
   static const pattern simple_tag("</?\\w+>");
   return fix_publisher(simple_tag.replace_all(text));
 }
 
 std::optional<chapter_result> get_api(const chapter_entry& chapter, const request_headers& headers,
-                                      book_form form) {
+                                      book_form form, const fetch_plan& plan) {
   std::string title = rename(chapter.link_text);
   auto id = chapter_id_from_href(chapter.href);
   if (!id) throw malformed_entry("章节链接中没有章节id: " + chapter.href);
-  auto content = fetch_chapter_content(*id, title, headers);
+  auto content = fetch_chapter_content(*id, title, headers, {}, plan);
   if (!content) return std::nullopt;
   std::string article = article_inner(*content);
   if (form == book_form::text) article = chapter_html_to_text(article);

@@ -21,4 +21,9 @@ endpoints& settings();
 // The host (and port, when the origin names one) of `origin`: "https://a.b:8080" -> "a.b:8080".
 std::string origin_host(const std::string& origin);
 
+// True when an address the program fetches from is still one of the configure-time placeholders
+// on the reserved domain ".example" (RFC 2606), which never answers: the build was made without
+// real endpoints.
+bool has_placeholder_endpoint(const endpoints& e);
+
 }  // namespace qorel

@@ -3,15 +3,18 @@ set(QOREL_SITE_SOURCES
   src/site/endpoints.cpp
   src/site/pattern.cpp
   src/site/text_helpers.cpp
+  src/site/markup_removal.cpp
   src/site/text_preamble.cpp
   src/site/book_reference.cpp
   src/site/html.cpp
   src/site/book_page.cpp
   src/site/chapter_fetch.cpp
+  src/site/keyword_search.cpp
 )
 set(QOREL_SITE_TESTS
   src/site/text_helpers_test.cpp
   src/site/book_reference_test.cpp
   src/site/book_page_test.cpp
   src/site/chapter_fetch_test.cpp
+  src/site/markup_removal_test.cpp
 )

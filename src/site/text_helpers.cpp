@@ -4,8 +4,10 @@
 #include <cctype>
 #include <system_error>
 
+#include "encoding/utf8.h"
+#include "platform/charset.h"
 #include "platform/files.h"
-#include "site/pattern.h"
+#include "site/markup_removal.h"
 
 namespace qorel {
 namespace {
@@ -58,7 +60,11 @@ bool is_device_name(std::string_view name) {
 
 }  // namespace
 
-std::string rename(std::string_view name, file_name_rules rules) {
+std::string rename(std::string_view title, file_name_rules rules) {
+  // Bad bytes become U+FFFD first: dropping a control byte between two bad bytes could
+  // otherwise join them into a control character, and a second pass would change the name.
+  const std::string repaired = utf8::sanitize(title);
+  const std::string_view name = repaired;
   std::string result;
   result.reserve(name.size() + 8);
   for (std::size_t i = 0; i < name.size(); ++i) {
@@ -74,7 +80,9 @@ std::string rename(std::string_view name, file_name_rules rules) {
       result += name[i];
     }
   }
-  if (result.empty() || result == "." || result == "..") return "_";
+  // Names that would mean this folder or the one above keep their dots behind a "_", so that
+  // two such titles do not end up under one name.
+  if (result.empty() || result == "." || result == "..") result.insert(0, "_");
   if (rules == file_name_rules::windows) {
     if (is_device_name(result)) result.insert(0, "_");
     if (result.back() == '.' || result.back() == ' ') result += '_';
@@ -83,26 +91,26 @@ std::string rename(std::string_view name, file_name_rules rules) {
 }
 
 std::string fix_publisher(std::string_view text) {
-  // Each removal with the fixed text it starts with, so that texts without it skip the search.
+  // Each removal "start.*?end", in this order: a removal may join the pieces of a later one.
   struct removal {
     std::string_view start;
-    pattern expression;
+    std::string_view end;
   };
-  static const std::array<removal, 9> removals = {{
-      {"<p class=\"", pattern("<p class=\".*?\">")},
-      {"<!--?xml", pattern("<!--\\?xml.*?>")},
-      {"<link ", pattern("<link .*?/>")},
-      {"<meta ", pattern("<meta .*?/>")},
-      {"<h1 ", pattern("<h1 .*?>")},
-      {"<br/>", pattern("<br/>")},
-      {"<!DOCTYPE html ", pattern("<!DOCTYPE html .*?>")},
-      {"<span ", pattern("<span .*?>")},
-      {"<html ", pattern("<html .*?>")},
+  static constexpr std::array<removal, 9> removals = {{
+      {"<p class=\"", "\">"},
+      {"<!--?xml", ">"},
+      {"<link ", "/>"},
+      {"<meta ", "/>"},
+      {"<h1 ", ">"},
+      {"<br/>", ""},
+      {"<!DOCTYPE html ", ">"},
+      {"<span ", ">"},
+      {"<html ", ">"},
   }};
   std::string result(text);
-  for (const auto& step : removals) {
+  for (const removal& step : removals) {
     if (result.find(step.start) == std::string::npos) continue;
-    result = step.expression.replace_all(result);
+    result = remove_spans(result, step.start, step.end);
   }
   return result;
 }
@@ -122,6 +130,14 @@ std::string asset_path(std::string_view relative_path) {
     return path_string(executable / "assets" / to_path(relative_path));
   fs::path here = fs::current_path(ignored);
   return path_string(here / "assets" / to_path(relative_path));
+}
+
+bool is_decimal_digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
 }
 
 }  // namespace qorel

@@ -19,10 +19,14 @@ inline constexpr file_name_rules platform_file_name_rules =
 
 // `name` made usable as one file or folder name. The eight characters / : * ? " < > | become
 // look-alikes (／ ： ＊ ？ “ ＜ ＞ ｜). Beyond that a title never names another folder: control
-// characters are dropped, and an empty name, "." or ".." becomes "_". Under the Windows rules the
-// backslash becomes "＼", device names (CON, NUL, COM1, ...) get a leading "_" and a name ending
-// in a dot or blank gets a trailing "_". Applying it twice changes nothing more.
+// characters are dropped (after invalid UTF-8 became U+FFFD), and an empty name, "." or ".."
+// gets a leading "_" ("_", "_.", "_.."). Under the Windows rules the backslash becomes "＼",
+// device names (CON, NUL, COM1, ...) get a leading "_" and a name ending in a dot or blank gets
+// a trailing "_". Applying it twice changes nothing more.
 std::string rename(std::string_view name, file_name_rules rules = platform_file_name_rules);
+
+// A non-empty text of the ASCII digits 0-9 only.
+bool is_decimal_digits(std::string_view text);
 
 // `text` without the markup the site's chapters leave after the simple tags are gone:
 // <p class="...">, <!--?xml ...>, <link .../>, <meta .../>, <h1 ...>, <br/>, <!DOCTYPE html ...>,

@@ -42,14 +42,16 @@ TEST(Rename, ReplacesTheEightCharactersAndKeepsEverythingElse) {
 TEST(Rename, NeverNamesAnotherFolder) {
   expect_renames({
       {"", "_", "_"},
-      {".", "_", "_"},
-      {"..", "_", "_"},
+      {".", "_.", "_._"},  // distinct stand-ins: two such books never share a file
+      {"..", "_..", "_.._"},
       {"../..", "..／..", "..／.._"},
       {"..\\..", "..\\..", "..＼.._"},
       {"a\tb\nc\x1b[31m", "abc[31m", "abc[31m"},
       {"x\xC2\x9By", "xy", "xy"},  // a C1 control character
-      {"\x01.\x02.", "_", "_"},
+      {"\x01.\x02.", "_..", "_.._"},
       {std::string("a\0b", 3), "ab", "ab"},
+      // A control byte between two bad bytes: repaired first, so no C1 control is formed.
+      {"\xC2\x01\x85", "\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"},
   });
 }
 
@@ -68,7 +70,8 @@ TEST(Rename, MakesWindowsDeviceNamesAndTrailingDotsSafe) {
 
 TEST(Rename, IsStableWhenAppliedTwice) {
   for (auto rules : {file_name_rules::posix, file_name_rules::windows})
-    for (const char* title : {"a/b:c", "\"q\"", "..", "", "普通标题", "x?<>|*", "CON.", "a\\b "})
+    for (const char* title : {"a/b:c", "\"q\"", "..", "", "普通标题", "x?<>|*", "CON.", "a\\b ",
+                              "\xC2\x01\x85", "\xE4\x01\xB8\xAD"})
       EXPECT_EQ(rename(rename(title, rules), rules), rename(title, rules)) << title;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <pugixml.hpp>
 #include <string_view>
 #include <typeinfo>
 #include <vector>
@@ -11,11 +12,13 @@
 #include <cxxabi.h>
 #endif
 
+#include "epub/book_uuid.h"
 #include "epub/epub_reader.h"
 #include "epub/epub_writer.h"
+#include "epub/href.h"
 #include "epub/xhtml.h"
+#include "modes/epub_images.h"
 #include "modes/epub_layout.h"
-#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -65,65 +68,15 @@ std::string title_key(std::string_view title) {
   return key;
 }
 
-// `text` with the five XML entities and character references turned back into characters.
+// A heading's escaped text with the XML entities and character references turned back into
+// characters, as an XML reader does; text that is no well-formed XML content stays as it is.
 std::string xml_unescape(std::string_view text) {
-  static const std::pair<std::string_view, std::string_view> named[] = {
-      {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}};
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    bool done = false;
-    if (text[i] == '&') {
-      for (const auto& [entity, character] : named) {
-        if (text.substr(i).starts_with(entity)) {
-          out += character;
-          i += entity.size();
-          done = true;
-          break;
-        }
-      }
-      std::size_t end = text.find(';', i);
-      if (!done && text.substr(i).starts_with("&#") && end != std::string_view::npos) {
-        std::string_view digits = text.substr(i + 2, end - i - 2);
-        int base = 10;
-        if (!digits.empty() && (digits[0] == 'x' || digits[0] == 'X')) {
-          base = 16;
-          digits.remove_prefix(1);
-        }
-        unsigned long code = 0;
-        bool valid = !digits.empty() && digits.size() <= 8;
-        for (char c : digits) {
-          int v = c >= '0' && c <= '9'   ? c - '0'
-                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                         : 99;
-          if (v >= base) valid = false;
-          code = code * base + static_cast<unsigned>(v % base);
-        }
-        if (valid && code <= 0x10FFFF) {
-          // UTF-8 of the code point.
-          if (code < 0x80) {
-            out += static_cast<char>(code);
-          } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-          } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-          } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-          }
-          i = end + 1;
-          done = true;
-        }
-      }
-    }
-    if (!done) out += text[i++];
+  const std::string element = "<h>" + std::string(text) + "</h>";
+  pugi::xml_document document;
+  if (!document.load_buffer(element.data(), element.size(), pugi::parse_default)) {
+    return std::string(text);
   }
-  return out;
+  return document.first_child().text().get();
 }
 
 // A stored chapter page, taken apart: the body without its one-line headings, and the text of
@@ -167,36 +120,57 @@ stored_chapter take_apart(std::string_view page, const std::string& file_name) {
   return chapter;
 }
 
+// An image of a stored page: the old book's copy goes into the new book (an image from the net,
+// which books of older versions may hold, is downloaded). One the old book lacks leaves its alt
+// text.
+std::optional<std::string> stored_illustration(book_in_progress& book, epub_reader& old_book,
+                                               const std::string& src,
+                                               const std::string& page_url) {
+  std::string scheme_end = src.substr(0, src.find_first_of("/?#"));
+  if (scheme_end.find(':') != std::string::npos || src.starts_with("//"))
+    return site_illustration(book, src, page_url);
+  std::optional<std::string> bytes = old_book.item_by_name(decode_href_path(src));
+  std::optional<std::string> copy = bytes ? add_illustration(book, *bytes) : std::nullopt;
+  if (!copy) print_yellow("旧书中缺少插图，保留其说明文字: " + src);
+  return copy;
+}
+
 // A page of the old book reused for the chapter at this place: only when its heading names the
 // same chapter as the directory entry, so an inserted or removed chapter never puts one
-// chapter's text under another's title.
-std::optional<std::string> reusable_body(epub_reader& old_book, const std::string& file_name,
-                                         std::string_view link_text) {
+// chapter's text under another's title. Its illustrations come along.
+std::optional<std::string> reusable_body(book_in_progress& book, epub_reader& old_book,
+                                         const std::string& file_name, std::string_view link_text,
+                                         const std::string& page_url) {
   std::optional<std::string> page = old_book.item_by_name(file_name);
   if (!page) return std::nullopt;
   stored_chapter stored = take_apart(*page, file_name);
   if (!stored.heading || title_key(*stored.heading) != title_key(link_text)) return std::nullopt;
-  return reusable_markup(std::move(stored.body));
+  if (stored.body.find("<img") == std::string::npos) return reusable_markup(std::move(stored.body));
+  return to_xhtml_fragment(stored.body, [&](const std::string& src) {
+    return stored_illustration(book, old_book, src, page_url);
+  });
 }
 
 // The page of the chapter at this place: the old book's page when it can be reused, else
 // fetched. Every entry needs its chapter id, a reused one too: a directory whose links the update
 // cannot read fails the book instead of being half used. An entry without link has no id; its
 // empty address would otherwise resolve to the book page and name the book as the chapter.
-std::optional<chapter_page> rebuild_page(epub_reader& old_book, const book_page& page,
-                                         const std::string& page_url, int volume, int position,
-                                         const chapter_entry& entry) {
+std::optional<chapter_page> rebuild_page(book_in_progress& book, epub_reader& old_book,
+                                         const book_page& page, const std::string& page_url,
+                                         int volume, int position, const chapter_entry& entry,
+                                         const fetch_plan& plan) {
   const std::string& title = entry.link_text;
   std::optional<std::string> chapter_id;
   if (!entry.href.empty()) chapter_id = resolved_chapter_id(page_url, entry.href);
   if (!chapter_id) throw malformed_entry("章节链接中没有章节号: " + title + " " + entry.href);
+  const std::string chapter_url = resolve_url(page_url, entry.href);
   if (std::optional<std::string> body =
-          reusable_body(old_book, chapter_file_name(volume, position), title))
+          reusable_body(book, old_book, chapter_file_name(volume, position), title, chapter_url))
     return chapter_page{title, std::move(*body)};
-  pause(0.25);
-  std::optional<std::string> content = fetch_chapter_content(*chapter_id, title, page.headers);
+  std::optional<std::string> content =
+      fetch_chapter_content(*chapter_id, title, page.headers, {}, plan);
   if (!content) return std::nullopt;
-  return chapter_page{title, to_xhtml_fragment(article_inner(*content))};
+  return chapter_page{title, site_chapter_markup(book, article_inner(*content), chapter_url)};
 }
 
 std::string type_name(const std::exception& failure) {
@@ -214,7 +188,15 @@ std::string type_name(const std::exception& failure) {
 
 void qorel_epub_update(const std::optional<std::string>& user_agent, const std::string& book_path) {
   current_step = "打开书籍 " + book_path;
-  epub_reader old_book(book_path);
+  // A file that is no EPUB book is the user's file problem, not a fault of the program.
+  std::optional<epub_reader> opened;
+  try {
+    opened.emplace(book_path);
+  } catch (const epub_error&) {
+    print_red("不是可读取的EPUB文件：" + path_string(to_path(book_path).filename()));
+    return;
+  }
+  epub_reader& old_book = *opened;
 
   current_step = "读取书号 " + book_path;
   std::optional<std::string> record = old_book.item_by_id(id_record_item_id);
@@ -227,20 +209,24 @@ void qorel_epub_update(const std::optional<std::string>& user_agent, const std::
   book_details details;
   details.book_id = id.id;
   details.page_url = book_page_url(id.id);
+  // A UUID the book already has stays: readers know the book by it.
+  if (is_uuid_identifier(old_book.unique_identifier()))
+    details.identifier = old_book.unique_identifier();
   std::optional<std::string> agent;
   if (user_agent && !user_agent->empty()) agent = user_agent;
 
   book_page page;
-  try {
-    current_step = "读取小说页面 " + details.page_url;
-    page = get_qorel(details.page_url, agent, book_form::epub, info_line::skipped);
-    current_step = "下载封面 " + page.img_url;
-    details.cover = download_cover(page.img_url);
-  } catch (const http_timeout&) {
-    print_red("连接超时，请检查网络连接是否正常。");
-    return;
-  } catch (const missing_element&) {
-    print_red("该小说已不存在或禁止网页阅读！（或网络连接异常）");
+  if (const std::optional<failed_page_request> failure = request_page(
+          [&] {
+            current_step = "读取小说页面 " + details.page_url;
+            page = get_qorel(details.page_url, agent, book_form::epub, info_line::skipped);
+            current_step = "下载封面 " + page.img_url;
+            details.cover = download_image(page.img_url);
+          },
+          connection_failure::raised)) {
+    print_red(failure->kind == page_failure::timeout
+                  ? "连接超时，请检查网络连接是否正常。"
+                  : "该小说已不存在或禁止网页阅读！（或网络连接异常）");
     return;
   }
   details.title = page.title;
@@ -250,8 +236,10 @@ void qorel_epub_update(const std::optional<std::string>& user_agent, const std::
   current_step = "读取资源文件";
   book_in_progress book =
       start_book(details, read_book_assets(), update_style(), id_record_text(id.id, id.as_number));
+  std::optional<chapter_store> store = open_chapter_store(id.id);
+  const fetch_plan plan{0.25, store ? &*store : nullptr};
   if (!add_volumes(book, page.volumes, [&](int volume, int position, const chapter_entry& entry) {
-        return rebuild_page(old_book, page, details.page_url, volume, position, entry);
+        return rebuild_page(book, old_book, page, details.page_url, volume, position, entry, plan);
       }))
     return;
   epub_book rebuilt = finish_book(std::move(book));
@@ -262,6 +250,7 @@ void qorel_epub_update(const std::optional<std::string>& user_agent, const std::
   old_book.close();
   write_epub(rebuilt, book_path);
   print("文件已保存！更新结束！");
+  if (store) store->finish();
 }
 
 void epub_batch_update(const std::optional<std::string>& user_agent) {
@@ -280,8 +269,6 @@ void epub_batch_update(const std::optional<std::string>& user_agent) {
     print("正在更新: " + name);
     try {
       qorel_epub_update(user_agent, path_string(folder / to_path(name)));
-    } catch (const user_interrupt&) {
-      throw;
     } catch (const std::exception& failure) {
       report_update_failure(failure);
     }

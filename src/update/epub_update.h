@@ -12,8 +12,9 @@ namespace qorel {
 void epub_batch_update(const std::optional<std::string>& user_agent);
 
 // Updates the book at `book_path` (as the user typed it). Reports and handles its expected
-// failures itself; throws for any other failure of the book (an unreadable EPUB, a broken id
-// record, a failed write), which the caller reports with `report_update_failure`.
+// failures itself, a file that is no EPUB book among them; throws for any other failure of the book
+// (a damaged EPUB, a broken id record, a failed write), which the caller reports with
+// `report_update_failure`.
 void qorel_epub_update(const std::optional<std::string>& user_agent, const std::string& book_path);
 
 // Prints "发生错误，请保存以下信息并联系开发者：" in red, then the failure's kind, description and

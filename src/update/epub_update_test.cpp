@@ -4,6 +4,7 @@
 
 #include <pugixml.hpp>
 
+#include "epub/book_uuid.h"
 #include "epub/epub_reader.h"
 #include "epub/epub_writer.h"
 #include "modes/epub_layout.h"
@@ -166,6 +167,106 @@ TEST_F(EpubUpdate, ReusesMatchingPagesWithoutTheirHeadingsAndRepairsBrokenOnes) 
   EXPECT_NE(third_page.find("旧文三"), std::string::npos);
 }
 
+// A book of one volume without heading and with illustrations, downloaded, then grown by a
+// chapter with a new illustration: the update copies the old book's pictures (no request for
+// them), fetches only the new one, keeps the alt text of the picture that was never had, and
+// names the volume after the book again.
+TEST_F(EpubUpdate, BookWithoutVolumeHeadingKeepsItsIllustrations) {
+  fake_book book;
+  book.id = "7350";
+  book.title = "竹影";
+  book.info = "完结";
+  book.intro = "短篇。";
+  book.author = "某人";
+  book.volumes.push_back({std::nullopt,
+                          {{"9351",
+                            "春",
+                            "<p>前<img src=\"/images/a.png\" alt=\"竹\">后<img "
+                            "src=\"/images/gone.png\" alt=\"地图\"></p>",
+                            {},
+                            {}},
+                           {"9352", "夏", "<p>无图</p>", {}, {}}}});
+  site.add_book(book);
+  site.set_image("a.png", {200, sample_png(), "image/png"});
+  site.set_image("b.jpg", {200, sample_jpeg(2), "image/jpeg"});
+  std::string path = download("7350", "竹影");
+  ASSERT_TRUE(std::filesystem::exists(path)) << console.text();
+  ASSERT_EQ(site.requests_to("/images/a.png").size(), 1u);
+  std::size_t gone_requests = site.requests_to("/images/gone.png").size();
+
+  book.volumes[0].chapters.push_back(
+      {"9353", "秋", "<p><img src=\"" + site.origin() + "/images/b.jpg\" alt=\"枫\"></p>", {}, {}});
+  site.replace_book(book);
+  fetched_since_last();
+  std::size_t printed = console.text().size();
+  qorel_epub_update("test-agent", path);
+  std::string said = console.text().substr(printed);
+  EXPECT_NE(said.find("竹影\n"), std::string::npos) << said;
+  EXPECT_TRUE(said.ends_with("文件已保存！更新结束！\n")) << said;
+  EXPECT_EQ(fetched_since_last(), std::vector<std::string>{"9353"});
+  EXPECT_EQ(site.requests_to("/images/a.png").size(), 1u);
+  EXPECT_EQ(site.requests_to("/images/gone.png").size(), gone_requests);
+  EXPECT_EQ(site.requests_to("/images/b.jpg").size(), 1u);
+
+  book_view view = view_book(path);
+  EXPECT_EQ(view.toc[1], (toc_line{0, "竹影", "chapter_1_1.xhtml"}));
+  std::map<std::string, std::string> pictures;  // media type -> file name
+  for (const manifest_item& item : view.manifest)
+    if (item.href.starts_with("images/")) pictures[item.media_type] = item.href;
+  ASSERT_EQ(pictures.size(), 2u);
+  epub_reader reader(path);
+  EXPECT_EQ(reader.item_by_name(pictures["image/png"]), sample_png());
+  EXPECT_EQ(reader.item_by_name(pictures["image/jpeg"]), sample_jpeg(2));
+  std::string first = reader.item_by_name("chapter_1_1.xhtml").value_or("");
+  EXPECT_NE(first.find("<p>前<img src=\"" + pictures["image/png"] + "\" alt=\"竹\"/>后地图</p>"),
+            std::string::npos)
+      << first;
+  std::string third = reader.item_by_name("chapter_1_3.xhtml").value_or("");
+  EXPECT_NE(third.find("<img src=\"" + pictures["image/jpeg"] + "\" alt=\"枫\"/>"),
+            std::string::npos)
+      << third;
+
+  if (const auto check = epubcheck(path)) {
+    EXPECT_EQ(check->status, 0) << check->output;
+    EXPECT_EQ(check->output.find("WARNING"), std::string::npos) << check->output;
+  }
+}
+
+// Every download and update of a book carries the same UUID, derived from its book page address;
+// an update keeps a UUID the book already has and replaces an identifier that is none.
+TEST_F(EpubUpdate, IdentifierIsTheSameUuidOnEveryDownloadAndUpdate) {
+  const std::string derived = address_uuid_urn(page_url("7001"));
+  std::string path = download("7001", "测试之书");
+  EXPECT_EQ(view_book(path).metadata["dc:identifier"], derived);
+  std::filesystem::remove(path);
+  path = download("7001", "测试之书");
+  EXPECT_EQ(view_book(path).metadata["dc:identifier"], derived);
+  qorel_epub_update("test-agent", path);
+  EXPECT_EQ(view_book(path).metadata["dc:identifier"], derived);
+
+  struct identifier_case {
+    std::string old_identifier;
+    std::string new_identifier;
+  };
+  const identifier_case cases[] = {
+      {"urn:uuid:0b5c3f1e-8d2a-4c6b-9e7f-1a2b3c4d5e6f",
+       "urn:uuid:0b5c3f1e-8d2a-4c6b-9e7f-1a2b3c4d5e6f"},
+      {"urn:qorel:book:7001", derived},
+  };
+  for (const identifier_case& c : cases) {
+    SCOPED_TRACE(c.old_identifier);
+    book_details details{"7001", page_url("7001"), "测试之书",      "作者",
+                         "简介", tiny_jpeg(),      c.old_identifier};
+    book_in_progress old =
+        start_book(details, read_book_assets(), download_style(), id_record_text("7001"));
+    std::string old_path = folder.file("old.epub");
+    write_epub(finish_book(std::move(old)), old_path);
+    ASSERT_EQ(view_book(old_path).metadata["dc:identifier"], c.old_identifier);
+    qorel_epub_update("test-agent", old_path);
+    EXPECT_EQ(view_book(old_path).metadata["dc:identifier"], c.new_identifier);
+  }
+}
+
 TEST_F(EpubUpdate, BookWithoutIdRecordIsLeftUntouched) {
   epub_book foreign = testing::sample_epub("not really a font");
   std::erase_if(foreign.items, [](const epub_item& item) { return item.id == "yaml"; });
@@ -207,9 +308,14 @@ TEST_F(EpubUpdate, BatchGoesOnAfterAnInterruptAndAfterABrokenBook) {
       << said;
   EXPECT_NE(said.find("已获取 第3章 无题\n发生异常: \n\n"), std::string::npos) << said;
   EXPECT_EQ(read_bytes(folder.file("epub更新/7602.epub")), interrupted);
-  EXPECT_NE(said.find("正在更新: broken.epub\n发生错误，请保存以下信息并联系开发者：\n"),
+  // A file that is no EPUB book is the user's file problem, said so in red; the batch goes on.
+  EXPECT_NE(said.find("正在更新: broken.epub\n不是可读取的EPUB文件：broken.epub\n"),
             std::string::npos)
       << said;
+  EXPECT_NE(
+      console.raw().find(std::string(sgr_start(colour::red)) + "不是可读取的EPUB文件：broken.epub"),
+      std::string::npos);
+  EXPECT_EQ(said.find("发生错误"), std::string::npos) << said;
   EXPECT_EQ(said.find("notes.txt"), std::string::npos);
   std::size_t saved = 0;
   for (std::size_t at = said.find("文件已保存！更新结束！"); at != std::string::npos;

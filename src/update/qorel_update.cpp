@@ -1,5 +1,7 @@
 #include "update/qorel_update.h"
 
+#include <functional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -24,9 +26,7 @@ fs::path normalised(const std::string& typed) { return to_path(typed).lexically_
 void update_epub_book(const std::optional<std::string>& user_agent, const std::string& path) {
   try {
     qorel_epub_update(user_agent, path);
-  } catch (const user_interrupt&) {
-    throw;  // outside its chapter loop nothing handles Ctrl+C: the program ends
-  } catch (const std::exception& failure) {
+  } catch (const std::exception& failure) {  // Ctrl+C is none: the program ends
     report_update_failure(failure);
   }
 }
@@ -92,12 +92,21 @@ void text_batch_update(const std::optional<std::string>& user_agent, const fs::p
 }
 
 void qorel_update(const std::optional<std::string>& user_agent, const fs::path& data_folder) {
+  struct update_choice {
+    std::string_view input;
+    std::function<void()> action;
+  };
+  const update_choice choices[] = {
+      {"1", [&] { onefile(user_agent, data_folder); }},
+      {"2", [&] { text_batch_update(user_agent, data_folder); }},
+      {"3", [&] { epub_batch_update(user_agent); }},
+  };
   for (;;) {
     std::string choice = read_line("请选择更新模式:1 -> 单个更新 2-> 批量更新 3-> epub批量\n");
     if (choice.empty()) choice = "1";
-    if (choice == "1") return onefile(user_agent, data_folder);
-    if (choice == "2") return text_batch_update(user_agent, data_folder);
-    if (choice == "3") return epub_batch_update(user_agent);
+    for (const update_choice& item : choices) {
+      if (item.input == choice) return item.action();
+    }
     print("无效的选择，请重新输入。");
   }
 }

@@ -4,6 +4,7 @@ set(QOREL_UPDATE_SOURCES
   src/update/qorel_update.cpp
   src/update/epub_update.cpp
   src/update/update_folder.cpp
+  src/update/update_journal.cpp
 )
 set(QOREL_UPDATE_TESTS
   src/update/text_update_test.cpp

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "encoding/encode.h"
+#include "modes/book_text.h"
 #include "modes/update_record.h"
 #include "platform/console.h"
 #include "platform/http.h"
@@ -11,22 +12,10 @@
 #include "site/book_page.h"
 #include "site/book_reference.h"
 #include "site/chapter_fetch.h"
+#include "update/update_journal.h"
 
 namespace qorel {
 namespace {
-
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
-  std::string result;
-  std::size_t start = 0;
-  for (auto found = text.find(from); found != std::string_view::npos;
-       found = text.find(from, start)) {
-    result.append(text.substr(start, found - start));
-    result.append(to);
-    start = found + from.size();
-  }
-  result.append(text.substr(start));
-  return result;
-}
 
 // Where appending begins: after the last entry whose id is the recorded one, else at the start.
 struct directory_walk {
@@ -66,15 +55,38 @@ bool digest_allows_update(const update_record& record, const fs::path& book_path
   return false;
 }
 
+// Settles what an update killed mid-way left behind, before the digest check sees the book.
+// False when the book is not to be updated now.
+bool settle_interrupted_update(const fs::path& book_path, const fs::path& record_path) {
+  try {
+    switch (recover_interrupted_update(book_path, record_path)) {
+      case journal_recovery::none:
+      case journal_recovery::not_matched:
+        return true;
+      case journal_recovery::moved_on:
+      case journal_recovery::held_back:
+        print_yellow("上次更新曾被中断，已按书中实际内容修正更新信息文件");
+        return true;
+      case journal_recovery::cut_back:
+        print_yellow("上次更新曾被中断，已删去书末不完整的章节并修正更新信息文件");
+        return true;
+    }
+  } catch (const file_error& failure) {
+    print_red(std::string("无法恢复上次中断的更新：") + failure.what());
+    return false;
+  }
+  return true;
+}
+
+// Reports the chapter loop stopped by `failure` (empty for Ctrl+C); the record then names the
+// last chapter appended.
+std::string interrupted_at(const std::string& last_appended, std::string_view failure) {
+  print_red("发生异常: \n" + std::string(failure));
+  print_red("更新已被中断");
+  return last_appended;
+}
+
 }  // namespace
-
-fs::path record_path_for(const fs::path& data_folder, std::string_view book_file_name) {
-  return data_folder / to_path(replace_all(book_file_name, ".txt", ".upd"));
-}
-
-std::string novel_name_for(std::string_view book_file_name) {
-  return replace_all(book_file_name, ".txt", "");
-}
 
 std::string dropped_path(std::string_view answer) {
   const auto end = answer.find_last_not_of(' ');
@@ -87,19 +99,22 @@ std::string dropped_path(std::string_view answer) {
 
 std::string download_novel(const std::string& url, const std::string& encoding,
                            const std::optional<std::string>& user_agent,
-                           const std::string& start_chapter_id, const fs::path& txt_file_path) {
+                           const std::string& start_chapter_id, const fs::path& txt_file_path,
+                           const fs::path& record_path, std::size_t* dropped_characters) {
   book_page page;
-  try {
-    page = get_qorel(url, user_agent);
-  } catch (const http_timeout&) {
-    print_red("连接超时，请检查网络连接是否正常。");
-    return std::string(update_timeout);
-  } catch (const missing_element&) {
-    print_red("该小说已不存在或禁止网页阅读！（或网络连接异常）");
-    return std::string(update_not_found);
-  } catch (const http_error& failure) {
-    print_red(std::string("无法连接到小说网站：") + failure.what());
-    return std::string(update_failed);
+  if (const std::optional<failed_page_request> failure =
+          request_page([&] { page = get_qorel(url, user_agent); }, connection_failure::reported)) {
+    switch (failure->kind) {
+      case page_failure::timeout:
+        print_red("连接超时，请检查网络连接是否正常。");
+        return std::string(update_timeout);
+      case page_failure::missing_element:
+        print_red("该小说已不存在或禁止网页阅读！（或网络连接异常）");
+        return std::string(update_not_found);
+      case page_failure::connection:
+        print_red("无法连接到小说网站：" + failure->what);
+        return std::string(update_failed);
+    }
   }
 
   const directory_walk walk = walk_directory(url, page.chapters, start_chapter_id);
@@ -114,24 +129,39 @@ std::string download_novel(const std::string& url, const std::string& encoding,
     return std::string(update_failed);
   }
 
+  std::optional<chapter_store> store = open_chapter_store(book_id_from_url(url));
+  const fetch_plan plan{0, store ? &*store : nullptr};
   std::string last_appended = start_chapter_id;
+  // A byte-order mark belongs at the start of the file only, so only an empty book gets one.
+  std::error_code size_error;
+  bool book_empty = fs::file_size(txt_file_path, size_error) == 0 && !size_error;
   try {
+    std::optional<append_journal> journal;
+    if (!record_path.empty())
+      journal.emplace(txt_file_path, record_path, url, encoding, start_chapter_id);
     progress_bar bar("更新进度", page.chapters.size() - walk.start);
     for (std::size_t i = walk.start; i < page.chapters.size(); ++i) {
-      if (const auto chapter = get_api(page.chapters[i], page.headers)) {
-        append_bytes(txt_file_path,
-                     encode_text("\n\n\n" + chapter->chapter_title + "\n" + chapter->chapter_text,
-                                 encoding));
+      if (const auto chapter = get_api(page.chapters[i], page.headers, book_form::text, plan)) {
+        const encoded_text encoded = encode_counted(
+            "\n\n\n" + chapter->chapter_title + "\n" + chapter->chapter_text, encoding,
+            book_empty ? text_position::file_start : text_position::continuation);
+        if (journal)
+          journal->append(encoded.bytes, chapter->chapter_id);
+        else
+          append_bytes(txt_file_path, encoded.bytes);
+        book_empty = false;
+        if (dropped_characters) *dropped_characters += encoded.dropped;
         last_appended = chapter->chapter_id;
         print("已增加: " + chapter->chapter_title);
       }
       bar.advance();
     }
-  } catch (const std::exception& failure) {  // user_interrupt included: its text is empty
-    print_red(std::string("发生异常: \n") + failure.what());
-    print_red("更新已被中断");
-    return last_appended;
+  } catch (const user_interrupt&) {
+    return interrupted_at(last_appended, "");
+  } catch (const std::exception& failure) {
+    return interrupted_at(last_appended, failure.what());
   }
+  if (store) store->finish();
   // Every entry was fetched through get_api, which needs a chapter id in the last link too.
   return walk.last_id.value_or(last_appended);
 }
@@ -140,6 +170,7 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
                               const std::string& novel_name,
                               const std::optional<std::string>& user_agent, update_kind kind) {
   print("正在尝试更新: " + novel_name);
+  if (!settle_interrupted_update(book_path, record_path)) return book_outcome::stopped;
   update_record record;
   try {
     record = read_update_record(record_path);
@@ -159,16 +190,20 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
   }
   print("上次更新时间" + record.last_update_time);
 
+  std::size_t dropped = 0;
   const std::string result =
-      download_novel(record.url, record.encoding, user_agent, record.last_chapter_id, book_path);
+      download_novel(record.url, record.encoding, user_agent, record.last_chapter_id, book_path,
+                     record_path, &dropped);
   if (result == update_current) {
     print(novel_name + " 已是最新，不需要更新。\n");
   } else if (result == update_timeout || result == update_not_found || result == update_failed) {
     print_red("更新失败");
   } else {
+    report_dropped_characters(dropped, record.encoding);
     print(novel_name + " 已更新完成。\n");
     try {
       write_update_record(record_path, record.url, result, record.encoding, book_path);
+      close_journal(record_path);
     } catch (const file_error& failure) {
       print_red(std::string("无法写入更新信息文件：") + failure.what());
     }

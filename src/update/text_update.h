@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "modes/update_record.h"  // record_path_for, novel_name_for
 #include "platform/files.h"
 
 namespace qorel {
@@ -22,15 +23,17 @@ inline constexpr std::string_view update_failed = "Failed";
 // in its directory (the whole directory when the id is not in it), each chapter encoded on its
 // own with `encoding`. Returns the id to record next: that of the directory's last entry, or
 // after a failure or Ctrl+C among the chapters, that of the last chapter appended. Page failures
-// are reported and returned as the constants above.
+// are reported and returned as the constants above. A chapter whose append fails leaves no
+// piece of itself in the book. With `record_path`, each append is journalled beside that record
+// (update/update_journal.h); the caller writes the record and then closes the journal. The
+// appended text carries no byte-order mark (the book has one at its start);
+// `dropped_characters`, when given, receives the number of characters the encoding could not
+// hold.
 std::string download_novel(const std::string& url, const std::string& encoding,
                            const std::optional<std::string>& user_agent,
-                           const std::string& start_chapter_id, const fs::path& txt_file_path);
-
-// A book file's update record: the file name with every ".txt" made ".upd", in `data_folder`.
-fs::path record_path_for(const fs::path& data_folder, std::string_view book_file_name);
-// The book's name in messages: the file name with every ".txt" removed.
-std::string novel_name_for(std::string_view book_file_name);
+                           const std::string& start_chapter_id, const fs::path& txt_file_path,
+                           const fs::path& record_path = {},
+                           std::size_t* dropped_characters = nullptr);
 
 enum class update_kind { single, batch };
 

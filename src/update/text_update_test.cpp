@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "encoding/encode.h"
+#include "failing_files.h"
 #include "fake_site.h"
 #include "modes/update_record.h"
 #include "platform/console.h"
@@ -18,6 +19,7 @@
 #include "site/book_reference.h"
 #include "site/text_preamble.h"
 #include "update/qorel_update.h"
+#include "update/update_journal.h"
 
 namespace qorel {
 namespace {
@@ -65,9 +67,11 @@ class TextUpdate : public testing::site_test {
   fs::path record_of(const std::string& file_name) const {
     return record_path_for(data, file_name);
   }
+  // The bytes an update appends: each chapter encoded on its own, without a byte-order mark.
   std::string appended(std::size_t from, std::size_t to, const std::string& encoding = "utf-8") {
     std::string bytes;
-    for (std::size_t i = from; i < to; ++i) bytes += encode_text(sample_block(i), encoding);
+    for (std::size_t i = from; i < to; ++i)
+      bytes += encode_counted(sample_block(i), encoding, text_position::continuation).bytes;
     return bytes;
   }
   bool printed(std::string_view text) const {
@@ -110,7 +114,7 @@ TEST_F(TextUpdate, SingleUpdateAppendsTheNewChaptersAndRenewsTheRecord) {
 }
 
 TEST_F(TextUpdate, BatchUpdateEncodesEachChapterOnItsOwnAndGoesThroughEveryBook) {
-  // utf-16 writes a byte-order mark with every encode: one per appended chapter.
+  // utf-16 writes a byte-order mark at the start of the book only, not before each chapter.
   const fs::path behind = make_book(batch, "落后.txt", 4, "8011", "utf-16");
   const fs::path current = make_book(batch, "最新.txt", 6, "8013");
   write_bytes(batch / to_path("陌生.txt"), "no record");
@@ -386,7 +390,121 @@ TEST_F(TextUpdate, EpubPathIsHandedOnAndItsFailureReported) {
   console.answer("1").answer("\"" + path_string(work / to_path("书 名.epub")) + "\"");
   run_update();
   EXPECT_TRUE(printed_in(colour::yellow, "EPUB更新模式处于测试阶段，如发现问题请及时反馈。"));
-  EXPECT_TRUE(printed_in(colour::red, "发生错误，请保存以下信息并联系开发者："));
+  // The user's file is no EPUB book: said in the user's words, not as a fault of the program.
+  EXPECT_TRUE(printed_in(colour::red, "不是可读取的EPUB文件：书 名.epub"));
+  EXPECT_FALSE(printed("发生错误"));
+}
+
+TEST_F(TextUpdate, AUtf16BookKeepsOneByteOrderMarkThroughTwoUpdates) {
+  const fs::path book = make_book(work, "测试之书.txt", 3, "8003", "utf-16");
+  console.answer("").answer(path_string(book));
+  run_update();
+  fake_book longer = sample_book();
+  longer.volumes[1].chapters.push_back(
+      {"8014", "第7章 归来", "<p>第7章 归来</p><p>他回到了村子。</p>", {}, {}});
+  site.replace_book(longer);
+  console.answer("").answer(path_string(book));
+  run_update();
+
+  std::string text = text_preamble(longer.title, longer.info, longer.intro);
+  for (std::size_t i = 0; i < 6; ++i) text += sample_block(i);
+  text += "\n\n\n第7章 归来\n\n第7章 归来\n他回到了村子。";
+  const std::string bytes = read_file(book);
+  EXPECT_EQ(bytes, encode_text(text, "utf-16"));  // one encode of the whole: one mark, at the start
+  ASSERT_GE(bytes.size(), 2u);
+  for (std::size_t at = 2; at + 1 < bytes.size(); at += 2)
+    EXPECT_FALSE(bytes[at] == '\xFF' && bytes[at + 1] == '\xFE') << "mark at byte " << at;
+  EXPECT_EQ(read_update_record(record_of("测试之书.txt")).last_chapter_id, "8014");
+}
+
+TEST_F(TextUpdate, SaysHowManyCharactersTheEncodingDropped) {
+  fake_book odd = sample_book();
+  odd.volumes[1].chapters[2].article = "<p>第6章 启程</p><p>Café 😀 ok</p>";
+  site.replace_book(odd);
+  const fs::path book = make_book(work, "测试之书.txt", 5, "8012", "latin-1");
+  console.answer("").answer(path_string(book));
+  run_update();
+  // "第6章 启程" twice (heading and first paragraph) holds 8 characters latin-1 lacks; the emoji a
+  // 9th.
+  EXPECT_TRUE(
+      printed_in(colour::yellow, "注意：有 9 个字符无法用 latin-1 编码保存，已从文件中略去。"));
+  EXPECT_TRUE(printed("略去。\n测试之书 已更新完成。\n"));
+  EXPECT_EQ(read_file(book).substr(read_file(book).size() - 8), "Caf\xE9  ok");
+}
+
+}  // namespace
+}  // namespace qorel
+
+namespace qorel {
+namespace {
+
+using testing::failing_files;
+
+// The book holds each of the sample's chapters exactly once, in order, after the preamble.
+void expect_whole_book(const fs::path& book, const std::string& first_three,
+                       const std::string& rest) {
+  EXPECT_EQ(read_file(book), first_three + rest);
+}
+
+TEST_F(TextUpdate, FullDiskMidChapterLeavesTheBookAsBeforeThatChapter) {
+  const fs::path book = make_book(work, "测试之书.txt", 3, "8003");
+  const std::string before = read_file(book);
+  {
+    // The second chapter's append (call 0 is the check before any) runs out of space after 10
+    // of its bytes.
+    failing_files disk(failing_files::step::append, 2, failing_files::effect::full_disk, 10);
+    console.answer("1").answer(path_string(book));
+    run_update();
+  }
+  EXPECT_EQ(read_file(book), before + appended(3, 4));
+  const update_record record = read_update_record(record_of("测试之书.txt"));
+  EXPECT_EQ(record.last_chapter_id, "8011");
+  EXPECT_EQ(record.save_sha256, file_sha256(book));
+  EXPECT_TRUE(printed_in(colour::red, "发生异常: \n追加内容失败："));
+  EXPECT_TRUE(printed("（磁盘空间不足）"));
+
+  // Space again: the next update goes on after the last whole chapter.
+  console.answer("1").answer(path_string(book));
+  run_update();
+  expect_whole_book(book, before, appended(3, 6));
+  EXPECT_FALSE(fs::exists(pending_record_path(record_of("测试之书.txt"))));
+}
+
+TEST_F(TextUpdate, UpdateKilledAtAnyStepIsFinishedByTheNextWithoutDuplicates) {
+  using step = failing_files::step;
+  const struct {
+    const char* when;
+    step failing;
+    std::size_t skip;
+    std::size_t landed;
+  } kills[] = {
+      {"writing the first pending record", step::write, 0, 5},
+      {"before the first append", step::append, 1, 0},  // call 0 is the check before any
+      {"mid-way through the second chapter", step::append, 2, 7},
+      {"while flushing the third chapter", step::flush, 5, 0},
+      {"renaming the second pending record", step::rename, 1, 0},
+      {"writing the final record", step::rename, 3, 0},
+  };
+  for (const auto& kill : kills) {
+    SCOPED_TRACE(kill.when);
+    const fs::path book = make_book(work, "测试之书.txt", 3, "8003");
+    const std::string before = read_file(book);
+    {
+      failing_files disk(kill.failing, kill.skip, failing_files::effect::kill, kill.landed);
+      console.answer("1").answer(path_string(book));
+      EXPECT_THROW(run_update(), testing::simulated_kill);
+    }
+    console.answer("1").answer(path_string(book));
+    run_update();
+    expect_whole_book(book, before, appended(3, 6));
+    const update_record record = read_update_record(record_of("测试之书.txt"));
+    EXPECT_EQ(record.last_chapter_id, "8013");
+    EXPECT_EQ(record.save_sha256, file_sha256(book));
+    EXPECT_FALSE(printed_in(colour::red, "hash校验未通过！"));
+    EXPECT_FALSE(fs::exists(pending_record_path(record_of("测试之书.txt"))));
+    EXPECT_EQ(testing::names_in(work), (std::vector<std::string>{"data", "更新", "测试之书.txt"}));
+    EXPECT_EQ(testing::names_in(data), std::vector<std::string>{"测试之书.upd"});
+  }
 }
 
 }  // namespace

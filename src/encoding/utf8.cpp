@@ -1,0 +1,36 @@
+#include "encoding/utf8.h"
+
+namespace qorel::utf8 {
+
+void append_sanitized(std::string_view text, std::string_view replacement, std::string& out) {
+  std::size_t run_start = 0;
+  for_each_step(text, [&](const step& s, std::size_t i) {
+    if (s.valid) return;
+    out.append(text.substr(run_start, i - run_start));
+    out += replacement;
+    run_start = i + 1;
+  });
+  out.append(text.substr(run_start));
+}
+
+std::string sanitize(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_sanitized(text, replacement_character, out);
+  return out;
+}
+
+std::u32string code_points(std::string_view text) {
+  std::u32string result;
+  if (text.size() > 16) {
+    std::size_t leads = 0;
+    for (const char ch : text) leads += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    result.reserve(leads);
+  }
+  for_each_step(text, [&](const step& s, std::size_t) {
+    if (s.valid) result.push_back(s.code_point);
+  });
+  return result;
+}
+
+}  // namespace qorel::utf8

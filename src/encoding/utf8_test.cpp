@@ -1,0 +1,81 @@
+#include "encoding/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include "encoding/lines.h"
+
+namespace qorel {
+namespace {
+
+TEST(Utf8Decode, ReadsValidSequencesAndTakesEachBadByteAlone) {
+  const struct {
+    std::string_view bytes;
+    char32_t code_point;
+    std::size_t length;
+    bool valid;
+  } cases[] = {
+      {"A", U'A', 1, true},
+      {"\xC3\xA9", U'\u00E9', 2, true},
+      {"\xE6\x96\x87", U'\u6587', 3, true},
+      {"\xF0\x9F\x98\x80", U'\U0001F600', 4, true},
+      {"\xF4\x8F\xBF\xBF", U'\U0010FFFF', 4, true},
+      {"\x80", 0x80, 1, false},                  // a continuation byte
+      {"\xC0\xAF", 0xC0, 1, false},              // overlong
+      {"\xE0\x80\xAF", 0xE0, 1, false},          // overlong
+      {"\xED\xA0\x80", 0xED, 1, false},          // a surrogate
+      {"\xF4\x90\x80\x80", 0xF4, 1, false},      // beyond U+10FFFF
+      {"\xF8\x88\x80\x80\x80", 0xF8, 1, false},  // no lead byte
+      {"\xE6\x96", 0xE6, 1, false},              // cut off by the end
+      {"\xE6"
+       "A"
+       "\x87",
+       0xE6, 1, false},  // a missing continuation byte
+  };
+  for (const auto& c : cases) {
+    const utf8::step step = utf8::decode(c.bytes, 0);
+    EXPECT_EQ(step.code_point, c.code_point) << c.bytes;
+    EXPECT_EQ(step.length, c.length) << c.bytes;
+    EXPECT_EQ(step.valid, c.valid) << c.bytes;
+  }
+}
+
+TEST(Utf8Encode, WritesWhatDecodeReadsInTheStatedLength) {
+  for (const char32_t cp : {U'\0', U'A', U'\u007F', U'\u0080', U'\u07FF', U'\u0800', U'\u6587',
+                            U'\uFFFF', U'\U00010000', U'\U0010FFFF'}) {
+    std::string bytes;
+    utf8::encode(cp, bytes);
+    EXPECT_EQ(bytes.size(), utf8::sequence_length(cp)) << static_cast<unsigned>(cp);
+    const utf8::step step = utf8::decode(bytes, 0);
+    EXPECT_TRUE(step.valid);
+    EXPECT_EQ(step.code_point, cp);
+    EXPECT_EQ(step.length, bytes.size());
+  }
+}
+
+TEST(Utf8Sanitize, ReplacesOrDropsEachBadByte) {
+  EXPECT_EQ(utf8::sanitize("a\xFF\xE6\x96z\xE6\x96\x87"),
+            "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz\xE6\x96\x87");
+  std::string kept;
+  utf8::append_sanitized("a\xFF\xE6\x96z", "", kept);
+  EXPECT_EQ(kept, "az");
+  EXPECT_EQ(utf8::code_points("a\xFF\xE6\x96\x87"), U"a\u6587");
+}
+
+TEST(SplitLines, SplitsAtEachKindOfLineBreak) {
+  const struct {
+    std::string_view text;
+    std::vector<std::string_view> lines;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\n", {"a"}},
+      {"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+      {"a\n\nb\n\n", {"a", "", "b", ""}},
+      {"\r\n", {""}},
+      {"a\n\r\nb", {"a", "", "b"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split_lines(c.text), c.lines) << c.text;
+}
+
+}  // namespace
+}  // namespace qorel

@@ -1,0 +1,82 @@
+#include "modes/epub_images.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+#include "epub/image_kind.h"
+#include "epub/xhtml.h"
+#include "platform/console.h"
+#include "platform/http.h"
+#include "platform/interrupt.h"
+#include "platform/sha1.h"
+#include "site/book_reference.h"
+
+namespace qorel {
+namespace {
+
+bool web_address(std::string_view url) {
+  return url.starts_with("http://") || url.starts_with("https://");
+}
+
+}  // namespace
+
+std::optional<std::string> site_illustration(book_in_progress& book, const std::string& src,
+                                             const std::string& base_url) {
+  std::string_view trimmed = src;
+  trimmed.remove_prefix(std::min(trimmed.size(), trimmed.find_first_not_of(" \t\r\n")));
+  trimmed = trimmed.substr(0, trimmed.find_last_not_of(" \t\r\n") + 1);
+  if (trimmed.empty()) return std::nullopt;
+  std::string url = resolve_url(base_url, trimmed);
+  if (auto known = book.image_addresses.find(url); known != book.image_addresses.end())
+    return known->second;
+
+  std::optional<std::string> copy;
+  std::string why;
+  if (!web_address(url)) {
+    why = "不是网络地址";
+  } else {
+    try {
+      copy = add_illustration(book, download_image(url));
+      if (!copy) why = "不是图片";
+    } catch (const user_interrupt&) {
+      throw;
+    } catch (const std::exception& e) {
+      why = e.what();
+    }
+  }
+  if (!copy) print_yellow("插图无法下载，保留其说明文字: " + url + "（" + why + "）");
+  book.image_addresses.emplace(url, copy);
+  return copy;
+}
+
+std::string download_image(const std::string& url) {
+  http_options request;
+  request.timeout = std::chrono::seconds(20);
+  request.bypass_proxy = false;
+  request.max_body = max_image_bytes;
+  return http_get(url, request).body;
+}
+
+std::optional<std::string> add_illustration(book_in_progress& book, std::string_view bytes) {
+  std::optional<image_kind> kind = image_kind_of(bytes);
+  if (!kind) return std::nullopt;
+  std::string name = "img_" + hex_digits(sha1(bytes)).substr(0, 20);
+  std::string file_name = "images/" + name + std::string(kind->extension);
+  if (book.image_names.insert(file_name).second) {
+    epub_item& item = book.book.items.emplace_back();
+    item.id = name;
+    item.file_name = file_name;
+    item.media_type = kind->media_type;
+    item.data = bytes;
+  }
+  return file_name;
+}
+
+std::string site_chapter_markup(book_in_progress& book, std::string_view html,
+                                const std::string& base_url) {
+  return to_xhtml_fragment(
+      html, [&](const std::string& src) { return site_illustration(book, src, base_url); });
+}
+
+}  // namespace qorel

@@ -1,0 +1,81 @@
+// The real file doorway on Windows.
+
+#include <windows.h>
+
+#include <system_error>
+
+#include "platform/files.h"
+
+namespace qorel {
+namespace {
+
+// The operating system's reason, in Chinese where the program has words for it.
+std::string cause(DWORD error) {
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "磁盘空间不足";
+    case ERROR_WRITE_PROTECT:
+      return "磁盘有写保护";
+    case ERROR_ACCESS_DENIED:
+      return "没有写入权限";
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_FILE_NOT_FOUND:
+      return "文件夹不存在";
+    case ERROR_FILENAME_EXCED_RANGE:
+      return "文件名过长";
+    case ERROR_INVALID_NAME:
+      return "文件名无效";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return "文件正被其他程序使用";
+    default:
+      return std::system_category().message(static_cast<int>(error));
+  }
+}
+
+[[noreturn]] void fail(std::string_view what, const fs::path& path, DWORD error) {
+  throw file_error(std::string(what) + "：" + path_string(path) + "（" + cause(error) + "）");
+}
+
+// Closes the handle when the scope ends.
+struct handle_owner {
+  HANDLE handle;
+  ~handle_owner() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+};
+
+}  // namespace
+
+void file_doorway::write(const fs::path& path, std::string_view bytes, bool append) {
+  handle_owner file{CreateFileW(path.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
+                                FILE_SHARE_READ, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr)};
+  if (file.handle == INVALID_HANDLE_VALUE)
+    fail(append ? "无法打开文件追加内容" : "无法写入文件", path, GetLastError());
+  while (!bytes.empty()) {
+    const DWORD piece = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!WriteFile(file.handle, bytes.data(), piece, &written, nullptr) || written == 0)
+      fail(append ? "追加内容失败" : "写入文件失败", path, GetLastError());
+    bytes.remove_prefix(written);
+  }
+}
+
+void file_doorway::flush(const fs::path& path) {
+  handle_owner file{CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  if (file.handle == INVALID_HANDLE_VALUE || !FlushFileBuffers(file.handle))
+    fail("写入文件失败", path, GetLastError());
+}
+
+// Windows cannot flush a folder's entries; MoveFileEx's write-through covers the rename.
+void file_doorway::flush_folder(const fs::path&) {}
+
+void file_doorway::rename(const fs::path& from, const fs::path& to) {
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    fail("无法替换文件", to, GetLastError());
+}
+
+}  // namespace qorel

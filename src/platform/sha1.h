@@ -1,0 +1,28 @@
+#pragma once
+// SHA-1, for names derived from content or addresses (the book's name-based UUID, file names of
+// illustrations). Not for anything that must resist a forger.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace qorel {
+
+using sha1_digest = std::array<unsigned char, 20>;
+
+// The digest of `bytes`. Throws std::runtime_error when the system's crypto library fails.
+sha1_digest sha1(std::string_view bytes);
+
+// The digest as 40 lower-case hexadecimal digits.
+inline std::string hex_digits(const sha1_digest& digest) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(digest.size() * 2);
+  for (unsigned char byte : digest) {
+    text += digits[byte >> 4];
+    text += digits[byte & 0x0F];
+  }
+  return text;
+}
+
+}  // namespace qorel

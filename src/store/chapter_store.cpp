@@ -1,0 +1,184 @@
+#include "store/chapter_store.h"
+
+#include <algorithm>
+#include <charconv>
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <vector>
+
+namespace qorel {
+namespace {
+
+constexpr std::string_view entry_extension = ".chapter";
+// First line of every entry: the magic word and the content's length in bytes. An entry whose
+// length does not match was not written whole.
+constexpr std::string_view entry_magic = "qorel-chapter ";
+
+fs::path& store_folder() {
+  static fs::path folder;
+  return folder;
+}
+
+// Ids name files: only short runs of digits may do that.
+bool is_id(std::string_view id) {
+  return !id.empty() && id.size() <= 40 &&
+         std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The JSON writer refuses text that is not UTF-8.
+bool is_utf8(std::string_view text) {
+  try {
+    (void)nlohmann::json(text).dump();
+    return true;
+  } catch (const nlohmann::json::type_error&) {
+    return false;
+  }
+}
+
+std::optional<std::string> entry_content(const std::string& bytes) {
+  if (bytes.compare(0, entry_magic.size(), entry_magic) != 0) return std::nullopt;
+  const std::size_t line_end = bytes.find('\n', entry_magic.size());
+  if (line_end == std::string::npos) return std::nullopt;
+  std::size_t length = 0;
+  const char* first = bytes.data() + entry_magic.size();
+  const char* last = bytes.data() + line_end;
+  const auto [end, error] = std::from_chars(first, last, length);
+  if (error != std::errc{} || end != last || bytes.size() - line_end - 1 != length)
+    return std::nullopt;
+  std::string content = bytes.substr(line_end + 1);
+  if (!is_utf8(content)) return std::nullopt;
+  return content;
+}
+
+// What tidying needs to know of one book's store.
+struct book_folder {
+  fs::path path;
+  std::string book_id;
+  std::uintmax_t bytes = 0;
+  fs::file_time_type newest = fs::file_time_type::min();
+};
+
+// Removes the temporary files a killed writer left and measures what stays.
+book_folder survey(const fs::path& path) {
+  book_folder book{path, path_string(path.filename())};
+  std::error_code error;
+  for (const fs::directory_entry& file : fs::directory_iterator(path, error)) {
+    std::error_code ignored;
+    if (is_entry_temporary(path_string(file.path().filename()))) {
+      fs::remove(file.path(), ignored);
+      continue;
+    }
+    const std::uintmax_t size = file.file_size(ignored);
+    if (!ignored) book.bytes += size;
+    const fs::file_time_type written = file.last_write_time(ignored);
+    if (!ignored) book.newest = std::max(book.newest, written);
+  }
+  if (book.newest == fs::file_time_type::min()) book.newest = fs::last_write_time(path, error);
+  return book;
+}
+
+void remove_book(const book_folder& book) {
+  std::error_code ignored;
+  fs::remove_all(book.path, ignored);
+}
+
+}  // namespace
+
+void set_chapter_store_folder(const fs::path& folder) { store_folder() = folder; }
+
+const fs::path& chapter_store_folder() { return store_folder(); }
+
+std::string entry_file_name(std::string_view chapter_id) {
+  return std::string(chapter_id) + std::string(entry_extension);
+}
+
+bool is_entry_temporary(std::string_view name) {
+  const std::size_t digits = name.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string_view::npos) return false;
+  name.remove_prefix(digits);
+  return name.size() > entry_extension.size() && name.starts_with(entry_extension);
+}
+
+void tidy_chapter_store(const fs::path& folder, fs::file_time_type now, const store_limits& limits,
+                        std::string_view keep_book) {
+  std::vector<book_folder> books;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    std::error_code ignored;
+    if (entry.is_directory(ignored)) books.push_back(survey(entry.path()));
+  }
+  const auto kept = [&](const book_folder& book) { return book.book_id == keep_book; };
+
+  std::erase_if(books, [&](const book_folder& book) {
+    const bool expired = !kept(book) && now - book.newest > limits.max_age;
+    if (expired) remove_book(book);
+    return expired;
+  });
+
+  std::uintmax_t total = 0;
+  for (const book_folder& book : books) total += book.bytes;
+  std::sort(books.begin(), books.end(),
+            [](const book_folder& a, const book_folder& b) { return a.newest < b.newest; });
+  for (const book_folder& book : books) {
+    if (total <= limits.max_bytes) break;
+    if (kept(book)) continue;
+    remove_book(book);
+    total -= book.bytes;
+  }
+}
+
+chapter_store::chapter_store(const fs::path& folder, std::string_view book_id,
+                             std::uintmax_t byte_budget)
+    : folder_(folder / to_path(book_id)), byte_budget_(byte_budget) {}
+
+std::optional<std::string> chapter_store::find(std::string_view chapter_id) const {
+  if (!is_id(chapter_id)) return std::nullopt;
+  const fs::path entry = folder_ / to_path(entry_file_name(chapter_id));
+  std::error_code error;
+  if (!fs::is_regular_file(entry, error)) return std::nullopt;
+  std::optional<std::string> content;
+  try {
+    content = entry_content(read_file(entry));
+  } catch (const file_error&) {
+  }
+  if (!content) fs::remove(entry, error);
+  return content;
+}
+
+void chapter_store::keep(std::string_view chapter_id, std::string_view content) {
+  if (!is_id(chapter_id)) return;
+  std::string bytes = std::string(entry_magic) + std::to_string(content.size()) + "\n";
+  bytes += content;
+  if (bytes.size() > byte_budget_) return;
+  try {
+    std::error_code error;
+    fs::create_directories(folder_, error);
+    write_bytes(folder_ / to_path(entry_file_name(chapter_id)), bytes);
+    byte_budget_ -= bytes.size();
+  } catch (const file_error&) {
+    // The chapter is in the download's hands; only the resume of this one chapter is lost.
+  }
+}
+
+void chapter_store::finish() {
+  if (!complete_) return;
+  std::error_code ignored;
+  fs::remove_all(folder_, ignored);
+}
+
+std::optional<chapter_store> open_chapter_store(std::string_view book_id,
+                                                const store_limits& limits) {
+  const fs::path& folder = chapter_store_folder();
+  if (folder.empty() || !is_id(book_id)) return std::nullopt;
+  tidy_chapter_store(folder, fs::file_time_type::clock::now(), limits, book_id);
+  std::uintmax_t used = 0;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code ignored;
+    if (it->is_regular_file(ignored)) used += it->file_size(ignored);
+  }
+  return chapter_store(folder, book_id, used < limits.max_bytes ? limits.max_bytes - used : 0);
+}
+
+}  // namespace qorel

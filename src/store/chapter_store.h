@@ -1,0 +1,94 @@
+#pragma once
+// The chapter store: every chapter's content, as the content API returned it, kept in the data
+// folder ("chapters/{book id}/{chapter id}.chapter") from the moment it arrives until its book
+// has been saved complete. A download that was interrupted, killed or crashed takes the chapters
+// it already fetched from here instead of requesting them again.
+//
+// An entry is written through a temporary file and a rename, so a killed process leaves only
+// whole entries and, at worst, a temporary file that the next run removes. An entry that is not
+// whole or not UTF-8 is discarded and its chapter fetched again.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace qorel {
+
+struct store_limits {
+  std::chrono::hours max_age{24 * 7};                  // a book's store unused this long goes
+  std::uintmax_t max_bytes = std::uintmax_t{1} << 30;  // the whole store never holds more
+};
+
+// The folder of the store, "chapters" in the data folder; set once at start-up. Until it is set
+// (in-process tests), no download keeps or finds anything.
+void set_chapter_store_folder(const fs::path& folder);
+const fs::path& chapter_store_folder();
+
+// Sets the store folder for its lifetime, then restores the one before: a run of the program
+// inside a test process leaves no store behind for the tests after it.
+class scoped_chapter_store_folder {
+ public:
+  explicit scoped_chapter_store_folder(const fs::path& folder) : saved_(chapter_store_folder()) {
+    set_chapter_store_folder(folder);
+  }
+  ~scoped_chapter_store_folder() { set_chapter_store_folder(saved_); }
+  scoped_chapter_store_folder(const scoped_chapter_store_folder&) = delete;
+  scoped_chapter_store_folder& operator=(const scoped_chapter_store_folder&) = delete;
+
+ private:
+  fs::path saved_;
+};
+
+// Removes the store's stale temporary files, every book's store whose newest entry is older than
+// `limits.max_age` at `now`, and then the oldest books' stores until the whole store is within
+// `limits.max_bytes`. `keep_book` (a book id) is never removed: its download is under way. Never
+// throws; what cannot be removed stays.
+void tidy_chapter_store(const fs::path& folder, fs::file_time_type now,
+                        const store_limits& limits = {}, std::string_view keep_book = {});
+
+// The store of one book during one download. Not copyable: one download owns it.
+class chapter_store {
+ public:
+  // The store of `book_id` (digits) in `folder`, allowed `byte_budget` more bytes.
+  chapter_store(const fs::path& folder, std::string_view book_id, std::uintmax_t byte_budget);
+  chapter_store(const chapter_store&) = delete;
+  chapter_store& operator=(const chapter_store&) = delete;
+  chapter_store(chapter_store&&) = default;
+  chapter_store& operator=(chapter_store&&) = default;
+
+  // The stored content of `chapter_id`; nothing when it was never stored. A damaged entry is
+  // removed and gives nothing.
+  std::optional<std::string> find(std::string_view chapter_id) const;
+
+  // Stores `content` for `chapter_id`. A failure to write (a full disk) is no failure of the
+  // download, which has the chapter in memory: the entry is then simply missing.
+  void keep(std::string_view chapter_id, std::string_view content);
+
+  // A chapter of the run was skipped: the book is saved incomplete, so its store stays.
+  void note_skipped() { complete_ = false; }
+
+  // The book has been saved: its store goes unless a chapter was skipped.
+  void finish();
+
+  const fs::path& folder() const { return folder_; }
+
+ private:
+  fs::path folder_;
+  std::uintmax_t byte_budget_;
+  bool complete_ = true;
+};
+
+// The store of `book_id` in `chapter_store_folder()`, after tidying the store at the local time:
+// nothing when no store folder is set or the id is not digits.
+std::optional<chapter_store> open_chapter_store(std::string_view book_id,
+                                                const store_limits& limits = {});
+
+// The store's file name of an entry, and whether `name` is a temporary file of one.
+std::string entry_file_name(std::string_view chapter_id);
+bool is_entry_temporary(std::string_view name);
+
+}  // namespace qorel

@@ -1,0 +1,60 @@
+#pragma once
+// Keeps a text book and its update record in step while an update appends chapters, so that a
+// kill, a power cut or a full disk at any moment never makes the next update append a chapter
+// twice or skip one.
+//
+// Before each chapter is appended, a pending record beside the update record ("X.upd.pending")
+// describes the book before and after that append. The update record itself is rewritten only
+// when the update ends, and the pending record is removed after it. The next update first
+// settles a pending record that a killed run left: the book matches the state after the append
+// (the record is moved forward), the state before it (the record stays there), or the state
+// before followed by a torn piece (the piece is cut off).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "modes/update_record.h"
+#include "platform/files.h"
+
+namespace qorel {
+
+class append_journal {
+ public:
+  // Reads the book once for its size and digest. `chapter_id` is what the record names now.
+  append_journal(fs::path book_path, fs::path record_path, std::string url, std::string encoding,
+                 std::string chapter_id);
+
+  // Appends `bytes` (one chapter, whose id is `chapter_id`) to the book. Throws `file_error`
+  // with the book exactly as it was before the call.
+  void append(std::string_view bytes, const std::string& chapter_id);
+
+ private:
+  fs::path book_path_;
+  fs::path record_path_;
+  std::string url_;
+  std::string encoding_;
+  std::string chapter_id_;
+  std::uintmax_t size_ = 0;
+  running_sha256 digest_;
+};
+
+// The pending record of the update record at `record_path`.
+fs::path pending_record_path(const fs::path& record_path);
+
+// Removes the pending record once the update record has been written.
+void close_journal(const fs::path& record_path);
+
+enum class journal_recovery {
+  none,         // no pending record: book and record are in step
+  moved_on,     // the book holds the interrupted chapter: the record now names it
+  held_back,    // the book stopped before the chapter: the record names the one before it
+  cut_back,     // the book ended in a torn piece of the chapter: cut off, record as held_back
+  not_matched,  // the book matches neither state (the user changed it): pending record dropped
+};
+
+// Settles what a killed update left. Throws `file_error` when the book cannot be read or the
+// record or book cannot be written; the pending record then stays for the next try.
+journal_recovery recover_interrupted_update(const fs::path& book_path, const fs::path& record_path);
+
+}  // namespace qorel
