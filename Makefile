@@ -1,8 +1,9 @@
 # The two commands of the project: `make run` and `make test` (see README.md).
 BUILD ?= build
+WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test test-sanitize fuzz lint demo bench format clean
+.PHONY: all deps build run test test-sanitize fuzz lint demo bench format clean windows windows-test windows-package
 
 all: build
 
@@ -65,8 +66,19 @@ demo: deps $(BUILD)/Makefile
 bench: build
 	$(BUILD)/qorel_bench
 
+# The Windows program, cross-built with mingw-w64 (see README.md, "Windows").
+windows:
+	scripts/build-windows $(WINDOWS_BUILD)
+
+# Its tests under Wine, then a smoke run whose books are compared with the Linux build's.
+windows-test: build windows
+	scripts/windows-test $(WINDOWS_BUILD) $(BUILD)
+
+windows-package: windows
+	scripts/windows-package $(WINDOWS_BUILD)
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD)

@@ -1,8 +1,8 @@
 // The reply decoder: whatever the declared charset and the bytes, the text is valid UTF-8.
 // The first line of the input is the charset, the rest the body.
 
-#include "fuzz_check.h"
 #include "encoding/utf8.h"
+#include "fuzz_check.h"
 #include "platform/charset.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {

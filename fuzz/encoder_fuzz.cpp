@@ -2,8 +2,8 @@
 // of the input picks the encoding, the rest is the text.
 
 #include "encoding/encode.h"
-#include "fuzz_check.h"
 #include "encoding/utf8.h"
+#include "fuzz_check.h"
 #include "platform/charset.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {

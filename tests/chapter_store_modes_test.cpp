@@ -11,8 +11,8 @@
 #include "modes/qorel_chapter.h"
 #include "modes/qorel_debug.h"
 #include "modes/qorel_epub.h"
-#include "modes/qorel_epub_test_support.h"
 #include "modes/qorel_normal.h"
+#include "qorel_epub_test_support.h"
 #include "store/chapter_store.h"
 #include "update/epub_update.h"
 #include "update/text_update.h"
@@ -49,7 +49,7 @@ class chapter_store_modes : public testing::epub_folder_test {
   scoped_chapter_store_folder store_;
 };
 
-TEST_F(chapter_store_modes, every_chapter_loop_takes_a_stored_chapter_without_a_request) {
+TEST_F(chapter_store_modes, EveryChapterLoopTakesAStoredChapterWithoutARequest) {
   const struct {
     const char* mode;
     std::string fetched_line;          // how the loop shows a chapter it has
@@ -95,7 +95,7 @@ TEST_F(chapter_store_modes, every_chapter_loop_takes_a_stored_chapter_without_a_
   }
 }
 
-TEST_F(chapter_store_modes, text_update_appends_a_stored_chapter_without_a_request) {
+TEST_F(chapter_store_modes, TextUpdateAppendsAStoredChapterWithoutARequest) {
   const fs::path book = folder.path() / "测试之书.txt";
   write_bytes(book, "前文");
   store_second_chapter();
@@ -106,7 +106,7 @@ TEST_F(chapter_store_modes, text_update_appends_a_stored_chapter_without_a_reque
   EXPECT_FALSE(fs::exists(book_store()));
 }
 
-TEST_F(chapter_store_modes, epub_update_fetches_a_missing_page_from_the_store) {
+TEST_F(chapter_store_modes, EpubUpdateFetchesAMissingPageFromTheStore) {
   // The download skips chapter 8002 after three failed attempts: the book lacks its page, and
   // its store stays, since the book was saved incomplete.
   site.script_chapter("8002", {testing::api_fault::no_data, testing::api_fault::no_data,
@@ -124,7 +124,7 @@ TEST_F(chapter_store_modes, epub_update_fetches_a_missing_page_from_the_store) {
   EXPECT_FALSE(fs::exists(book_store()));
 }
 
-TEST_F(chapter_store_modes, a_download_after_a_skip_requests_only_the_chapter_it_lacks) {
+TEST_F(chapter_store_modes, ADownloadAfterASkipRequestsOnlyTheChapterItLacks) {
   site.script_chapter("8003", {testing::api_fault::no_data, testing::api_fault::no_data,
                                testing::api_fault::no_data});
   fs::create_directories(data());

@@ -1,10 +1,7 @@
 // qorel_demo_site: the fake Qorel site with a few sample books, the project's documents and a
 // release endpoint that reports the current version, for trying the program offline
 // (`make demo`). Prints the testbed options that point at it on its first line, then serves
-// until SIGINT or SIGTERM.
-
-#include <signal.h>
-#include <unistd.h>
+// until SIGINT or SIGTERM (Ctrl+C or Ctrl+Break on Windows).
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -12,6 +9,7 @@
 
 #include "fake_site.h"
 #include "shell/run_state.h"
+#include "test_system.h"
 
 namespace {
 
@@ -72,16 +70,8 @@ fake_book bamboo_notes() {
 int main() {
   // Started in the background by scripts/demo, the site shares the terminal's foreground process
   // group with the program, so every Ctrl+C typed into the program (at the exit prompt, during a
-  // download) would stop it too. A group of its own keeps it serving; run by hand in the
-  // foreground it already leads its group and nothing changes.
-  setpgid(0, 0);
-
-  // Block the stop signals before the server's threads start, so that only `sigwait` sees them.
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGINT);
-  sigaddset(&stop, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  // download) would stop it too: it takes a group of its own. Before the server's threads start.
+  qorel::testing::prepare_for_stop_signals();
 
   // A fixed port, so that records and urls.txt lines of an earlier demo keep their address.
   constexpr int demo_port = 18710;
@@ -119,7 +109,6 @@ int main() {
       e.release_api_url.c_str(), e.release_page_url.c_str(), e.doc_base_url.c_str());
   std::fflush(stdout);
 
-  int signal_number = 0;
-  sigwait(&stop, &signal_number);
+  qorel::testing::wait_for_stop_signal();
   return 0;
 }

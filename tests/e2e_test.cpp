@@ -2,9 +2,6 @@
 // start-up, a whole download, Ctrl+C and the exit status. Every wait has a deadline so that a
 // hanging program fails the test instead of stopping the suite.
 
-// POSIX only: the pseudo-terminal comes from forkpty.
-#ifndef _WIN32
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,8 +14,9 @@
 #include "fake_site.h"
 #include "modes/update_record.h"
 #include "platform/files.h"
-#include "shell/shell_test_support.h"
+#include "scratch_folder.h"
 #include "terminal_run.h"
+#include "test_system.h"
 
 namespace qorel {
 namespace {
@@ -28,14 +26,13 @@ using testing::terminal_run;
 
 class EndToEnd : public ::testing::Test {
  protected:
-  EndToEnd() : home_(testing::fresh_folder("e2e-home")), work_(testing::fresh_folder("e2e-work")) {
-    fs::copy(fs::path(QOREL_SOURCE_DIR) / "assets", work_ / "assets", fs::copy_options::recursive);
+  EndToEnd() {
+    fs::copy(to_path(QOREL_SOURCE_DIR) / "assets", work_ / "assets", fs::copy_options::recursive);
   }
-  ~EndToEnd() override {
-    std::error_code ignored;
-    fs::remove_all(home_, ignored);
-    fs::remove_all(work_, ignored);
-  }
+  void SetUp() override { QOREL_SKIP_ON_WINDOWS("the runs need a pseudo-terminal (forkpty)"); }
+
+  // The testbed in a pseudo-terminal, pointed at the fake site.
+  terminal_run start() const { return terminal_run(QOREL_TESTBED_PATH, options(), home_, work_); }
 
   std::vector<std::string> options() const { return testing::testbed_options(site); }
 
@@ -57,12 +54,18 @@ class EndToEnd : public ::testing::Test {
   }
 
   testing::fake_site site;
-  fs::path home_;
-  fs::path work_;
+
+ private:
+  testing::scratch_folder home_folder_{"e2e-home"};
+  testing::scratch_folder work_folder_{"e2e-work"};
+
+ protected:
+  const fs::path& home_ = home_folder_.path();
+  const fs::path& work_ = work_folder_.path();
 };
 
 TEST_F(EndToEnd, FirstStartAgreesDownloadsABookAndExitsWithZero) {
-  terminal_run run(options(), home_, work_);
+  terminal_run run = start();
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(run.expect("在继续使用之前，请阅读并同意以下协议：")) << run.output();
   ASSERT_TRUE(run.expect("请输入：")) << run.output();
@@ -74,13 +77,13 @@ TEST_F(EndToEnd, FirstStartAgreesDownloadsABookAndExitsWithZero) {
 
   const std::string record = read_file(home_ / "qorel_data" / "eula.txt");
   EXPECT_NE(record.find("\nyes\neula_date: \n2024-05-01\n\n"), std::string::npos) << record;
-  const std::string book = read_file(work_ / "测试之书.txt");
+  const std::string book = read_file(work_ / to_path("测试之书.txt"));
   EXPECT_NE(book.find("测试之书"), std::string::npos);
 }
 
 TEST_F(EndToEnd, CtrlCAtTheExitPromptShowsTheMenuAndAtTheMenuEndsTheProgram) {
   accept_agreement();
-  terminal_run run(options(), home_, work_);
+  terminal_run run = start();
   ASSERT_TRUE(run.started());
   download_sample_book(run);
   run.press_ctrl_c();
@@ -94,7 +97,7 @@ TEST_F(EndToEnd, CtrlCAtTheExitPromptShowsTheMenuAndAtTheMenuEndsTheProgram) {
 
 TEST_F(EndToEnd, EnterTypedDuringTheDownloadDoesNotAnswerTheExitPrompt) {
   accept_agreement();
-  terminal_run run(options(), home_, work_);
+  terminal_run run = start();
   ASSERT_TRUE(run.started());
   // The answer and two more Enters, still waiting when the download starts.
   download_sample_book(run, "\n\n\n");
@@ -108,7 +111,7 @@ TEST_F(EndToEnd, EnterTypedDuringTheDownloadDoesNotAnswerTheExitPrompt) {
 
 TEST_F(EndToEnd, EndOfInputAtTheMenuEndsWithZero) {
   accept_agreement();
-  terminal_run run(options(), home_, work_);
+  terminal_run run = start();
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(run.expect("请输入您的选择（1~10）:（默认“1”）")) << run.output();
   run.end_input();
@@ -116,7 +119,7 @@ TEST_F(EndToEnd, EndOfInputAtTheMenuEndsWithZero) {
 }
 
 TEST_F(EndToEnd, DecliningTheAgreementEndsWithZeroAndNoRecord) {
-  terminal_run run(options(), home_, work_);
+  terminal_run run = start();
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(run.expect("请输入：")) << run.output();
   run.type("no\n");
@@ -210,5 +213,3 @@ TEST_F(EndToEnd, TextUpdatesKilledAtRandomMomentsNeverDuplicateOrLoseAChapter) {
 
 }  // namespace
 }  // namespace qorel
-
-#endif  // _WIN32

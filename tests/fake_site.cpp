@@ -54,37 +54,6 @@ void reply(httplib::Response& response, const canned_reply& canned) {
 
 constexpr const char* json_type = "application/json; charset=utf-8";
 
-#ifndef _WIN32
-int socket_port(int fd, bool peer) {
-  sockaddr_storage address{};
-  socklen_t length = sizeof address;
-  int rc = peer ? getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length)
-                : getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  if (rc != 0) return -1;
-  if (address.ss_family == AF_INET)
-    return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
-  if (address.ss_family == AF_INET6)
-    return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
-  return -1;
-}
-#endif
-
-// The server's worker for a kept-alive connection notices the end of the server only when the
-// client sends or hangs up, and the client keeps its connections for later requests. Shutting
-// down the server's end of each connection we served ends those workers at once. (Without this,
-// as on Windows, they end after the keep-alive time-out.)
-void hang_up_connections(int server_port, const std::set<int>& client_ports) {
-#ifndef _WIN32
-  for (int fd = 3; fd < 4096; ++fd) {
-    if (socket_port(fd, false) != server_port) continue;
-    if (client_ports.contains(socket_port(fd, true))) shutdown(fd, SHUT_RDWR);
-  }
-#else
-  (void)server_port;
-  (void)client_ports;
-#endif
-}
-
 }  // namespace
 
 std::vector<const fake_chapter*> fake_book::all_chapters() const {
@@ -266,15 +235,14 @@ fake_site::fake_site(int first_port) : server_(std::make_unique<httplib::Server>
   server_->set_keep_alive_max_count(100000);
   server_->set_keep_alive_timeout(5);
   server_->new_task_queue = [] { return new httplib::ThreadPool(12); };
-#ifndef _WIN32
   // Replies go out in several writes; without this each waits for the client's delayed ACK.
   // Accepted connections take the option over from the listening socket.
   server_->set_socket_options([](socket_t sock) {
-    int on = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    const int on = 1;
+    const auto* value = reinterpret_cast<const char*>(&on);
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, value, sizeof on);
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, value, sizeof on);
   });
-#endif
 
   release_reply_.body = nlohmann::json{{"tag_name", "v2.10.0"}, {"body", "修复若干问题"}}.dump();
   documents_["EULA.md"] = {
@@ -306,10 +274,11 @@ fake_site::~fake_site() {
     stopping_ = true;
   }
   stopping_signal_.notify_all();
+  // The server's worker for a kept-alive connection notices the end of the server only when the
+  // client sends or hangs up: the client hangs up, or each worker would wait out the keep-alive
+  // time.
+  http_close_connections();
   server_->stop();
-  std::set<int> client_ports;
-  for (const auto& request : requests()) client_ports.insert(request.client_port);
-  hang_up_connections(port_, client_ports);
   thread_.join();
 }
 

@@ -17,7 +17,8 @@
 #include <utility>
 
 #include "fake_site.h"
-#include "shell/shell_test_support.h"
+#include "scratch_folder.h"
+#include "shell_test_support.h"
 #include "store/chapter_store.h"
 #include "terminal_run.h"
 
@@ -33,14 +34,8 @@ constexpr std::string_view exit_prompt = "按Enter键退出（按Ctrl+C重新开
 
 // A home and a working folder for runs of the program, removed afterwards.
 struct user_folders {
-  user_folders()
-      : home(testing::fresh_folder("resume-home")), work(testing::fresh_folder("resume-work")) {
-    fs::copy(fs::path(QOREL_SOURCE_DIR) / "assets", work / "assets", fs::copy_options::recursive);
-  }
-  ~user_folders() {
-    std::error_code ignored;
-    fs::remove_all(home, ignored);
-    fs::remove_all(work, ignored);
+  user_folders() {
+    fs::copy(to_path(QOREL_SOURCE_DIR) / "assets", work / "assets", fs::copy_options::recursive);
   }
   user_folders(const user_folders&) = delete;
   user_folders& operator=(const user_folders&) = delete;
@@ -49,8 +44,10 @@ struct user_folders {
     return home / "qorel_data" / "chapters" / book_id;
   }
 
-  fs::path home;
-  fs::path work;
+  testing::scratch_folder home_folder{"resume-home"};
+  testing::scratch_folder work_folder{"resume-work"};
+  fs::path home = home_folder.path();
+  fs::path work = work_folder.path();
 };
 
 // From the menu through the questions of a download of `book_id` into the working folder; the

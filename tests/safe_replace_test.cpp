@@ -7,15 +7,16 @@
 #include <functional>
 #include <string>
 
-#include "epub/epub_test_support.h"
 #include "epub/epub_writer.h"
+#include "epub_test_support.h"
 #include "failing_files.h"
 #include "modes/path_config.h"
 #include "modes/update_record.h"
 #include "platform/files.h"
+#include "scratch_folder.h"
 #include "shell/agreement.h"
 #include "shell/run_state.h"
-#include "shell/shell_test_support.h"
+#include "shell_test_support.h"
 
 namespace qorel {
 namespace {
@@ -53,7 +54,7 @@ const target targets[] = {
      }},
     {"EPUB",
      [](const fs::path& f) {
-       write_epub(testing::sample_book(), path_string(f / to_path("书.epub")));
+       write_epub(testing::sample_epub(), path_string(f / to_path("书.epub")));
        return f / to_path("书.epub");
      }},
 };
@@ -71,8 +72,9 @@ TEST(SafeReplace, AFailedStepLeavesTheOldFileAndNoTemporaryFile) {
   for (const target& t : targets) {
     for (const auto& failure : failures) {
       testing::fresh_home home;
-      const fs::path folder = t.name == std::string("eula.txt") ? process().data_path
-                                                                : testing::fresh_folder("replace");
+      const testing::scratch_folder scratch("replace");
+      const fs::path folder =
+          t.name == std::string("eula.txt") ? process().data_path : scratch.path();
       const fs::path path = t.write(folder);
       // Unlike what the target writes, so that any byte of the new write would show.
       const std::string old_bytes = "the old contents";
@@ -91,7 +93,8 @@ TEST(SafeReplace, AFailedStepLeavesTheOldFileAndNoTemporaryFile) {
 }
 
 TEST(SafeReplace, FailureNamesItsCause) {
-  const fs::path folder = testing::fresh_folder("cause");
+  const testing::scratch_folder scratch("cause");
+  const fs::path folder = scratch.path();
   try {
     write_bytes(folder / "missing" / "x.txt", "x");
     ADD_FAILURE() << "no failure";
@@ -103,7 +106,8 @@ TEST(SafeReplace, FailureNamesItsCause) {
 }
 
 TEST(SafeReplace, TemporaryFilesOfKilledRunsAreRemovedBeforeWriting) {
-  const fs::path folder = testing::fresh_folder("stale");
+  const testing::scratch_folder scratch("stale");
+  const fs::path folder = scratch.path();
   const char* stale[] = {"书.txt.qorel-tmp-0123456789abcdef", "书.txt.tmp-123456789",
                          "书.txt.0123456789abcdef.part"};
   const char* kept[] = {"a.txt.qorel-tmp-0123456789abcdef", "书.txt.tmp-x", "书.txt.qorel-tmp-12",
@@ -118,7 +122,8 @@ TEST(SafeReplace, TemporaryFilesOfKilledRunsAreRemovedBeforeWriting) {
 }
 
 TEST(AppendBytes, AFullDiskLeavesNoTornPiece) {
-  const fs::path folder = testing::fresh_folder("append");
+  const testing::scratch_folder scratch("append");
+  const fs::path folder = scratch.path();
   const fs::path book = folder / "b.txt";
   write_bytes(book, "chapter 1\n");
   {
@@ -144,7 +149,8 @@ TEST(FileNames, LongTitlesAreCutOnACharacterBoundaryBeforeTheExtension) {
   EXPECT_EQ(fit_file_name(chinese, ".txt").substr(0, 250),
             fit_file_name(chinese, ".upd").substr(0, 250));
   // A name of the longest length can still be replaced: the temporary name beside it fits too.
-  const fs::path folder = testing::fresh_folder("long");
+  const testing::scratch_folder scratch("long");
+  const fs::path folder = scratch.path();
   const fs::path longest = folder / to_path(fit_file_name(chinese, ".txt"));
   write_bytes(longest, "1");
   write_bytes(longest, "2");

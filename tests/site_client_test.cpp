@@ -27,13 +27,13 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-class site_client : public testing::site_test {
+class SiteClient : public testing::site_test {
  protected:
   const request_headers agent{"test-agent/1.0"};
   const chapter_entry first{"第1章: 出发", "/reader/8001"};
 };
 
-TEST_F(site_client, reads_a_book_page_in_both_forms) {
+TEST_F(SiteClient, ReadsABookPageInBothForms) {
   auto text = get_qorel(book_page_url("7001"), "test-agent/1.0", book_form::text);
   EXPECT_EQ(text.title, "测试之书");
   EXPECT_EQ(text.headers.user_agent, "test-agent/1.0");
@@ -53,7 +53,7 @@ TEST_F(site_client, reads_a_book_page_in_both_forms) {
   EXPECT_TRUE(console.raw().empty());  // the reader prints nothing
 }
 
-TEST_F(site_client, reads_a_page_whatever_its_status_and_reports_each_failure_apart) {
+TEST_F(SiteClient, ReadsAPageWhateverItsStatusAndReportsEachFailureApart) {
   fake_book broken = sample_book();
   broken.page_status = 500;
   site.replace_book(broken);
@@ -76,14 +76,14 @@ TEST_F(site_client, reads_a_page_whatever_its_status_and_reports_each_failure_ap
       http_error);
 }
 
-TEST_F(site_client, a_page_that_never_arrives_is_a_time_out) {
+TEST_F(SiteClient, APageThatNeverArrivesIsATimeOut) {
   fake_book silent = sample_book();
   silent.page_stalls = true;
   site.replace_book(silent);
   EXPECT_THROW(get_qorel(book_page_url("7001"), std::nullopt), http_timeout);
 }
 
-TEST_F(site_client, fetches_a_chapter_as_text_or_markup) {
+TEST_F(SiteClient, FetchesAChapterAsTextOrMarkup) {
   auto text = get_api(first, agent, book_form::text);
   ASSERT_TRUE(text);
   EXPECT_EQ(text->chapter_title, "第1章： 出发");
@@ -106,7 +106,7 @@ TEST_F(site_client, fetches_a_chapter_as_text_or_markup) {
   EXPECT_TRUE(console.raw().empty());  // success prints nothing
 }
 
-TEST_F(site_client, prints_the_attempt_messages_of_each_failure_sequence) {
+TEST_F(SiteClient, PrintsTheAttemptMessagesOfEachFailureSequence) {
   const std::string red = "发生异常: ";
   const std::string title_line = "第1章： 出发 获取失败，正在尝试重试...";
   auto retry = [](int n) { return "第 (" + std::to_string(n) + "/3) 次重试获取章节内容"; };
@@ -144,7 +144,7 @@ TEST_F(site_client, prints_the_attempt_messages_of_each_failure_sequence) {
   }
 }
 
-TEST_F(site_client, raises_entry_and_article_failures_to_the_caller) {
+TEST_F(SiteClient, RaisesEntryAndArticleFailuresToTheCaller) {
   EXPECT_THROW(get_api({"第1章", "/chapter/8001"}, agent), malformed_entry);
   EXPECT_TRUE(site.requests().empty());  // no request for a malformed entry
 
@@ -160,14 +160,14 @@ TEST_F(site_client, raises_entry_and_article_failures_to_the_caller) {
   EXPECT_TRUE(console.raw().empty());
 }
 
-TEST_F(site_client, an_interrupt_during_a_request_leaves_at_once_without_a_failed_attempt) {
+TEST_F(SiteClient, AnInterruptDuringARequestLeavesAtOnceWithoutAFailedAttempt) {
   site.script_chapter("8001", {api_fault::interrupt});
   EXPECT_THROW(get_api(first, agent), user_interrupt);
   EXPECT_EQ(site.chapter_requests("8001"), 1);
   EXPECT_TRUE(console.raw().empty());
 }
 
-TEST_F(site_client, a_hook_sees_every_reply_before_it_is_read) {
+TEST_F(SiteClient, AHookSeesEveryReplyBeforeItIsRead) {
   site.script_chapter("8001", {api_fault::not_json, api_fault::error_status});
   std::vector<long> statuses;
   auto content = fetch_chapter_content(
@@ -176,7 +176,7 @@ TEST_F(site_client, a_hook_sees_every_reply_before_it_is_read) {
   EXPECT_EQ(statuses, (std::vector<long>{200, 404}));
 }
 
-TEST_F(site_client, a_whole_book_travels_over_one_connection) {
+TEST_F(SiteClient, AWholeBookTravelsOverOneConnection) {
   site.add_book(testing::generated_book("7100", 50, 50000));
   auto page = get_qorel(book_page_url("7100"), "ua", book_form::text);
   ASSERT_EQ(page.chapters.size(), 50u);

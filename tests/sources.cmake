@@ -3,6 +3,11 @@ set(QOREL_TESTKIT_SOURCES
   tests/scripted_console.cpp
   tests/scripted_dialogs.cpp
   tests/fake_site.cpp
+  tests/scratch_folder.cpp
+  tests/silent_listener.cpp
+  tests/test_system.cpp
+  tests/terminal_run.cpp
+  tests/zip_contents.cpp
 )
 # Tests that span modules, one file per line.
 set(QOREL_INTEGRATION_TESTS
@@ -12,4 +17,3 @@ set(QOREL_INTEGRATION_TESTS
   tests/resume_test.cpp
   tests/chapter_store_modes_test.cpp
 )
-

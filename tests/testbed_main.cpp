@@ -3,9 +3,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/arguments.h"
 #include "platform/clock.h"
 #include "shell/main_loop.h"
 #include "site/endpoints.h"
@@ -46,24 +47,25 @@ int main(int argc, char** argv) {
        "http://localhost/release",
        "http://localhost/release-page",
        "http://localhost/doc/"};
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--start-note") == 0 && i + 1 < argc) {
-      qorel::set_start_note(argv[++i]);
+  const std::vector<std::string> arguments = qorel::program_arguments(argc, argv);
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == "--start-note" && i + 1 < arguments.size()) {
+      qorel::set_start_note(arguments[++i]);
       continue;
     }
-    if (std::strcmp(argv[i], "--pause-scale") == 0 && i + 1 < argc) {
+    if (arguments[i] == "--pause-scale" && i + 1 < arguments.size()) {
       char* end = nullptr;
-      const double factor = std::strtod(argv[++i], &end);
+      const double factor = std::strtod(arguments[++i].c_str(), &end);
       if (*end != '\0' || factor < 0) return usage();
       qorel::set_pause_scale(factor);
       continue;
     }
     const option* match = nullptr;
     for (const option& o : options) {
-      if (std::strcmp(argv[i], o.name) == 0) match = &o;
+      if (arguments[i] == o.name) match = &o;
     }
-    if (!match || i + 1 >= argc) return usage();
-    e.*(match->field) = argv[++i];
+    if (!match || i + 1 >= arguments.size()) return usage();
+    e.*(match->field) = arguments[++i];
   }
   return qorel::run_program();
 }

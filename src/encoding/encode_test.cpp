@@ -1,7 +1,6 @@
 #include "encoding/encode.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "encoding/codec.h"
+#include "platform/digest.h"
 
 namespace qorel {
 namespace {
@@ -125,8 +125,7 @@ std::string utf8_of(char32_t cp) {
 // SHA-256 over every scalar value encoded alone, in the generator's layout: 3-byte code point,
 // 1-byte length, the bytes (values with no output contribute nothing).
 digest_entry per_code_point_digest(const encoding_detail::codec& c) {
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+  sha256_hasher hasher;
   std::string buffer, out;
   std::size_t total = 0;
   for (char32_t cp = 0; cp < 0x110000; ++cp) {
@@ -140,18 +139,14 @@ digest_entry per_code_point_digest(const encoding_detail::codec& c) {
     buffer.push_back(static_cast<char>(out.size()));
     buffer += out;
     if (buffer.size() > (1 << 16)) {
-      EVP_DigestUpdate(ctx, buffer.data(), buffer.size());
+      hasher.update(buffer);
       total += buffer.size();
       buffer.clear();
     }
   }
-  EVP_DigestUpdate(ctx, buffer.data(), buffer.size());
+  hasher.update(buffer);
   total += buffer.size();
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int md_size = 0;
-  EVP_DigestFinal_ex(ctx, md, &md_size);
-  EVP_MD_CTX_free(ctx);
-  return {to_hex(std::string_view(reinterpret_cast<const char*>(md), md_size)), total};
+  return {hasher.finish_hex(), total};
 }
 
 class EncodingGolden : public ::testing::TestWithParam<std::string> {};
@@ -257,7 +252,7 @@ TEST(EncodingInput, InvalidUtf8SequencesAreSkipped) {
   }
 }
 
-TEST(encode_counted, counts_the_characters_the_encoding_leaves_out) {
+TEST(EncodeCounted, CountsTheCharactersTheEncodingLeavesOut) {
   struct case_row {
     std::string encoding;
     std::string text;
@@ -286,7 +281,7 @@ TEST(encode_counted, counts_the_characters_the_encoding_leaves_out) {
   EXPECT_THROW(encode_counted("x", "utf-9"), unknown_encoding);
 }
 
-TEST(encode_counted, writes_a_continuation_without_the_byte_order_mark) {
+TEST(EncodeCounted, WritesAContinuationWithoutTheByteOrderMark) {
   struct case_row {
     std::string encoding;
     std::string expected_hex;  // of "a" as a continuation

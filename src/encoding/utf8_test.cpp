@@ -7,7 +7,7 @@
 namespace qorel {
 namespace {
 
-TEST(utf8_decode, reads_valid_sequences_and_takes_each_bad_byte_alone) {
+TEST(Utf8Decode, ReadsValidSequencesAndTakesEachBadByteAlone) {
   const struct {
     std::string_view bytes;
     char32_t code_point;
@@ -39,7 +39,7 @@ TEST(utf8_decode, reads_valid_sequences_and_takes_each_bad_byte_alone) {
   }
 }
 
-TEST(utf8_encode, writes_what_decode_reads_in_the_stated_length) {
+TEST(Utf8Encode, WritesWhatDecodeReadsInTheStatedLength) {
   for (const char32_t cp : {U'\0', U'A', U'\u007F', U'\u0080', U'\u07FF', U'\u0800', U'\u6587',
                             U'\uFFFF', U'\U00010000', U'\U0010FFFF'}) {
     std::string bytes;
@@ -52,7 +52,7 @@ TEST(utf8_encode, writes_what_decode_reads_in_the_stated_length) {
   }
 }
 
-TEST(utf8_sanitize, replaces_or_drops_each_bad_byte) {
+TEST(Utf8Sanitize, ReplacesOrDropsEachBadByte) {
   EXPECT_EQ(utf8::sanitize("a\xFF\xE6\x96z\xE6\x96\x87"),
             "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz\xE6\x96\x87");
   std::string kept;
@@ -61,7 +61,7 @@ TEST(utf8_sanitize, replaces_or_drops_each_bad_byte) {
   EXPECT_EQ(utf8::code_points("a\xFF\xE6\x96\x87"), U"a\u6587");
 }
 
-TEST(split_lines, splits_at_each_kind_of_line_break) {
+TEST(SplitLines, SplitsAtEachKindOfLineBreak) {
   const struct {
     std::string_view text;
     std::vector<std::string_view> lines;

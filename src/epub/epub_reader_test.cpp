@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "epub/epub_test_support.h"
 #include "epub/epub_writer.h"
+#include "epub_test_support.h"
 
 namespace qorel {
 namespace {
 
-using testing::sample_book;
+using testing::sample_epub;
 using testing::scratch_folder;
 using testing::write_file;
 using testing::write_zip;
@@ -33,14 +33,14 @@ const std::string kForeignPackage =
     "<opf:item id=\"gone\" href=\"../Text/missing.xhtml\" media-type=\"application/xhtml+xml\"/>"
     "</opf:manifest><opf:spine><opf:itemref idref=\"c1\"/></opf:spine></opf:package>";
 
-class EpubReaderTest : public ::testing::Test {
+class EpubReader : public ::testing::Test {
  protected:
   scratch_folder folder;
   std::string path = folder.file("book.epub");
 };
 
-TEST_F(EpubReaderTest, ReadsItemsOfABookThisProgramWrote) {
-  epub_book book = sample_book();
+TEST_F(EpubReader, ReadsItemsOfABookThisProgramWrote) {
+  epub_book book = sample_epub();
   write_epub(book, path);
   epub_reader reader(path);
   EXPECT_EQ(reader.package_path(), "EPUB/content.opf");
@@ -56,7 +56,7 @@ TEST_F(EpubReaderTest, ReadsItemsOfABookThisProgramWrote) {
   EXPECT_EQ(reader.item_by_name("../../outside.xhtml"), std::nullopt);
 }
 
-TEST_F(EpubReaderTest, ReadsOrdinaryEpubBooks) {
+TEST_F(EpubReader, ReadsOrdinaryEpubBooks) {
   write_zip(path, {{"mimetype", "application/epub+zip"},
                    {"META-INF/container.xml", kContainer},
                    {"OPS/package/book.opf", kForeignPackage},
@@ -71,7 +71,7 @@ TEST_F(EpubReaderTest, ReadsOrdinaryEpubBooks) {
   EXPECT_EQ(reader.unique_identifier(), "urn:uuid:19165f31-b6ae-5887-b700-4030e6228d21");
 }
 
-TEST_F(EpubReaderTest, FilesThatAreNoEpubAreRefused) {
+TEST_F(EpubReader, FilesThatAreNoEpubAreRefused) {
   struct row {
     const char* what;
     std::vector<std::pair<std::string, std::string>> entries;  // empty: a plain text file
@@ -97,8 +97,8 @@ TEST_F(EpubReaderTest, FilesThatAreNoEpubAreRefused) {
   EXPECT_THROW(epub_reader{folder.file("missing.epub")}, epub_error);
 }
 
-TEST_F(EpubReaderTest, DamagedEntryIsAnErrorNotWrongBytes) {
-  epub_book book = sample_book();
+TEST_F(EpubReader, DamagedEntryIsAnErrorNotWrongBytes) {
+  epub_book book = sample_epub();
   book.items[4].data = std::string(20000, 'a') + "end";  // a style sheet that deflates well
   write_epub(book, path);
   std::string bytes = testing::read_bytes(path);
@@ -113,8 +113,8 @@ TEST_F(EpubReaderTest, DamagedEntryIsAnErrorNotWrongBytes) {
   EXPECT_EQ(reader.item_by_id("yaml"), "qrid: '123'\n") << "other entries still readable";
 }
 
-TEST_F(EpubReaderTest, HugeDeclaredSizeIsRefusedBeforeAnythingIsAllocated) {
-  write_epub(sample_book(), path);
+TEST_F(EpubReader, HugeDeclaredSizeIsRefusedBeforeAnythingIsAllocated) {
+  write_epub(sample_epub(), path);
   std::string bytes = testing::read_bytes(path);
   const std::string name = "EPUB/metadata.yaml";
   const std::string huge = {0, 0, 0, 0x1a};  // 416 MiB, little-endian
@@ -141,12 +141,12 @@ TEST_F(EpubReaderTest, HugeDeclaredSizeIsRefusedBeforeAnythingIsAllocated) {
   }
 }
 
-TEST_F(EpubReaderTest, ClosedReaderReleasesTheFile) {
-  write_epub(sample_book(), path);
+TEST_F(EpubReader, ClosedReaderReleasesTheFile) {
+  write_epub(sample_epub(), path);
   epub_reader reader(path);
   reader.close();
   EXPECT_THROW(reader.item_by_id("yaml"), epub_error);
-  write_epub(sample_book(), path);  // the book can now be rewritten in place
+  write_epub(sample_epub(), path);  // the book can now be rewritten in place
 }
 
 }  // namespace

@@ -2,23 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <pugixml.hpp>
+#include <set>
+#include <string>
+#include <vector>
 
-#include "epub/epub_test_support.h"
+#include "epub_test_support.h"
+#include "zip_contents.h"
 
 namespace qorel {
 namespace {
 
 using testing::read_bytes;
-using testing::run_command;
-using testing::sample_book;
+using testing::read_zip;
+using testing::sample_epub;
 using testing::scratch_folder;
 using testing::write_file;
 
 std::string unzip_entry(const std::string& book, const std::string& entry) {
-  auto [out, status] = run_command("unzip -p '" + book + "' '" + entry + "'");
-  EXPECT_EQ(status, 0) << entry;
-  return out;
+  std::optional<std::string> data = testing::zip_entry_data(book, entry);
+  EXPECT_TRUE(data.has_value()) << entry;
+  return data.value_or("");
 }
 
 pugi::xml_document parse(const std::string& xml) {
@@ -56,14 +62,14 @@ void collect_ncx(pugi::xml_node parent, int depth, std::vector<toc_line>& out,
   }
 }
 
-class EpubWriterTest : public ::testing::Test {
+class EpubWriter : public ::testing::Test {
  protected:
   scratch_folder folder;
   std::string path = folder.file("book.epub");
 };
 
-TEST_F(EpubWriterTest, MimetypeComesFirstStoredAndWithoutExtraField) {
-  write_epub(sample_book(), path);
+TEST_F(EpubWriter, MimetypeComesFirstStoredAndWithoutExtraField) {
+  write_epub(sample_epub(), path);
   std::string bytes = read_bytes(path);
   ASSERT_GT(bytes.size(), 58u);
   auto u16 = [&](size_t at) {
@@ -77,20 +83,12 @@ TEST_F(EpubWriterTest, MimetypeComesFirstStoredAndWithoutExtraField) {
   EXPECT_EQ(bytes.substr(38, 20), "application/epub+zip");
 }
 
-TEST_F(EpubWriterTest, ContainerHoldsEveryItemInManifestOrderDeflatedUnlessAlreadyCompressed) {
-  write_epub(sample_book(), path);
-  auto [listing, status] = run_command("unzip -v '" + path + "'");
-  ASSERT_EQ(status, 0) << listing;
-  // Lines of `unzip -v`: Length Method Size Cmpr Date Time CRC-32 Name.
+TEST_F(EpubWriter, ContainerHoldsEveryItemInManifestOrderDeflatedUnlessAlreadyCompressed) {
+  write_epub(sample_epub(), path);
   std::vector<std::pair<std::string, std::string>> entries;
-  std::istringstream lines(listing);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    std::string length, method, size, ratio, date, time, crc, name;
-    if (fields >> length >> method >> size >> ratio >> date >> time >> crc >> name &&
-        crc.find_first_not_of("0123456789abcdef") == std::string::npos) {
-      entries.emplace_back(name, method.substr(0, 4));  // "Defl" or "Defl:F" by level
-    }
+  for (const testing::zip_entry& entry : read_zip(path)) {
+    EXPECT_TRUE(entry.intact) << entry.name;
+    entries.emplace_back(entry.name, entry.deflated ? "Defl" : "Stor");
   }
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"mimetype", "Stor"},
@@ -113,8 +111,8 @@ TEST_F(EpubWriterTest, ContainerHoldsEveryItemInManifestOrderDeflatedUnlessAlrea
   EXPECT_EQ(unzip_entry(path, "EPUB/image.jpg"), testing::tiny_jpeg());
 }
 
-TEST_F(EpubWriterTest, PackageDocumentCarriesMetadataManifestSpineAndCover) {
-  write_epub(sample_book(), path);
+TEST_F(EpubWriter, PackageDocumentCarriesMetadataManifestSpineAndCover) {
+  write_epub(sample_epub(), path);
   pugi::xml_document container = parse(unzip_entry(path, "META-INF/container.xml"));
   EXPECT_STREQ(container.select_node("//rootfile").node().attribute("full-path").value(),
                "EPUB/content.opf");
@@ -157,13 +155,13 @@ TEST_F(EpubWriterTest, PackageDocumentCarriesMetadataManifestSpineAndCover) {
   std::vector<std::string> order;
   for (pugi::xml_node ref : spine.children("itemref"))
     order.push_back(ref.attribute("idref").value());
-  EXPECT_EQ(order, sample_book().spine);
+  EXPECT_EQ(order, sample_epub().spine);
 }
 
 // The navigation document and the NCX present the same nested table; sections without own
 // page point at the next page in the table (the last one at the page before it).
-TEST_F(EpubWriterTest, NavigationDocumentAndNcxNestTheTable) {
-  write_epub(sample_book(), path);
+TEST_F(EpubWriter, NavigationDocumentAndNcxNestTheTable) {
+  write_epub(sample_epub(), path);
   const std::vector<toc_line> expected = {
       {1, "简介", "intro.xhtml"},
       {1, "第一卷", "chapter_1_2.xhtml"},
@@ -212,8 +210,8 @@ TEST_F(EpubWriterTest, NavigationDocumentAndNcxNestTheTable) {
   EXPECT_STREQ(root.child("navMap").child("navPoint").attribute("id").value(), "intro");
 }
 
-TEST_F(EpubWriterTest, ItemsComeFromFilesOrDeflatedAheadAsTheOriginalBytes) {
-  epub_book book = sample_book();
+TEST_F(EpubWriter, ItemsComeFromFilesOrDeflatedAheadAsTheOriginalBytes) {
+  epub_book book = sample_epub();
   write_file(folder.file("font.ttf"), "font bytes from the file");
   book.items[3].data.clear();
   book.items[3].source_path = folder.file("font.ttf");
@@ -225,16 +223,16 @@ TEST_F(EpubWriterTest, ItemsComeFromFilesOrDeflatedAheadAsTheOriginalBytes) {
   EXPECT_EQ(book.items[0].data, testing::tiny_jpeg());
   write_epub(book, path);
 
-  auto [test_report, status] = run_command("unzip -t '" + path + "'");
-  EXPECT_EQ(status, 0) << test_report;  // sizes and CRC-32 agree with the bytes
+  // Sizes and CRC-32 agree with the bytes.
+  for (const testing::zip_entry& entry : read_zip(path)) EXPECT_TRUE(entry.intact) << entry.name;
   EXPECT_EQ(unzip_entry(path, "EPUB/chapter_1_3.xhtml"), original);
   EXPECT_EQ(unzip_entry(path, "EPUB/image.jpg"), testing::tiny_jpeg());
   EXPECT_EQ(unzip_entry(path, "EPUB/fonts/HarmonyOS_Sans_SC_Regular.ttf"),
             "font bytes from the file");
 }
 
-TEST_F(EpubWriterTest, GeneratedDocumentsAreAppendedWhenTheBookHasNoPlaceForThem) {
-  epub_book book = sample_book();
+TEST_F(EpubWriter, GeneratedDocumentsAreAppendedWhenTheBookHasNoPlaceForThem) {
+  epub_book book = sample_epub();
   book.items.resize(book.items.size() - 2);  // no NCX and navigation items
   book.nav_file_name = "text/navigation.xhtml";
   write_epub(book, path);
@@ -247,7 +245,7 @@ TEST_F(EpubWriterTest, GeneratedDocumentsAreAppendedWhenTheBookHasNoPlaceForThem
   EXPECT_NE(nav.find("href=\"../chapter_1_2.xhtml\""), std::string::npos) << nav;
 }
 
-TEST_F(EpubWriterTest, RefusesInconsistentBooksAndLeavesTheOldFileAlone) {
+TEST_F(EpubWriter, RefusesInconsistentBooksAndLeavesTheOldFileAlone) {
   struct row {
     const char* what;
     void (*spoil)(epub_book&);
@@ -267,33 +265,33 @@ TEST_F(EpubWriterTest, RefusesInconsistentBooksAndLeavesTheOldFileAlone) {
   };
   write_file(path, "the old book");
   for (const row& r : rows) {
-    epub_book book = sample_book();
+    epub_book book = sample_epub();
     r.spoil(book);
     EXPECT_THROW(write_epub(book, path), epub_write_error) << r.what;
     EXPECT_EQ(read_bytes(path), "the old book") << r.what;
   }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
 }
 
-TEST_F(EpubWriterTest, ReplacesAnExistingFileWholeAndLeavesNoTemporaryFile) {
+TEST_F(EpubWriter, ReplacesAnExistingFileWholeAndLeavesNoTemporaryFile) {
   write_file(path, "the old book");
-  write_epub(sample_book(), path);
+  write_epub(sample_epub(), path);
   EXPECT_EQ(read_bytes(path).substr(0, 4), "PK\x03\x04");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
 }
 
-TEST_F(EpubWriterTest, FailedRenameLeavesTargetUntouchedAndRemovesTheTemporaryFile) {
+TEST_F(EpubWriter, FailedRenameLeavesTargetUntouchedAndRemovesTheTemporaryFile) {
   // A folder that holds a file cannot be replaced by a file: the rename fails after the
   // whole archive has been written.
-  std::filesystem::create_directory(path);
-  write_file(path + "/keep.txt", "kept");
-  EXPECT_THROW(write_epub(sample_book(), path), epub_write_error);
-  EXPECT_EQ(read_bytes(path + "/keep.txt"), "kept");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+  fs::create_directory(to_path(path));
+  write_file(folder.file("book.epub/keep.txt"), "kept");
+  EXPECT_THROW(write_epub(sample_epub(), path), epub_write_error);
+  EXPECT_EQ(read_bytes(folder.file("book.epub/keep.txt")), "kept");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
 }
 
-TEST_F(EpubWriterTest, MissingFolderIsAWriteError) {
-  EXPECT_THROW(write_epub(sample_book(), folder.file("no/such/folder/book.epub")),
+TEST_F(EpubWriter, MissingFolderIsAWriteError) {
+  EXPECT_THROW(write_epub(sample_epub(), folder.file("no/such/folder/book.epub")),
                epub_write_error);
 }
 

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "epub/epub_test_support.h"
 #include "epub/epub_writer.h"
 #include "epub/xhtml.h"
+#include "epub_test_support.h"
+#include "test_system.h"
 
 namespace qorel {
 namespace {
@@ -17,7 +16,7 @@ using testing::run_command;
 const char kEpubcheck[] = "/usr/bin/epubcheck";
 
 std::string asset_file(const std::string& name) {
-  return std::string(QOREL_SOURCE_DIR) + "/assets/" + name;
+  return path_string(to_path(QOREL_SOURCE_DIR) / "assets" / name);
 }
 std::string asset(const std::string& name) { return read_bytes(asset_file(name)); }
 
@@ -33,7 +32,7 @@ epub_item chapter_page(const std::string& id, const std::string& title, const st
 // The sample book with the real font and style sheets, and chapter pages made from sloppy
 // site markup, compressed as they are made.
 epub_book representative_book() {
-  epub_book book = testing::sample_book("");
+  epub_book book = testing::sample_epub("");
   for (epub_item& item : book.items) {
     if (item.id == "font") item.source_path = asset_file("HarmonyOS_Sans_SC_Regular.ttf");
     if (item.id == "style_nav1") item.data = asset("page_styles.css");
@@ -55,8 +54,9 @@ epub_book representative_book() {
   return book;
 }
 
-TEST(EpubcheckTest, RepresentativeBookPassesWithoutErrorsOrWarnings) {
-  ASSERT_TRUE(std::filesystem::exists(kEpubcheck))
+TEST(Epubcheck, RepresentativeBookPassesWithoutErrorsOrWarnings) {
+  QOREL_SKIP_ON_WINDOWS("epubcheck is a Java program of Debian's");
+  ASSERT_TRUE(fs::exists(kEpubcheck))
       << kEpubcheck << " is missing: install the Debian package epubcheck (scripts/install-deps)";
   testing::scratch_folder folder;
   std::string path = folder.file("book.epub");

@@ -5,13 +5,13 @@
 namespace qorel {
 namespace {
 
-TEST(HrefTest, EncodesOnlyWhatAUrlPathCannotHold) {
+TEST(Href, EncodesOnlyWhatAUrlPathCannotHold) {
   EXPECT_EQ(encode_href_path("text/chapter_1_2.xhtml"), "text/chapter_1_2.xhtml");
   EXPECT_EQ(encode_href_path("a b%c#d?e.xhtml"), "a%20b%25c%23d%3Fe.xhtml");
   EXPECT_EQ(encode_href_path("第一章.xhtml"), "%E7%AC%AC%E4%B8%80%E7%AB%A0.xhtml");
 }
 
-TEST(HrefTest, DecodingUndoesEncodingAndCutsFragmentAndQuery) {
+TEST(Href, DecodingUndoesEncodingAndCutsFragmentAndQuery) {
   for (std::string name : {"a b%c.xhtml", "第一章.xhtml", "x/y+z.css"}) {
     EXPECT_EQ(decode_href_path(encode_href_path(name)), name);
   }
@@ -20,7 +20,7 @@ TEST(HrefTest, DecodingUndoesEncodingAndCutsFragmentAndQuery) {
   EXPECT_EQ(decode_href_path("bad%zz%4"), "bad%zz%4");
 }
 
-TEST(HrefTest, ResolvesRelativePathsInsideTheContainerOnly) {
+TEST(Href, ResolvesRelativePathsInsideTheContainerOnly) {
   struct row {
     const char* base;
     const char* relative;
@@ -40,7 +40,7 @@ TEST(HrefTest, ResolvesRelativePathsInsideTheContainerOnly) {
   }
 }
 
-TEST(HrefTest, HrefBetweenDocumentsClimbsOnlyAsFarAsNeeded) {
+TEST(Href, HrefBetweenDocumentsClimbsOnlyAsFarAsNeeded) {
   struct row {
     const char* from;
     const char* target;

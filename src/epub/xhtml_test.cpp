@@ -18,7 +18,7 @@ bool well_formed_in_xhtml(const std::string& markup) {
   return ok;
 }
 
-TEST(EscapeXmlTextTest, EscapesMarkupAndDropsWhatXmlForbids) {
+TEST(EscapeXmlText, EscapesMarkupAndDropsWhatXmlForbids) {
   struct row {
     std::string input;
     std::string expected;
@@ -34,7 +34,7 @@ TEST(EscapeXmlTextTest, EscapesMarkupAndDropsWhatXmlForbids) {
   for (const row& r : rows) EXPECT_EQ(escape_xml_text(r.input), r.expected) << r.input;
 }
 
-TEST(ToXhtmlFragmentTest, RepairsSloppyMarkupIntoXhtml) {
+TEST(ToXhtmlFragment, RepairsSloppyMarkupIntoXhtml) {
   struct row {
     const char* html;
     const char* expected;
@@ -68,7 +68,7 @@ TEST(ToXhtmlFragmentTest, RepairsSloppyMarkupIntoXhtml) {
   }
 }
 
-TEST(ToXhtmlFragmentTest, DropsActiveContent) {
+TEST(ToXhtmlFragment, DropsActiveContent) {
   struct row {
     const char* html;
     const char* expected;
@@ -92,7 +92,7 @@ TEST(ToXhtmlFragmentTest, DropsActiveContent) {
   }
 }
 
-TEST(ToXhtmlFragmentTest, HostileInputStillGivesWellFormedOutput) {
+TEST(ToXhtmlFragment, HostileInputStillGivesWellFormedOutput) {
   const std::string inputs[] = {
       "",
       "plain text only",
@@ -115,7 +115,7 @@ TEST(ToXhtmlFragmentTest, HostileInputStillGivesWellFormedOutput) {
 
 // With an image source every image goes where it says; one it cannot give leaves its alt text
 // (escaped), or "[插图]" when the alt text is missing or blank.
-TEST(ToXhtmlFragmentTest, ImagesGoWhereTheSourceSaysOrLeaveTheirAltText) {
+TEST(ToXhtmlFragment, ImagesGoWhereTheSourceSaysOrLeaveTheirAltText) {
   std::vector<std::string> asked;
   const image_source images = [&](const std::string& src) -> std::optional<std::string> {
     asked.push_back(src);
@@ -144,7 +144,7 @@ TEST(ToXhtmlFragmentTest, ImagesGoWhereTheSourceSaysOrLeaveTheirAltText) {
                                              "//cdn.example/gone.png", ""}));
 }
 
-TEST(XhtmlDocumentTest, WritesAPageWhoseBodyTagIsBare) {
+TEST(XhtmlDocument, WritesAPageWhoseBodyTagIsBare) {
   xhtml_page page;
   page.title = "第1章 A&B";
   page.stylesheet_hrefs = {"style/page_styles.css", "style/stylesheet.css"};

@@ -1,10 +1,9 @@
 #include "modes/book_text.h"
 
-#include <openssl/evp.h>
-
 #include "encoding/encode.h"
 #include "modes/update_record.h"
 #include "platform/console.h"
+#include "platform/digest.h"
 #include "platform/interrupt.h"
 #include "platform/progress.h"
 #include "site/book_reference.h"
@@ -19,19 +18,6 @@ constexpr std::string_view notice_base64 =
     "5L6b5Liq5Lq656a757q/"
     "6ZiF6K+744CC5aaC5p6c5Zac5qyi6L+Z5pys5Lmm77yM6K+35Yiw5Y6f56uZ5pSv5oyB5L2c6ICF"
     "77yB";
-
-std::string decode_base64(std::string_view text) {
-  std::string bytes(text.size() / 4 * 3, '\0');
-  const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                     reinterpret_cast<const unsigned char*>(text.data()),
-                                     static_cast<int>(text.size()));
-  if (length < 0) return {};
-  // EVP_DecodeBlock counts the padding as decoded zero bytes.
-  std::size_t padding = 0;
-  for (auto it = text.rbegin(); it != text.rend() && *it == '='; ++it) ++padding;
-  bytes.resize(static_cast<std::size_t>(length) - padding);
-  return bytes;
-}
 
 }  // namespace
 

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "modes/book_text.h"
-#include "modes/text_download_test_support.h"
 #include "modes/update_record.h"
+#include "platform/charset.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
 #include "site/book_reference.h"
 #include "site/endpoints.h"
+#include "test_system.h"
+#include "text_download_test_support.h"
 
 namespace qorel {
 namespace {
@@ -21,7 +23,7 @@ using testing::fake_book;
 using testing::generated_book;
 using testing::sample_book;
 
-class batch : public testing::text_download_test {
+class Batch : public testing::text_download_test {
  protected:
   std::optional<std::string> run(const std::string& list) {
     write_bytes(work / "urls.txt", list);
@@ -32,7 +34,7 @@ class batch : public testing::text_download_test {
   }
 };
 
-TEST_F(batch, rejects_a_bad_line_before_anything_is_downloaded) {
+TEST_F(Batch, RejectsABadLineBeforeAnythingIsDownloaded) {
   struct case_row {
     std::string list;
     std::string message;
@@ -55,22 +57,28 @@ TEST_F(batch, rejects_a_bad_line_before_anything_is_downloaded) {
   EXPECT_FALSE(exists(work / "output"));
 }
 
-TEST_F(batch, reports_a_missing_or_empty_list) {
+TEST_F(Batch, ReportsAMissingOrEmptyList) {
   EXPECT_EQ(run_without_list(), "file does not exist");
   EXPECT_EQ(console.text(), "url.txt文件不存在\n");
   for (const std::string& list : {std::string(""), std::string("\n \r\n\u3000\n")}) {
-    EXPECT_EQ(run(list), std::nullopt);
+    // Blank in any system encoding that holds the ideographic space (Windows' code page 936).
+    const std::string saved = testing::system_text(list);
+    if (system_text_to_utf8(saved) != list) continue;
+    EXPECT_EQ(run(saved), std::nullopt);
     EXPECT_TRUE(console.text().ends_with("urls.txt文件为空\n"));
   }
   EXPECT_FALSE(exists(work / "output"));
 }
 
-#ifndef _WIN32
-// Windows reads the list in its ANSI code page, so which bytes are unreadable depends on it.
-TEST_F(batch, stops_before_any_download_when_the_list_is_not_text_in_the_system_encoding) {
-  auto result =
-      run("7001\n\xFF\xFE"
-          "7001\n");  // split: a hex escape takes every hex digit
+TEST_F(Batch, StopsBeforeAnyDownloadWhenTheListIsNotTextInTheSystemEncoding) {
+  // UTF-8 on POSIX systems; on Windows the ANSI code page, where these bytes may be text.
+  const std::string unreadable = "\xFF\xFE";
+  try {
+    system_text_to_utf8(unreadable);
+    GTEST_SKIP() << "the system encoding reads FF FE as text";
+  } catch (const undecodable_text&) {
+  }
+  auto result = run("7001\n" + unreadable + "7001\n");
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(result->starts_with("发生错误：urls.txt 无法读取：")) << *result;
   EXPECT_EQ(console.raw(),
@@ -78,9 +86,8 @@ TEST_F(batch, stops_before_any_download_when_the_list_is_not_text_in_the_system_
   EXPECT_TRUE(site.requests().empty());
   EXPECT_FALSE(exists(work / "output"));
 }
-#endif
 
-TEST_F(batch, downloads_every_listed_book_and_skips_one_it_cannot_read) {
+TEST_F(Batch, DownloadsEveryListedBookAndSkipsOneItCannotRead) {
   site.add_book(generated_book("7100", 3, 9001));
   fake_book silent = generated_book("7200", 1, 9201);
   silent.page_stalls = true;
@@ -88,7 +95,7 @@ TEST_F(batch, downloads_every_listed_book_and_skips_one_it_cannot_read) {
   const std::string share = "https://" + settings().share_link_host + "/s?book_id=7100&x=1";
   EXPECT_EQ(run("\n 7001\n404404\n" + share + "\n7200\n7001\n"), std::nullopt);
   EXPECT_EQ(site.requests_to("/page/7001").size(), 2u);  // listed twice, downloaded twice
-  EXPECT_FALSE(exists(work / "output" / "生成之书7200.txt"));
+  EXPECT_FALSE(exists(work / "output" / to_path("生成之书7200.txt")));
 
   fake_book first = sample_book();
   std::string expected = preamble_of(first);
@@ -101,17 +108,17 @@ TEST_F(batch, downloads_every_listed_book_and_skips_one_it_cannot_read) {
                                article.substr(cut + 7, article.size() - cut - 11));
     if (chapter->id == "8011") expected += mid_book_notice();
   }
-  EXPECT_EQ(file(work / "output" / "测试之书.txt"), expected);
-  EXPECT_EQ(file(work / "output" / "生成之书7100.txt"),
+  EXPECT_EQ(file(work / "output" / to_path("测试之书.txt")), expected);
+  EXPECT_EQ(file(work / "output" / to_path("生成之书7100.txt")),
             preamble_of(generated_book("7100", 3, 9001)) + generated_block(1) + generated_block(2) +
                 mid_book_notice() + generated_block(3));
 
-  auto record = lines_of(file(data / "生成之书7100.upd"));
+  auto record = lines_of(file(data / to_path("生成之书7100.upd")));
   ASSERT_EQ(record.size(), 5u);
   EXPECT_EQ(record[1], book_page_url("7100"));
   EXPECT_EQ(record[2], "9003");
-  EXPECT_EQ(record[4], file_sha256(work / "output" / "生成之书7100.txt"));
-  EXPECT_EQ(lines_of(file(data / "测试之书.upd"))[2], "8013");
+  EXPECT_EQ(record[4], file_sha256(work / "output" / to_path("生成之书7100.txt")));
+  EXPECT_EQ(lines_of(file(data / to_path("测试之书.upd")))[2], "8013");
 
   const std::string text = console.text();
   EXPECT_NE(text.find("urls.txt文件内容符合要求\n\n开始 《测试之书》 的下载\n"), std::string::npos);
@@ -126,7 +133,7 @@ TEST_F(batch, downloads_every_listed_book_and_skips_one_it_cannot_read) {
             std::string::npos);
 }
 
-TEST_F(batch, stops_at_a_failure_keeps_finished_books_and_returns_the_message) {
+TEST_F(Batch, StopsAtAFailureKeepsFinishedBooksAndReturnsTheMessage) {
   fake_book broken = generated_book("7100", 3, 9001);
   broken.volumes[0].chapters[1].content = "no article";
   site.add_book(broken);
@@ -136,19 +143,19 @@ TEST_F(batch, stops_at_a_failure_keeps_finished_books_and_returns_the_message) {
   EXPECT_TRUE(result->starts_with("发生错误："));
   EXPECT_TRUE(console.raw().ends_with(std::string(sgr_start(colour::red)) + *result +
                                       std::string(sgr_reset) + "\n"));
-  EXPECT_TRUE(exists(work / "output" / "测试之书.txt"));
-  EXPECT_TRUE(exists(data / "测试之书.upd"));
-  EXPECT_FALSE(exists(work / "output" / "生成之书7100.txt"));
-  EXPECT_FALSE(exists(data / "生成之书7100.upd"));
+  EXPECT_TRUE(exists(work / "output" / to_path("测试之书.txt")));
+  EXPECT_TRUE(exists(data / to_path("测试之书.upd")));
+  EXPECT_FALSE(exists(work / "output" / to_path("生成之书7100.txt")));
+  EXPECT_FALSE(exists(data / to_path("生成之书7100.upd")));
   EXPECT_TRUE(site.requests_to("/page/7101").empty());
 }
 
-TEST_F(batch, lets_ctrl_c_end_the_program_and_keeps_the_finished_books) {
+TEST_F(Batch, LetsCtrlCEndTheProgramAndKeepsTheFinishedBooks) {
   site.add_book(generated_book("7100", 3, 9001));
   site.script_chapter("9002", {api_fault::interrupt});
   EXPECT_THROW(run("7001\n7100\n"), user_interrupt);
-  EXPECT_TRUE(exists(work / "output" / "测试之书.txt"));
-  EXPECT_FALSE(exists(work / "output" / "生成之书7100.txt"));
+  EXPECT_TRUE(exists(work / "output" / to_path("测试之书.txt")));
+  EXPECT_FALSE(exists(work / "output" / to_path("生成之书7100.txt")));
   EXPECT_EQ(console.text().find("发生错误"), std::string::npos);
 }
 

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "modes/text_download_test_support.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
 #include "site/book_reference.h"
+#include "text_download_test_support.h"
 
 namespace qorel {
 namespace {
@@ -16,7 +16,7 @@ using testing::api_fault;
 using testing::fake_book;
 using testing::generated_book;
 
-class chapter_files : public testing::text_download_test {
+class ChapterFiles : public testing::text_download_test {
  protected:
   void download(const std::string& book_id, const std::string& start_id = "0") {
     qorel_c(book_page_url(book_id), "utf-8", "test-agent/1.0", 0, start_id, config);
@@ -34,16 +34,16 @@ class chapter_files : public testing::text_download_test {
     const std::string title = "第" + std::to_string(number) + "章 无题";
     return title + "\n" + two_paragraphs(title, "这是第" + std::to_string(number) + "章。");
   }
-  const fs::path folder = fs::path("output") / "生成之书7100";
+  const fs::path folder = fs::path("output") / to_path("生成之书7100");
 };
 
-TEST_F(chapter_files, writes_the_preamble_and_each_chapter_byte_for_byte) {
+TEST_F(ChapterFiles, WritesThePreambleAndEachChapterByteForByte) {
   fake_book book = generated_book("7100", 3, 9001);
   site.add_book(book);
   download("7100");
   EXPECT_EQ(files_in(folder), (std::vector<std::string>{"第1章 无题.txt", "第2章 无题.txt",
                                                         "第3章 无题.txt", "简介.txt"}));
-  EXPECT_EQ(file(folder / "简介.txt"), preamble_of(book));
+  EXPECT_EQ(file(folder / to_path("简介.txt")), preamble_of(book));
   for (int number = 1; number <= 3; ++number)
     EXPECT_EQ(file(folder / to_path("第" + std::to_string(number) + "章 无题.txt")),
               chapter_file(number));
@@ -51,7 +51,7 @@ TEST_F(chapter_files, writes_the_preamble_and_each_chapter_byte_for_byte) {
             "简介已保存\n已获取: 第1章 无题\n已获取: 第2章 无题\n已获取: 第3章 无题\n");
 }
 
-TEST_F(chapter_files, starts_at_the_given_chapter_and_still_writes_the_preamble_first) {
+TEST_F(ChapterFiles, StartsAtTheGivenChapterAndStillWritesThePreambleFirst) {
   site.add_book(generated_book("7100", 5, 9001));
   site.script_chapter("9004", {api_fault::no_data, api_fault::no_data, api_fault::no_data});
   download("7100", "9004");
@@ -59,7 +59,7 @@ TEST_F(chapter_files, starts_at_the_given_chapter_and_still_writes_the_preamble_
   EXPECT_NE(console.text().find("，跳过。\n简介已保存\n已获取: 第5章 无题\n"), std::string::npos);
 }
 
-TEST_F(chapter_files, lets_a_later_chapter_of_the_same_name_replace_the_file) {
+TEST_F(ChapterFiles, LetsALaterChapterOfTheSameNameReplaceTheFile) {
   fake_book book = generated_book("7100", 3, 9001);
   book.volumes[0].chapters[2].title = "第1章 无题";
   book.volumes[0].chapters[1].title = "简介";
@@ -67,19 +67,19 @@ TEST_F(chapter_files, lets_a_later_chapter_of_the_same_name_replace_the_file) {
   site.add_book(book);
   download("7100");
   EXPECT_EQ(files_in(folder), (std::vector<std::string>{"第1章 无题.txt", "简介.txt"}));
-  EXPECT_EQ(file(folder / "第1章 无题.txt"),
+  EXPECT_EQ(file(folder / to_path("第1章 无题.txt")),
             "第1章 无题\n" + two_paragraphs("第3章 无题", "这是第3章。"));
-  EXPECT_EQ(file(folder / "简介.txt"), "简介\n\n正文");
+  EXPECT_EQ(file(folder / to_path("简介.txt")), "简介\n\n正文");
 }
 
-TEST_F(chapter_files, leaves_an_empty_folder_when_no_chapter_was_fetched) {
+TEST_F(ChapterFiles, LeavesAnEmptyFolderWhenNoChapterWasFetched) {
   site.add_book(generated_book("7100", 0, 9001));
   download("7100");
   ASSERT_TRUE(fs::is_directory(folder));
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
-TEST_F(chapter_files, ends_with_a_message_and_keeps_what_was_written_when_a_chapter_breaks) {
+TEST_F(ChapterFiles, EndsWithAMessageAndKeepsWhatWasWrittenWhenAChapterBreaks) {
   fake_book book = generated_book("7100", 4, 9001);
   book.volumes[0].chapters[2].content = "no article";
   site.add_book(book);
@@ -91,7 +91,7 @@ TEST_F(chapter_files, ends_with_a_message_and_keeps_what_was_written_when_a_chap
   EXPECT_EQ(site.chapter_requests("9004"), 0);
 }
 
-TEST_F(chapter_files, ends_with_a_message_when_the_folder_cannot_be_made) {
+TEST_F(ChapterFiles, EndsWithAMessageWhenTheFolderCannotBeMade) {
   site.add_book(generated_book("7100", 2, 9001));
   write_bytes(work / "output", "a file where the folder belongs");
   download("7100");
@@ -99,14 +99,14 @@ TEST_F(chapter_files, ends_with_a_message_when_the_folder_cannot_be_made) {
   EXPECT_EQ(site.chapter_requests("9001"), 0);
 }
 
-TEST_F(chapter_files, lets_ctrl_c_through_and_keeps_the_files_written) {
+TEST_F(ChapterFiles, LetsCtrlCThroughAndKeepsTheFilesWritten) {
   site.add_book(generated_book("7100", 3, 9001));
   site.script_chapter("9002", {api_fault::interrupt});
   EXPECT_THROW(download("7100"), user_interrupt);
   EXPECT_EQ(files_in(folder), (std::vector<std::string>{"第1章 无题.txt", "简介.txt"}));
 }
 
-TEST_F(chapter_files, creates_nothing_when_the_page_cannot_be_read) {
+TEST_F(ChapterFiles, CreatesNothingWhenThePageCannotBeRead) {
   download("404404");
   EXPECT_EQ(console.text(), "获取详情失败：该小说不存在或禁止网页阅读！（或网络连接异常）\n");
   EXPECT_FALSE(exists(work / "output"));

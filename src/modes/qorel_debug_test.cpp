@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "modes/book_text.h"
-#include "modes/text_download_test_support.h"
 #include "platform/console.h"
 #include "site/book_reference.h"
 #include "site/chapter_fetch.h"
+#include "text_download_test_support.h"
 
 namespace qorel {
 namespace {
@@ -19,7 +19,7 @@ using testing::fake_book;
 using testing::generated_book;
 using testing::page_element;
 
-class debug_download : public testing::text_download_test {
+class DebugDownload : public testing::text_download_test {
  protected:
   void download(const std::string& book_id, const std::string& agent = "my-agent/2.0") {
     qorel_d(book_page_url(book_id), "utf-8", agent, 0, data, "0", config);
@@ -35,7 +35,7 @@ class debug_download : public testing::text_download_test {
       "获取详情失败：该小说不存在或禁止网页阅读！（或网络连接异常）";
 };
 
-TEST_F(debug_download, traces_the_page_steps_up_to_a_missing_element) {
+TEST_F(DebugDownload, TracesThePageStepsUpToAMissingElement) {
   struct case_row {
     page_element dropped;
     std::vector<std::string> lines;
@@ -57,10 +57,10 @@ TEST_F(debug_download, traces_the_page_steps_up_to_a_missing_element) {
   }
   EXPECT_EQ(site.chapter_requests("9001"), 0);
   EXPECT_TRUE(fs::is_empty(data));
-  EXPECT_FALSE(exists(work / "生成之书7100.txt"));
+  EXPECT_FALSE(exists(work / to_path("生成之书7100.txt")));
 }
 
-TEST_F(debug_download, traces_a_first_reply_that_is_not_json) {
+TEST_F(DebugDownload, TracesAFirstReplyThatIsNotJson) {
   site.add_book(generated_book("7100", 1, 9001));
   site.script_chapter("9001", {api_fault::not_json});
   download("7100");
@@ -83,7 +83,7 @@ TEST_F(debug_download, traces_a_first_reply_that_is_not_json) {
             std::string::npos);
 }
 
-TEST_F(debug_download, traces_every_404_reply_without_data_and_records_the_skipped_chapter) {
+TEST_F(DebugDownload, TracesEvery404ReplyWithoutDataAndRecordsTheSkippedChapter) {
   site.add_book(generated_book("7100", 2, 9001));
   site.script_chapter("9002", {api_fault::not_found, api_fault::not_found, api_fault::not_found});
   download("7100");
@@ -103,12 +103,12 @@ TEST_F(debug_download, traces_every_404_reply_without_data_and_records_the_skipp
                                              "已完成"};
   EXPECT_EQ(lines_from("[DEBUG]正在获取章节:第2章"), expected);
   // Unlike the whole-book download, the skipped last chapter is the one recorded.
-  EXPECT_EQ(lines_of(file(data / "生成之书7100.upd"))[2], "9002");
-  EXPECT_EQ(file(work / "生成之书7100.txt"),
+  EXPECT_EQ(lines_of(file(data / to_path("生成之书7100.upd")))[2], "9002");
+  EXPECT_EQ(file(work / to_path("生成之书7100.txt")),
             preamble_of(generated_book("7100", 2, 9001)) + generated_block(1));
 }
 
-TEST_F(debug_download, sends_the_custom_user_agent_with_every_request) {
+TEST_F(DebugDownload, SendsTheCustomUserAgentWithEveryRequest) {
   site.add_book(generated_book("7100", 3, 9001));
   site.script_chapter("9002", {api_fault::no_data});
   download("7100", "custom agent 1");
@@ -118,26 +118,27 @@ TEST_F(debug_download, sends_the_custom_user_agent_with_every_request) {
     EXPECT_EQ(request.user_agent, "custom agent 1") << request.target;
 }
 
-TEST_F(debug_download, keeps_the_chapter_title_as_the_page_gives_it) {
+TEST_F(DebugDownload, KeepsTheChapterTitleAsThePageGivesIt) {
   fake_book book = generated_book("7101", 1, 9001);
   book.title = "书名:测试?";
   book.volumes[0].chapters[0].title = "第1章: 开始?";
   book.volumes[0].chapters[0].article = "<p>正文</p>";
   site.add_book(book);
   download("7101");
-  EXPECT_EQ(file(work / "书名：测试？.txt"), text_preamble("书名：测试？", book.info, book.intro) +
-                                                 "\n\n\n第1章: 开始?\n\n正文" + mid_book_notice());
+  EXPECT_EQ(file(work / to_path("书名：测试？.txt")),
+            text_preamble("书名：测试？", book.info, book.intro) + "\n\n\n第1章: 开始?\n\n正文" +
+                mid_book_notice());
   EXPECT_NE(console.text().find("已获取 第1章: 开始?\n已保存书名：测试？.txt\n"),
             std::string::npos);
 }
 
-TEST_F(debug_download, saves_the_partial_book_on_ctrl_c) {
+TEST_F(DebugDownload, SavesThePartialBookOnCtrlC) {
   site.add_book(generated_book("7100", 3, 9001));
   site.script_chapter("9002", {api_fault::interrupt});
   download("7100");
-  EXPECT_EQ(file(work / "生成之书7100.txt"),
+  EXPECT_EQ(file(work / to_path("生成之书7100.txt")),
             preamble_of(generated_book("7100", 3, 9001)) + generated_block(1));
-  EXPECT_FALSE(exists(data / "生成之书7100.upd"));
+  EXPECT_FALSE(exists(data / to_path("生成之书7100.upd")));
   EXPECT_NE(console.text().find("发生异常: \n\n正在尝试保存文件...\n文件已保存！\n"),
             std::string::npos);
 }

@@ -6,7 +6,8 @@
 
 #include "epub/book_uuid.h"
 #include "epub/epub_reader.h"
-#include "modes/qorel_epub_test_support.h"
+#include "qorel_epub_test_support.h"
+#include "zip_contents.h"
 
 namespace qorel {
 namespace {
@@ -32,14 +33,11 @@ fake_book two_volume_book() {
   return book;
 }
 
-class EpubDownloadTest : public testing::epub_folder_test {};
-
-// The fake site's sample book; the EPUB writer's test helpers have a function of the same name.
-fake_book site_sample_book() { return static_cast<fake_book (*)()>(&testing::sample_book)(); }
+class EpubDownload : public testing::epub_folder_test {};
 
 // With every chapter, and with the second chapter failing its three attempts: the failed
 // chapter leaves a gap in the numbering, the book is still written.
-TEST_F(EpubDownloadTest, WritesTheBookLayoutWithAGapForASkippedChapter) {
+TEST_F(EpubDownload, WritesTheBookLayoutWithAGapForASkippedChapter) {
   struct layout_case {
     bool second_fails;
     std::vector<std::string> pages;
@@ -78,11 +76,11 @@ TEST_F(EpubDownloadTest, WritesTheBookLayoutWithAGapForASkippedChapter) {
     EXPECT_NE(console.text().find("已获取 三\n"), std::string::npos);
     EXPECT_TRUE(console.text().ends_with("文件已保存！\n")) << console.text();
 
-    // The container as unzip sees it: mimetype first, holding the EPUB media type.
-    auto [listing, status] = run_command("unzip -Z1 '" + path + "'");
-    ASSERT_EQ(status, 0);
-    EXPECT_TRUE(listing.starts_with("mimetype\n")) << listing;
-    EXPECT_EQ(run_command("unzip -p '" + path + "' mimetype").first, "application/epub+zip");
+    // The container: mimetype first, holding the EPUB media type.
+    const std::vector<testing::zip_entry> entries = testing::read_zip(path);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0].name, "mimetype");
+    EXPECT_EQ(entries[0].data, "application/epub+zip");
 
     epub_reader reader(path);
     EXPECT_EQ(reader.item_by_id("yaml"), "qrid: '7100'\n");
@@ -165,9 +163,9 @@ fake_book illustrated_book() {
   return book;
 }
 
-class EpubIllustratedTest : public EpubDownloadTest {
+class EpubIllustrated : public EpubDownload {
  protected:
-  EpubIllustratedTest() {
+  EpubIllustrated() {
     site.add_book(illustrated_book());
     site.set_image("bamboo.png", {200, sample_png(), "image/png"});
     site.set_image("error.jpg", {200, "<html>出错了</html>", "image/jpeg"});
@@ -178,7 +176,7 @@ class EpubIllustratedTest : public EpubDownloadTest {
 // and in both tables of contents. Illustrations are copied into the book (each once); those that
 // cannot be had leave their alt text. The intro page holds the summary's two paragraphs, and
 // it and the contents page use the book's style sheets.
-TEST_F(EpubIllustratedTest, VolumeWithoutHeadingAndIllustrationsMakeACleanBook) {
+TEST_F(EpubIllustrated, VolumeWithoutHeadingAndIllustrationsMakeACleanBook) {
   std::string path = download("7300", "竹影");
   ASSERT_TRUE(std::filesystem::exists(path)) << console.text();
   EXPECT_NE(console.text().find("竹影\n"), std::string::npos) << console.text();
@@ -222,14 +220,15 @@ TEST_F(EpubIllustratedTest, VolumeWithoutHeadingAndIllustrationsMakeACleanBook) 
   EXPECT_EQ(stylesheet_links(intro), sheets);
   EXPECT_EQ(stylesheet_links(reader.item_by_name("nav.xhtml").value_or("")), sheets);
 
-  auto [report, verdict] = epubcheck(path);
-  EXPECT_EQ(verdict, 0) << report;
-  EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
+  if (const auto check = epubcheck(path)) {
+    EXPECT_EQ(check->status, 0) << check->output;
+    EXPECT_EQ(check->output.find("WARNING"), std::string::npos) << check->output;
+  }
 }
 
 // The cover is stored as the kind of image it is; bytes that are no image (an error page) leave
 // the book without cover, with a yellow line, and the book is still written and valid.
-TEST_F(EpubDownloadTest, CoverIsDeclaredAsTheImageItIsOrLeftOut) {
+TEST_F(EpubDownload, CoverIsDeclaredAsTheImageItIsOrLeftOut) {
   struct cover_case {
     const char* name;
     std::string bytes;
@@ -271,16 +270,17 @@ TEST_F(EpubDownloadTest, CoverIsDeclaredAsTheImageItIsOrLeftOut) {
                 std::string::npos)
           << intro;
     }
-    auto [report, verdict] = epubcheck(path);
-    EXPECT_EQ(verdict, 0) << report;
-    EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
+    if (const auto check = epubcheck(path)) {
+      EXPECT_EQ(check->status, 0) << check->output;
+      EXPECT_EQ(check->output.find("WARNING"), std::string::npos) << check->output;
+    }
     std::filesystem::remove(path);
   }
 }
 
 // Markup from the site never reaches the book as markup: title and summary are text, chapter
 // markup is rewritten as well-formed XHTML, and the book passes epubcheck.
-TEST_F(EpubDownloadTest, EscapesTextAndRepairsSloppyChapterMarkup) {
+TEST_F(EpubDownload, EscapesTextAndRepairsSloppyChapterMarkup) {
   fake_book book = two_volume_book();
   book.id = "7200";
   book.title = "猫 & 狗 <上>";
@@ -294,7 +294,7 @@ TEST_F(EpubDownloadTest, EscapesTextAndRepairsSloppyChapterMarkup) {
                                {}}};
   site.add_book(book);
   std::string path = download("7200", "猫 & 狗 ＜上＞");
-  ASSERT_TRUE(std::filesystem::exists(path)) << console.text();
+  ASSERT_TRUE(fs::exists(to_path(path))) << console.text();
   epub_reader reader(path);
 
   pugi::xml_document intro;
@@ -321,13 +321,14 @@ TEST_F(EpubDownloadTest, EscapesTextAndRepairsSloppyChapterMarkup) {
   EXPECT_EQ(page.find('\x01'), std::string::npos);
   EXPECT_NE(page.find("换行 &amp; 符号"), std::string::npos) << page;
 
-  auto [report, verdict] = epubcheck(path);
-  EXPECT_EQ(verdict, 0) << report;
-  EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
+  if (const auto check = epubcheck(path)) {
+    EXPECT_EQ(check->status, 0) << check->output;
+    EXPECT_EQ(check->output.find("WARNING"), std::string::npos) << check->output;
+  }
 }
 
 // Ctrl+C or a failure in the chapter loop abandons the book: the message, and no file at all.
-TEST_F(EpubDownloadTest, InterruptOrFailureInTheChapterLoopWritesNothing) {
+TEST_F(EpubDownload, InterruptOrFailureInTheChapterLoopWritesNothing) {
   struct abandon_case {
     const char* name;
     api_fault fault;
@@ -350,7 +351,7 @@ TEST_F(EpubDownloadTest, InterruptOrFailureInTheChapterLoopWritesNothing) {
   }
 }
 
-TEST_F(EpubDownloadTest, PageFailuresAreReportedAndNothingIsWritten) {
+TEST_F(EpubDownload, PageFailuresAreReportedAndNothingIsWritten) {
   struct page_case {
     std::optional<page_element> dropped;
     std::string ld_json;
@@ -363,7 +364,7 @@ TEST_F(EpubDownloadTest, PageFailuresAreReportedAndNothingIsWritten) {
       {std::nullopt, R"({"image": []})", missing},
   };
   for (const page_case& c : cases) {
-    fake_book book = site_sample_book();
+    fake_book book = testing::sample_book();
     if (c.dropped) book.dropped.insert(*c.dropped);
     if (!c.ld_json.empty()) book.ld_json = c.ld_json;
     site.replace_book(book);
@@ -374,7 +375,7 @@ TEST_F(EpubDownloadTest, PageFailuresAreReportedAndNothingIsWritten) {
     EXPECT_EQ(folder_names(), std::vector<std::string>{"assets"});
   }
 
-  fake_book stalling = site_sample_book();
+  fake_book stalling = testing::sample_book();
   stalling.page_stalls = true;
   site.replace_book(stalling);
   site.set_stall(std::chrono::milliseconds(2500));

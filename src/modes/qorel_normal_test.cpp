@@ -7,10 +7,10 @@
 
 #include "encoding/encode.h"
 #include "modes/book_text.h"
-#include "modes/text_download_test_support.h"
 #include "modes/update_record.h"
 #include "platform/console.h"
 #include "site/book_reference.h"
+#include "text_download_test_support.h"
 #include "update/qorel_update.h"
 
 namespace qorel {
@@ -21,7 +21,7 @@ using testing::fake_book;
 using testing::generated_book;
 using testing::sample_book;
 
-class whole_book : public testing::text_download_test {
+class WholeBook : public testing::text_download_test {
  protected:
   void download(const std::string& book_id, const std::string& start_id = "0",
                 const std::string& encoding = "utf-8", int path_choice = 0) {
@@ -33,14 +33,14 @@ class whole_book : public testing::text_download_test {
   }
 };
 
-TEST(mid_book_notice, decodes_to_the_same_readable_text_every_time) {
+TEST(MidBookNotice, DecodesToTheSameReadableTextEveryTime) {
   const std::string notice = mid_book_notice();
   EXPECT_NE(notice.find("Qorel"), std::string::npos);
   EXPECT_EQ(encode_text(notice, "utf-8"), notice);  // valid UTF-8, nothing dropped
   EXPECT_EQ(mid_book_notice(), notice);
 }
 
-TEST(find_start_index, takes_the_last_matching_entry_and_falls_back_to_the_first) {
+TEST(FindStartIndex, TakesTheLastMatchingEntryAndFallsBackToTheFirst) {
   const std::vector<chapter_entry> chapters = {
       {"a", "/reader/11"}, {"b", "/reader/12?x=1"}, {"c", "no id here"}, {"d", "/reader/12"}};
   struct case_row {
@@ -53,7 +53,7 @@ TEST(find_start_index, takes_the_last_matching_entry_and_falls_back_to_the_first
   }
 }
 
-TEST_F(whole_book, writes_the_run_with_the_notice_after_the_middle_of_the_directory) {
+TEST_F(WholeBook, WritesTheRunWithTheNoticeAfterTheMiddleOfTheDirectory) {
   struct case_row {
     std::string start_id;
     int first;                  // number of the first chapter of the run, from 1
@@ -69,45 +69,45 @@ TEST_F(whole_book, writes_the_run_with_the_notice_after_the_middle_of_the_direct
       expected += generated_block(number);
       if (row.notice == number) expected += mid_book_notice();
     }
-    EXPECT_EQ(file(work / "生成之书7100.txt"), expected) << row.start_id;
+    EXPECT_EQ(file(work / to_path("生成之书7100.txt")), expected) << row.start_id;
 
     auto record = record_of("生成之书7100");
     ASSERT_EQ(record.size(), 5u);
     EXPECT_EQ(record[1], book_page_url("7100"));
     EXPECT_EQ(record[2], "9010");
     EXPECT_EQ(record[3], "utf-8");
-    EXPECT_EQ(record[4], file_sha256(work / "生成之书7100.txt"));
+    EXPECT_EQ(record[4], file_sha256(work / to_path("生成之书7100.txt")));
   }
   EXPECT_NE(console.text().find("已获取 第10章 无题\n已保存生成之书7100.txt\n已完成\n"),
             std::string::npos);
 }
 
-TEST_F(whole_book, puts_the_notice_after_the_only_chapter_of_a_one_entry_book) {
+TEST_F(WholeBook, PutsTheNoticeAfterTheOnlyChapterOfAOneEntryBook) {
   site.add_book(generated_book("7101", 1, 9001));
   download("7101");
-  EXPECT_EQ(file(work / "生成之书7101.txt"),
+  EXPECT_EQ(file(work / to_path("生成之书7101.txt")),
             preamble_of(generated_book("7101", 1, 9001)) + generated_block(1) + mid_book_notice());
 }
 
-TEST_F(whole_book, leaves_the_notice_out_when_its_chapter_was_skipped) {
+TEST_F(WholeBook, LeavesTheNoticeOutWhenItsChapterWasSkipped) {
   site.add_book(generated_book("7100", 10, 9001));
   site.script_chapter("9006", {api_fault::no_data, api_fault::no_data, api_fault::no_data});
   download("7100");
-  const std::string book = file(work / "生成之书7100.txt");
+  const std::string book = file(work / to_path("生成之书7100.txt"));
   EXPECT_EQ(book.find(mid_book_notice()), std::string::npos);
   EXPECT_EQ(book.find("第6章"), std::string::npos);
   EXPECT_NE(console.text().find("无法获取章节内容: 第6章 无题，跳过。"), std::string::npos);
   EXPECT_EQ(record_of("生成之书7100")[2], "9010");
 }
 
-TEST_F(whole_book, records_the_last_fetched_chapter_not_a_skipped_last_one) {
+TEST_F(WholeBook, RecordsTheLastFetchedChapterNotASkippedLastOne) {
   site.add_book(generated_book("7100", 4, 9001));
   site.script_chapter("9004", {api_fault::no_data, api_fault::no_data, api_fault::no_data});
   download("7100");
   EXPECT_EQ(record_of("生成之书7100")[2], "9003");
 }
 
-TEST_F(whole_book, starts_at_the_later_of_two_entries_with_the_start_id) {
+TEST_F(WholeBook, StartsAtTheLaterOfTwoEntriesWithTheStartId) {
   fake_book book = generated_book("7100", 10, 9001);
   book.volumes[0].chapters[6].href = "/reader/9003";
   site.add_book(book);
@@ -116,18 +116,18 @@ TEST_F(whole_book, starts_at_the_later_of_two_entries_with_the_start_id) {
   std::string expected =
       preamble_of(book) + "\n\n\n第7章 无题\n" + two_paragraphs("第3章 无题", "这是第3章。");
   for (int number = 8; number <= 10; ++number) expected += generated_block(number);
-  EXPECT_EQ(file(work / "生成之书7100.txt"), expected);
+  EXPECT_EQ(file(work / to_path("生成之书7100.txt")), expected);
 }
 
-TEST_F(whole_book, writes_the_preamble_alone_for_an_empty_directory) {
+TEST_F(WholeBook, WritesThePreambleAloneForAnEmptyDirectory) {
   fake_book empty = generated_book("7102", 0, 9001);
   site.add_book(empty);
   download("7102");
-  EXPECT_EQ(file(work / "生成之书7102.txt"), preamble_of(empty));
+  EXPECT_EQ(file(work / to_path("生成之书7102.txt")), preamble_of(empty));
   EXPECT_EQ(record_of("生成之书7102")[2], "None");
 }
 
-TEST_F(whole_book, saves_the_chapters_gathered_before_ctrl_c_without_a_record) {
+TEST_F(WholeBook, SavesTheChaptersGatheredBeforeCtrlCWithoutARecord) {
   site.add_book(generated_book("7100", 10, 9001));
   site.script_chapter("9004", {api_fault::interrupt});
   download("7100");
@@ -144,37 +144,37 @@ TEST_F(whole_book, saves_the_chapters_gathered_before_ctrl_c_without_a_record) {
             std::string::npos);
 }
 
-TEST_F(whole_book, saves_what_it_has_when_a_chapter_has_no_article) {
+TEST_F(WholeBook, SavesWhatItHasWhenAChapterHasNoArticle) {
   fake_book book = generated_book("7100", 4, 9001);
   book.volumes[0].chapters[2].content = "<html><body>no article</body></html>";
   site.add_book(book);
   download("7100");
-  EXPECT_EQ(file(work / "生成之书7100.txt"),
+  EXPECT_EQ(file(work / to_path("生成之书7100.txt")),
             preamble_of(book) + generated_block(1) + generated_block(2));
-  EXPECT_FALSE(exists(data / "生成之书7100.upd"));
+  EXPECT_FALSE(exists(data / to_path("生成之书7100.upd")));
   EXPECT_NE(console.text().find("文件已保存！"), std::string::npos);
 }
 
-TEST_F(whole_book, drops_what_the_encoding_cannot_represent) {
+TEST_F(WholeBook, DropsWhatTheEncodingCannotRepresent) {
   fake_book book = generated_book("7101", 1, 9001);
   book.volumes[0].chapters[0].article = "<p>甲😀乙</p><p>한丙</p>";
   site.add_book(book);
   download("7101", "0", "gb2312");
   const std::string expected_text =
       preamble_of(book) + "\n\n\n第1章 无题\n" + two_paragraphs("甲乙", "丙") + mid_book_notice();
-  EXPECT_EQ(file(work / "生成之书7101.txt"), encode_text(expected_text, "gb2312"));
+  EXPECT_EQ(file(work / to_path("生成之书7101.txt")), encode_text(expected_text, "gb2312"));
   EXPECT_EQ(record_of("生成之书7101")[3], "gb2312");
-  EXPECT_EQ(record_of("生成之书7101")[4], file_sha256(work / "生成之书7101.txt"));
+  EXPECT_EQ(record_of("生成之书7101")[4], file_sha256(work / to_path("生成之书7101.txt")));
 }
 
-TEST_F(whole_book, records_a_picked_name_where_the_update_looks_for_it) {
+TEST_F(WholeBook, RecordsAPickedNameWhereTheUpdateLooksForIt) {
   fs::create_directories(work / "books");
   dialogs.picks.push_back(path_string(work / "books" / "novel.txt"));
   console.answer("n");
   download("7001", "0", "utf-8", 1);
   EXPECT_EQ(dialogs.calls, std::vector<std::string>{"pick_save_file:.txt:测试之书"});
   ASSERT_TRUE(exists(work / "books" / "novel.txt"));
-  EXPECT_FALSE(exists(work / "测试之书.txt"));
+  EXPECT_FALSE(exists(work / to_path("测试之书.txt")));
   EXPECT_NE(console.text().find("已保存测试之书.txt\n"), std::string::npos);
   EXPECT_FALSE(exists(data / "测试之书.upd"));
   EXPECT_EQ(lines_of(file(data / "novel.upd"))[4], file_sha256(work / "books" / "novel.txt"));
@@ -187,14 +187,14 @@ TEST_F(whole_book, records_a_picked_name_where_the_update_looks_for_it) {
   EXPECT_NE(console.text().find("novel 已是最新，不需要更新。"), std::string::npos);
 }
 
-TEST_F(whole_book, keeps_the_title_record_for_the_default_name_picked) {
+TEST_F(WholeBook, KeepsTheTitleRecordForTheDefaultNamePicked) {
   dialogs.picks.push_back(path_string(work / "测试之书.txt"));
   console.answer("");
   download("7001", "0", "utf-8", 1);
   EXPECT_EQ(record_of("测试之书")[4], file_sha256(work / "测试之书.txt"));
 }
 
-TEST_F(whole_book, an_interrupt_saves_beside_a_book_already_there_and_leaves_it_whole) {
+TEST_F(WholeBook, AnInterruptSavesBesideABookAlreadyThereAndLeavesItWhole) {
   site.add_book(generated_book("7100", 10, 9001));
   download("7100");
   const fs::path book = work / "生成之书7100.txt";
@@ -217,7 +217,7 @@ TEST_F(whole_book, an_interrupt_saves_beside_a_book_already_there_and_leaves_it_
       << console.text();
 }
 
-TEST_F(whole_book, says_how_many_characters_cp1252_dropped_before_it_is_done) {
+TEST_F(WholeBook, SaysHowManyCharactersCp1252DroppedBeforeItIsDone) {
   site.add_book(generated_book("7101", 2, 9001));
   download("7101", "0", "cp1252");
   const std::string text = preamble_of(generated_book("7101", 2, 9001)) + generated_block(1) +
@@ -232,7 +232,7 @@ TEST_F(whole_book, says_how_many_characters_cp1252_dropped_before_it_is_done) {
   EXPECT_NE(console.text().find("略去。\n已完成\n"), std::string::npos);
 }
 
-TEST_F(whole_book, writes_nothing_when_the_page_cannot_be_read) {
+TEST_F(WholeBook, WritesNothingWhenThePageCannotBeRead) {
   download("404404");
   int closed_port = 0;
   {

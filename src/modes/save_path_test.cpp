@@ -4,16 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "modes/path_config.h"
 #include "modes/qorel_normal.h"
-#include "modes/text_download_test_support.h"
 #include "platform/console.h"
 #include "site/book_reference.h"
+#include "text_download_test_support.h"
 
 namespace qorel {
 namespace {
 
-class save_location : public testing::text_download_test {
+class SaveLocation : public testing::text_download_test {
  protected:
   fs::path batch_folder(int path_choice = 0) {
     return get_save_path("batch", save_kind::folder, "", path_choice, "书名", config);
@@ -30,7 +32,7 @@ class save_location : public testing::text_download_test {
   }
 };
 
-TEST(ascii_json_string, escapes_like_the_files_already_written) {
+TEST(AsciiJsonString, EscapesLikeTheFilesAlreadyWritten) {
   struct case_row {
     std::string text;
     std::string json;
@@ -48,8 +50,8 @@ TEST(ascii_json_string, escapes_like_the_files_already_written) {
   EXPECT_THROW(ascii_json_string("bad \xff byte"), file_error);
 }
 
-TEST_F(save_location, remembers_a_chinese_folder_as_escapes_and_reads_it_back) {
-  const fs::path picked = work / "我的 小说";
+TEST_F(SaveLocation, RemembersAChineseFolderAsEscapesAndReadsItBack) {
+  const fs::path picked = work / to_path("我的 小说");
   fs::create_directories(picked);
   dialogs.picks.push_back(path_string(picked));
   console.answer("y");
@@ -64,7 +66,7 @@ TEST_F(save_location, remembers_a_chinese_folder_as_escapes_and_reads_it_back) {
   EXPECT_TRUE(fs::is_directory(picked));  // a remembered batch folder is created again
 }
 
-TEST_F(save_location, remembers_for_every_answer_but_empty_and_lower_case_n) {
+TEST_F(SaveLocation, RemembersForEveryAnswerButEmptyAndLowerCaseN) {
   struct case_row {
     std::string answer;
     bool remembers;
@@ -76,11 +78,11 @@ TEST_F(save_location, remembers_for_every_answer_but_empty_and_lower_case_n) {
     console.answer(row.answer);
     EXPECT_EQ(normal_file(1), work / "books" / "a.txt");
     EXPECT_EQ(fs::exists(config), row.remembers) << '"' << row.answer << '"';
-    if (row.remembers) EXPECT_EQ(normal_file(0), work / "books" / "书名.txt");
+    if (row.remembers) EXPECT_EQ(normal_file(0), work / "books" / to_path("书名.txt"));
   }
 }
 
-TEST_F(save_location, keeps_members_in_place_and_appends_new_ones_on_one_line) {
+TEST_F(SaveLocation, KeepsMembersInPlaceAndAppendsNewOnesOnOneLine) {
   dialogs.picks = {"/b1", "/n1/a.txt", "/b2"};
   console.answer("y").answer("y").answer("y");
   batch_folder(1);
@@ -90,7 +92,7 @@ TEST_F(save_location, keeps_members_in_place_and_appends_new_ones_on_one_line) {
   EXPECT_EQ(file(config), R"({"path": {"batch": "/b2", "normal": "/n1"}})");
 }
 
-TEST_F(save_location, asks_again_after_every_cancelled_pick) {
+TEST_F(SaveLocation, AsksAgainAfterEveryCancelledPick) {
   dialogs.picks = {std::nullopt, std::nullopt, std::nullopt, path_string(work)};
   console.answer("");
   EXPECT_EQ(batch_folder(1), work);
@@ -106,7 +108,7 @@ TEST_F(save_location, asks_again_after_every_cancelled_pick) {
   EXPECT_EQ(count("您没有选择路径，请重新选择！"), 1u);
 }
 
-TEST_F(save_location, says_the_path_is_asked_here_when_no_window_opens) {
+TEST_F(SaveLocation, SaysThePathIsAskedHereWhenNoWindowOpens) {
   dialogs.desktop = false;
   dialogs.picks.push_back(path_string(work / "x.txt"));
   console.answer("");
@@ -119,16 +121,16 @@ TEST_F(save_location, says_the_path_is_asked_here_when_no_window_opens) {
   EXPECT_EQ(count("您选择了自定义保存路径，当前无法弹出窗口，请在此输入保存文件夹。\n"), 1u);
 }
 
-TEST_F(save_location, uses_the_defaults_when_nothing_is_remembered) {
+TEST_F(SaveLocation, UsesTheDefaultsWhenNothingIsRemembered) {
   EXPECT_EQ(normal_file(), fs::path("书名.txt"));
   EXPECT_FALSE(exists(work / "output"));
   EXPECT_EQ(batch_folder(), fs::path("output"));
   EXPECT_TRUE(fs::is_directory(work / "output"));
-  EXPECT_EQ(get_folder_path(0, "书名", config), fs::path("output") / "书名");
+  EXPECT_EQ(get_folder_path(0, "书名", config), fs::path("output") / to_path("书名"));
   EXPECT_TRUE(console.text().empty());
 }
 
-TEST_F(save_location, prints_the_hidden_window_line_only_in_the_debug_download) {
+TEST_F(SaveLocation, PrintsTheHiddenWindowLineOnlyInTheDebugDownload) {
   dialogs.picks = {"/x/a.txt", "/x/b.txt"};
   console.answer("").answer("");
   get_save_path("debug", save_kind::file, ".txt", 1, "书名", config, true);
@@ -137,7 +139,7 @@ TEST_F(save_location, prints_the_hidden_window_line_only_in_the_debug_download) 
   EXPECT_EQ(count("[DEBUG]"), 1u);
 }
 
-TEST_F(save_location, reads_a_broken_config_as_nothing_remembered_with_one_warning) {
+TEST_F(SaveLocation, ReadsABrokenConfigAsNothingRememberedWithOneWarning) {
   for (const std::string& text :
        {std::string("{\"path\": {\"batch\": "), std::string("[1, 2]"), std::string("{}"),
         std::string("{\"path\": \"/b\"}"), std::string("{\"path\": {\"batch\": 5}}"),
@@ -152,7 +154,7 @@ TEST_F(save_location, reads_a_broken_config_as_nothing_remembered_with_one_warni
   EXPECT_NE(console.raw().find(std::string(sgr_start(colour::yellow)) + "警告"), std::string::npos);
 }
 
-TEST_F(save_location, replaces_a_broken_config_when_remembering_and_says_so) {
+TEST_F(SaveLocation, ReplacesABrokenConfigWhenRememberingAndSaysSo) {
   put_config("not json at all");
   dialogs.picks = {"/b1"};
   console.answer("y");
@@ -161,7 +163,7 @@ TEST_F(save_location, replaces_a_broken_config_when_remembering_and_says_so) {
   EXPECT_EQ(count("警告"), 1u);
 }
 
-TEST_F(save_location, replaces_a_deeply_nested_config_when_remembering) {
+TEST_F(SaveLocation, ReplacesADeeplyNestedConfigWhenRemembering) {
   put_config("{\"path\": {\"x\": " + std::string(20000, '[') + std::string(20000, ']') + "}}");
   dialogs.picks = {"/b1"};
   console.answer("y");
@@ -176,7 +178,7 @@ TEST_F(save_location, replaces_a_deeply_nested_config_when_remembering) {
                               ", \"batch\": \"/b1\"}}");
 }
 
-TEST_F(save_location, keeps_the_pick_when_the_config_cannot_be_written) {
+TEST_F(SaveLocation, KeepsThePickWhenTheConfigCannotBeWritten) {
   fs::remove_all(data);  // no data folder: config.json cannot be written
   dialogs.picks = {"/b1"};
   console.answer("y");
@@ -184,8 +186,8 @@ TEST_F(save_location, keeps_the_pick_when_the_config_cannot_be_written) {
   EXPECT_NE(console.text().find("无法记住此保存路径"), std::string::npos);
 }
 
-TEST_F(save_location, does_not_recreate_a_deleted_file_mode_folder_and_saves_nothing_there) {
-  put_config(R"({"path": {"normal": ")" + path_string(work / "gone") + R"("}})");
+TEST_F(SaveLocation, DoesNotRecreateADeletedFileModeFolderAndSavesNothingThere) {
+  put_config(nlohmann::json{{"path", {{"normal", path_string(work / "gone")}}}}.dump());
   qorel_n(book_page_url("7001"), "utf-8", std::nullopt, 0, data, "0", config);
   EXPECT_FALSE(exists(work / "gone"));
   EXPECT_FALSE(exists(data / "测试之书.upd"));
@@ -200,7 +202,7 @@ TEST_F(save_location, does_not_recreate_a_deleted_file_mode_folder_and_saves_not
   EXPECT_EQ(text.find("文件已保存！"), std::string::npos);
 }
 
-TEST_F(save_location, cuts_a_long_title_to_a_file_name_the_disk_accepts) {
+TEST_F(SaveLocation, CutsALongTitleToAFileNameTheDiskAccepts) {
   std::string title;
   for (int i = 0; i < 100; ++i) title += "长";  // 300 bytes
   for (const char* extension : {".txt", ".epub"}) {

@@ -12,20 +12,10 @@
 
 #include "encoding/lines.h"
 #include "platform/clock.h"
+#include "platform/hex.h"
 
 namespace qorel {
 namespace {
-
-std::string to_hex(const unsigned char* bytes, unsigned int size) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(size * 2);
-  for (unsigned int i = 0; i < size; ++i) {
-    hex += digits[bytes[i] >> 4];
-    hex += digits[bytes[i] & 0x0f];
-  }
-  return hex;
-}
 
 std::string_view trim(std::string_view field) {
   constexpr std::string_view blanks = " \t\r\n";
@@ -88,7 +78,7 @@ std::string running_sha256::hex(std::string_view more) const {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest;
   unsigned int size = 0;
   EVP_DigestFinal_ex(copy.get(), digest.data(), &size);
-  return to_hex(digest.data(), size);
+  return hex_digits(digest.data(), size);
 }
 
 std::string file_sha256(const fs::path& path, std::optional<std::uintmax_t> limit) {

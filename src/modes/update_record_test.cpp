@@ -6,31 +6,27 @@
 #include <string>
 
 #include "platform/files.h"
+#include "scratch_folder.h"
 
 namespace qorel {
 namespace {
 
-class update_record_test : public ::testing::Test {
+class UpdateRecord : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("qorel_record_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   fs::path file(const std::string& name, std::string_view bytes) {
-    const fs::path path = folder_ / name;
+    const fs::path path = scratch_ / name;
     write_bytes(path, bytes);
     return path;
   }
 
-  fs::path folder_;
+ private:
+  testing::scratch_folder scratch_{"record"};
+
+ protected:
+  const fs::path& folder_ = scratch_.path();
 };
 
-TEST_F(update_record_test, digest_matches_known_vectors) {
+TEST_F(UpdateRecord, DigestMatchesKnownVectors) {
   struct vector_case {
     std::string bytes;
     std::string digest;
@@ -48,9 +44,9 @@ TEST_F(update_record_test, digest_matches_known_vectors) {
   EXPECT_THROW(file_sha256(folder_ / "missing.txt"), file_error);
 }
 
-TEST_F(update_record_test, writes_five_lines_with_the_digest_of_the_book_on_disk) {
+TEST_F(UpdateRecord, WritesFiveLinesWithTheDigestOfTheBookOnDisk) {
   const fs::path book = file("书.txt", "abc");
-  const fs::path record = folder_ / "书.upd";
+  const fs::path record = folder_ / to_path("书.upd");
   write_update_record(record, "http://site/page/123", "456", "gb2312", book);
 
   const std::string text = read_file(record);
@@ -70,7 +66,7 @@ TEST_F(update_record_test, writes_five_lines_with_the_digest_of_the_book_on_disk
   EXPECT_FALSE(read.older);
 }
 
-TEST_F(update_record_test, absent_chapter_is_written_as_none_and_read_as_damaged) {
+TEST_F(UpdateRecord, AbsentChapterIsWrittenAsNoneAndReadAsDamaged) {
   const fs::path book = file("book.txt", "preamble only");
   const fs::path record = folder_ / "book.upd";
   write_update_record(record, "http://site/page/1", std::nullopt, "utf-8", book);
@@ -79,7 +75,7 @@ TEST_F(update_record_test, absent_chapter_is_written_as_none_and_read_as_damaged
   EXPECT_TRUE(read.damaged);
 }
 
-TEST_F(update_record_test, reads_records_of_every_line_form) {
+TEST_F(UpdateRecord, ReadsRecordsOfEveryLineForm) {
   struct form_case {
     const char* name;
     std::string bytes;
@@ -108,7 +104,7 @@ TEST_F(update_record_test, reads_records_of_every_line_form) {
   EXPECT_EQ(read_update_record(file("r.upd", "t\nu\n77\nutf-8\nabcd")).last_update_time, "t");
 }
 
-TEST_F(update_record_test, short_or_unreadable_records_are_reported) {
+TEST_F(UpdateRecord, ShortOrUnreadableRecordsAreReported) {
   for (const std::string bytes : {"", "t\nu\n77", "t\r\nu\r\n77\r\n"}) {
     EXPECT_THROW(read_update_record(file("r.upd", bytes)), record_error) << bytes;
   }

@@ -8,25 +8,25 @@
 #include <fstream>
 
 #include "platform/files.h"
+#include "scratch_folder.h"
 #include "scripted_console.h"
-#include "shell/shell_test_support.h"
 
 namespace qorel {
 namespace {
 
 class console_pickers : public ::testing::Test {
  protected:
-  console_pickers() : work(working_folder_.folder()) {
+  console_pickers() : work(working_folder_.path()) {
     fs::create_directories(work / "我的书");
     std::ofstream(work / "plain.txt") << "x";
   }
 
-  testing::fresh_working_folder working_folder_;
+  testing::scratch_working_folder working_folder_;
   fs::path work;
   testing::scripted_console console;
 };
 
-TEST_F(console_pickers, save_file_answers_name_the_book_file_or_are_refused) {
+TEST_F(console_pickers, SaveFileAnswersNameTheBookFileOrAreRefused) {
   struct case_row {
     std::vector<std::string> answers;       // typed in turn
     std::optional<std::string> expected;    // the path returned; nothing for a cancel
@@ -65,7 +65,7 @@ TEST_F(console_pickers, save_file_answers_name_the_book_file_or_are_refused) {
   }
 }
 
-TEST_F(console_pickers, folder_answers_must_name_an_existing_folder) {
+TEST_F(console_pickers, FolderAnswersMustNameAnExistingFolder) {
   console.answer("没有的文件夹").answer("plain.txt").answer("我的书");
   EXPECT_EQ(ask_folder_at_console(), "我的书");
   EXPECT_NE(console.text().find("文件夹不存在：没有的文件夹，请重新输入。"), std::string::npos);
@@ -76,7 +76,7 @@ TEST_F(console_pickers, folder_answers_must_name_an_existing_folder) {
   EXPECT_EQ(ask_folder_at_console(), std::nullopt);
 }
 
-TEST_F(console_pickers, the_write_check_leaves_no_file_behind) {
+TEST_F(console_pickers, TheWriteCheckLeavesNoFileBehind) {
   console.answer("我的书/");
   ASSERT_TRUE(ask_save_file_at_console(".epub", "书名"));
   EXPECT_TRUE(fs::is_empty(work / "我的书"));

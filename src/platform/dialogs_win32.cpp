@@ -1,9 +1,12 @@
 // Dialogs on Windows: the common file dialogs and message boxes, each owned by a hidden parent
 // window that is never shown.
 
+// <windows.h> must come first, the other two build on it.
+// clang-format off
+#include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
+// clang-format on
 
 #include <optional>
 #include <string>
@@ -13,6 +16,21 @@
 
 namespace qorel {
 namespace {
+
+// COM in a single-threaded apartment while this lives: the folder picker's new dialog style and
+// ShellExecuteW's file associations need it.
+class com_apartment {
+ public:
+  com_apartment() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+  ~com_apartment() {
+    if (initialised_) CoUninitialize();
+  }
+  com_apartment(const com_apartment&) = delete;
+  com_apartment& operator=(const com_apartment&) = delete;
+
+ private:
+  bool initialised_;
+};
 
 // A hidden top-level window that owns the dialogs, so they come to the front.
 class hidden_parent {
@@ -32,6 +50,7 @@ class hidden_parent {
 class win32_dialogs final : public dialog_device {
  public:
   std::optional<std::string> pick_folder() override {
+    com_apartment com;
     hidden_parent parent;
     BROWSEINFOW info{};
     info.hwndOwner = parent.get();
@@ -89,6 +108,7 @@ class win32_dialogs final : public dialog_device {
 
  private:
   static bool open(const std::string& target) {
+    com_apartment com;
     const auto result = reinterpret_cast<INT_PTR>(
         ShellExecuteW(nullptr, L"open", widen(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     return result > 32;

@@ -1,5 +1,9 @@
 #include "platform/files.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -212,6 +216,23 @@ fs::path home_folder() {
   if (const char* home = std::getenv("HOME"); home && *home) return to_path(home);
 #endif
   return fs::current_path();
+}
+
+fs::path executable_folder() {
+#ifdef _WIN32
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD size = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (size == 0) return {};
+    // A name that fills the buffer may have been cut short.
+    if (size < name.size()) return fs::path(name.substr(0, size)).parent_path();
+    name.resize(name.size() * 2);
+  }
+#else
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  return error ? fs::path() : self.parent_path();
+#endif
 }
 
 std::string_view platform_line_break() {

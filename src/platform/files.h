@@ -86,6 +86,9 @@ std::string fit_file_name(std::string_view stem, std::string_view extension = {}
 // The user's home folder.
 fs::path home_folder();
 
+// The folder of the running program's executable; empty when the system cannot tell.
+fs::path executable_folder();
+
 // The platform's line break in text files.
 std::string_view platform_line_break();
 

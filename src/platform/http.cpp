@@ -21,26 +21,46 @@ using steady = std::chrono::steady_clock;
 
 std::atomic<double> timeout_scale{1.0};
 
+class transfer_engine;
+transfer_engine& engine();
+
 // One easy handle inside one multi handle for the whole process: the multi handle keeps the
 // connection cache, so consecutive requests to one host reuse one connection.
 class transfer_engine {
  public:
   transfer_engine() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    multi_ = curl_multi_init();
+    multi_ = new_multi();
     easy_ = curl_easy_init();
     if (!multi_ || !easy_) throw http_error("网络组件初始化失败");
-    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, 1L);
+#ifdef _WIN32
+    // The socket wait cannot watch the interrupt's event: Ctrl+C wakes it instead.
+    set_interrupt_waker([] { curl_multi_wakeup(engine().multi()); });
+#endif
   }
   ~transfer_engine() {
+#ifdef _WIN32
+    set_interrupt_waker(nullptr);
+#endif
     curl_easy_cleanup(easy_);
-    curl_multi_cleanup(multi_);
+    curl_multi_cleanup(multi_.load());
   }
-  CURLM* multi() const { return multi_; }
+  CURLM* multi() const { return multi_.load(); }
   CURL* easy() const { return easy_; }
 
+  // The connection cache lives in the multi handle: a new one starts without connections.
+  void close_connections() {
+    if (CURLM* fresh = new_multi()) curl_multi_cleanup(multi_.exchange(fresh));
+  }
+
  private:
-  CURLM* multi_;
+  static CURLM* new_multi() {
+    CURLM* multi = curl_multi_init();
+    if (multi) curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 1L);
+    return multi;
+  }
+
+  std::atomic<CURLM*> multi_;  // read by the interrupt's waker, on another thread
   CURL* easy_;
 };
 
@@ -95,9 +115,9 @@ void wait_for_activity(CURLM* multi, int wait_ms) {
   int ready = 0;
   curl_multi_poll(multi, &extra, 1, wait_ms, &ready);
 #else
-  // The interrupt is noticed within one short slice.
+  // The interrupt's waker ends this wait (curl_multi_wakeup).
   int ready = 0;
-  curl_multi_poll(multi, nullptr, 0, std::min(wait_ms, 50), &ready);
+  curl_multi_poll(multi, nullptr, 0, wait_ms, &ready);
 #endif
 }
 
@@ -137,6 +157,8 @@ struct attached {
 }  // namespace
 
 void set_http_timeout_scale(double factor) { timeout_scale.store(factor); }
+
+void http_close_connections() { engine().close_connections(); }
 
 std::string http_reply::text() const { return decode_to_utf8(body, charset); }
 

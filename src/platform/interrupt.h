@@ -31,6 +31,9 @@ int interrupt_wait_fd();
 #else
 // An event that is signalled while an interrupt is pending.
 void* interrupt_wait_event();
+// A wait that cannot watch the event (the HTTP transfer's wait on its sockets) installs a
+// function that wakes it; `deliver_interrupt` calls it, from whatever thread delivers.
+void set_interrupt_waker(void (*waker)());
 #endif
 
 }  // namespace qorel

@@ -9,7 +9,9 @@ namespace {
 
 std::atomic<bool> pending{false};
 HANDLE wake_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+std::atomic<void (*)()> waker{nullptr};
 
+// Runs on a thread the system starts for the event.
 BOOL WINAPI on_console_event(DWORD type) {
   if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
   deliver_interrupt();
@@ -23,7 +25,10 @@ void install_interrupt_handler() { SetConsoleCtrlHandler(on_console_event, TRUE)
 void deliver_interrupt() {
   pending.store(true);
   SetEvent(wake_event);
+  if (auto wake = waker.load()) wake();
 }
+
+void set_interrupt_waker(void (*wake)()) { waker.store(wake); }
 
 bool interrupt_pending(bool take) {
   if (!take) return pending.load();

@@ -15,6 +15,7 @@
 #include "platform/http.h"
 #include "platform/interrupt.h"
 #include "platform/progress.h"
+#include "scratch_folder.h"
 #include "scripted_console.h"
 
 namespace qorel {
@@ -158,9 +159,8 @@ TEST(Pause, InterruptEndsItAtOnce) {
 }
 
 TEST(Files, ReplacingKeepsTheOldFileUntilTheNewOneIsComplete) {
-  const fs::path dir = fs::temp_directory_path() / "qorel_files_test";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  testing::scratch_folder scratch{"files"};
+  const fs::path& dir = scratch.path();
   const fs::path book = dir / to_path("书.txt");
   write_bytes(book, "old\n");
   write_bytes(book, "new\nbook");
@@ -170,7 +170,6 @@ TEST(Files, ReplacingKeepsTheOldFileUntilTheNewOneIsComplete) {
   // Writing into a folder that does not exist fails and leaves nothing behind.
   EXPECT_THROW(write_bytes(dir / "missing" / "x.txt", "x"), file_error);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-  fs::remove_all(dir);
 }
 
 TEST(Console, PrintsColourThenBrightAndResetsAfterEveryMessage) {

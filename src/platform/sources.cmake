@@ -1,5 +1,6 @@
 # Sources of src/platform, listed explicitly: the portable parts, then one part per platform.
 set(QOREL_PLATFORM_SOURCES
+  src/platform/arguments.cpp
   src/platform/charset.cpp
   src/platform/clock.cpp
   src/platform/console.cpp
@@ -12,6 +13,7 @@ if(WIN32)
   list(APPEND QOREL_PLATFORM_SOURCES
     src/platform/charset_win32.cpp
     src/platform/console_win32.cpp
+    src/platform/digest_win32.cpp
     src/platform/dialogs_win32.cpp
     src/platform/files_win32.cpp
     src/platform/interrupt_win32.cpp
@@ -21,6 +23,7 @@ else()
   list(APPEND QOREL_PLATFORM_SOURCES
     src/platform/charset_posix.cpp
     src/platform/console_posix.cpp
+    src/platform/digest_posix.cpp
     src/platform/dialogs_posix.cpp
     src/platform/files_posix.cpp
     src/platform/interrupt_posix.cpp
@@ -28,6 +31,8 @@ else()
   )
 endif()
 set(QOREL_PLATFORM_TESTS
+  src/platform/digest_test.cpp
+  src/platform/executable_folder_test.cpp
   src/platform/console_pickers_test.cpp
   src/platform/platform_test.cpp
   src/platform/sha1_test.cpp

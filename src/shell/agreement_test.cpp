@@ -12,7 +12,7 @@
 #include "fake_site.h"
 #include "platform/files.h"
 #include "shell/run_state.h"
-#include "shell/shell_test_support.h"
+#include "shell_test_support.h"
 
 namespace qorel {
 namespace {

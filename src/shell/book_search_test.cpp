@@ -3,17 +3,13 @@
 
 #include "shell/book_search.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <thread>
 
 #include "fake_site.h"
 #include "platform/interrupt.h"
+#include "silent_listener.h"
 
 namespace qorel {
 namespace {
@@ -122,35 +118,8 @@ TEST_F(BookSearch, FailedRequestIsReportedAndTheKeywordAskedAgain) {
   EXPECT_TRUE(console.text().ends_with("请输入搜索关键词（按下Ctrl+C返回）："));
 }
 
-// A port that accepts connections (the kernel completes them) but never answers.
-class silent_listener {
- public:
-  silent_listener() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(fd_, 4);
-    socklen_t length = sizeof address;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~silent_listener() { close(fd_); }
-  int port() const { return port_; }
-  // Blocks until a client has connected.
-  void wait_for_client() const {
-    pollfd waiting{fd_, POLLIN, 0};
-    poll(&waiting, 1, -1);
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
 TEST_F(BookSearch, CtrlCWhileTheSiteIsSilentReturnsNothing) {
-  silent_listener silent;
+  testing::silent_listener silent;
   settings().site_origin = "http://localhost:" + std::to_string(silent.port());
   console.answer("书");
   std::thread presser([&] {

@@ -11,7 +11,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "shell/run_state.h"
-#include "shell/shell_test_support.h"
+#include "shell_test_support.h"
 
 namespace qorel {
 namespace {
@@ -84,7 +84,7 @@ TEST_F(MainMenu, ItemsOneToFiveSetTheirModeAndEntryMessage) {
       {"4", mode_debug, "您已进入Debug模式，将会给出更多选项和调试信息。\n\n请输入链接"},
       {"5", mode_epub, "您已进入EPUB模式，将输出epub电子书文件。\n\n请输入链接"},
   };
-  testing::fresh_working_folder work;  // batch mode creates urls.txt here
+  testing::scratch_working_folder work;  // batch mode creates urls.txt here
   for (const item_case& c : cases) {
     testing::scripted_console screen;
     screen.answer(c.input);

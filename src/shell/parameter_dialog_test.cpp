@@ -13,7 +13,7 @@
 #include "platform/interrupt.h"
 #include "scripted_dialogs.h"
 #include "shell/run_state.h"
-#include "shell/shell_test_support.h"
+#include "shell_test_support.h"
 #include "site/book_reference.h"
 
 namespace qorel {
@@ -135,7 +135,7 @@ TEST_F(ParameterDialog, CtrlCIsHandledOnlyAtTheBookPrompt) {
       {"User-Agent prompt", mode_debug, {"7001", "", "yes"}},
       {"save-location question", mode_normal, {"7001", ""}},
   };
-  testing::fresh_working_folder work;  // batch mode creates urls.txt here
+  testing::scratch_working_folder work;  // batch mode creates urls.txt here
   for (const interrupt_case& c : cases) {
     testing::scripted_console screen;
     // At the book prompt the first Ctrl+C opens the start-chapter dialog or the refusal.
@@ -187,7 +187,7 @@ TEST_F(ParameterDialog, DebugModeMayTakeAnyUserAgent) {
 }
 
 TEST_F(ParameterDialog, BatchModeCreatesTheListFileOnlyWhenMissing) {
-  testing::fresh_working_folder work;
+  testing::scratch_working_folder work;
   console.answer("anything").answer("").answer("yes");
   run(mode_batch);
   EXPECT_EQ(read_file("urls.txt"), "");

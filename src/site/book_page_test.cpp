@@ -18,7 +18,7 @@ using testing::sample_book;
 
 const std::string origin = "http://localhost:1";
 
-TEST(parse_book_page, reads_every_field_of_a_site_page) {
+TEST(ParseBookPage, ReadsEveryFieldOfASitePage) {
   fake_book book = sample_book();
   book.title = "a/b:c?";
   auto page = parse_book_page(render_book_page(book, origin), book_form::epub);
@@ -38,7 +38,7 @@ TEST(parse_book_page, reads_every_field_of_a_site_page) {
   EXPECT_EQ(page.volumes[1].chapters[0].href, "/reader/8011");
 }
 
-TEST(parse_book_page, keeps_text_as_written_and_joins_nested_text) {
+TEST(ParseBookPage, KeepsTextAsWrittenAndJoinsNestedText) {
   const std::string html =
       "<html><body><h1> 书<b>名</b> </h1>"
       "<div class=\"x page-header-info\n y\"><span>连载中</span>\n<span>玄幻</span></div>"
@@ -57,7 +57,7 @@ TEST(parse_book_page, keeps_text_as_written_and_joins_nested_text) {
   EXPECT_EQ(page.chapters[1].link_text, "");
 }
 
-TEST(parse_book_page, needs_the_elements_of_its_form) {
+TEST(ParseBookPage, NeedsTheElementsOfItsForm) {
   struct {
     page_element dropped;
     bool text_fails;
@@ -79,7 +79,7 @@ TEST(parse_book_page, needs_the_elements_of_its_form) {
   }
 }
 
-TEST(parse_book_page, needs_a_cover_address_in_the_structured_data) {
+TEST(ParseBookPage, NeedsACoverAddressInTheStructuredData) {
   for (const char* data : {R"({"name":"x"})", R"({"image":[]})", R"({"image":"a.jpg"})",
                            R"({"image":[7]})", R"(["a.jpg"])", "not json {"}) {
     fake_book book = sample_book();
@@ -93,7 +93,7 @@ TEST(parse_book_page, needs_a_cover_address_in_the_structured_data) {
             "https://img.example/c.jpg");
 }
 
-TEST(parse_book_page, accepts_an_empty_directory_and_a_volume_without_title) {
+TEST(ParseBookPage, AcceptsAnEmptyDirectoryAndAVolumeWithoutTitle) {
   fake_book book = sample_book();
   book.volumes = {{std::nullopt, {}}};
   auto page = parse_book_page(render_book_page(book, origin), book_form::epub);
@@ -103,12 +103,12 @@ TEST(parse_book_page, accepts_an_empty_directory_and_a_volume_without_title) {
   EXPECT_FALSE(page.volumes[0].volume_title.has_value());
 }
 
-TEST(parse_book_page, fails_cleanly_on_what_is_not_a_book_page) {
+TEST(ParseBookPage, FailsCleanlyOnWhatIsNotABookPage) {
   for (const char* html : {"", "\xFF\xFE\x00", "<html", "{\"data\": 1}", "<h1>only a title</h1>"})
     EXPECT_THROW(parse_book_page(html, book_form::text), missing_element) << html;
 }
 
-TEST(request_page, tells_the_three_failures_of_a_page_request_apart) {
+TEST(RequestPage, TellsTheThreeFailuresOfAPageRequestApart) {
   const struct {
     std::function<void()> request;
     std::optional<page_failure> kind;
@@ -135,7 +135,7 @@ TEST(request_page, tells_the_three_failures_of_a_page_request_apart) {
       std::runtime_error);
 }
 
-TEST(parse_book_page, reports_each_step_of_the_text_fields_as_it_is_taken) {
+TEST(ParseBookPage, ReportsEachStepOfTheTextFieldsAsItIsTaken) {
   const std::string full =
       "<h1>T</h1><div class=\"page-header-info\">i</div><div class=\"page-abstract-content\">s"
       "</div><div class=\"chapter-item\"><a href=\"/reader/1\">c</a></div>";
@@ -163,7 +163,7 @@ TEST(parse_book_page, reports_each_step_of_the_text_fields_as_it_is_taken) {
   }
 }
 
-TEST(parse_book_page, reads_messy_markup_as_an_html_parser_builds_it) {
+TEST(ParseBookPage, ReadsMessyMarkupAsAnHtmlParserBuildsIt) {
   const std::string head =
       "<!DOCTYPE html><html><head><title>t</title><script type=\"application/ld+json\">"
       "{\"image\":[\"c.jpg\"]}</script></head><body>";
@@ -240,7 +240,7 @@ TEST(parse_book_page, reads_messy_markup_as_an_html_parser_builds_it) {
   }
 }
 
-TEST(text_preamble, has_nine_lines_each_ending_in_a_line_break) {
+TEST(TextPreamble, HasNineLinesEachEndingInALineBreak) {
   std::string text = text_preamble("T", "I", "S");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
   EXPECT_TRUE(text.starts_with("如果需要小说更新，请勿修改文件名\n"));

@@ -7,7 +7,7 @@
 namespace qorel {
 namespace {
 
-class book_reference_test : public ::testing::Test {
+class BookReference : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = settings();
@@ -30,7 +30,7 @@ constexpr auto id = reference_outcome::book_id;
 constexpr auto unusable = reference_outcome::link_not_recognisable;
 constexpr auto other = reference_outcome::not_recognised;
 
-TEST_F(book_reference_test, turns_ids_and_links_into_book_ids) {
+TEST_F(BookReference, TurnsIdsAndLinksIntoBookIds) {
   const reference_case cases[] = {
       {"123", id, "123"},
       {"0007", id, "0007"},
@@ -58,18 +58,18 @@ TEST_F(book_reference_test, turns_ids_and_links_into_book_ids) {
   }
 }
 
-TEST_F(book_reference_test, uses_host_and_port_of_an_origin_with_a_port) {
+TEST_F(BookReference, UsesHostAndPortOfAnOriginWithAPort) {
   settings().site_origin = "http://localhost:8080";
   EXPECT_EQ(parse_book_reference("http://localhost:8080/page/42").id, "42");
   EXPECT_EQ(parse_book_reference("http://localhost:9090/page/42").outcome, other);
   EXPECT_EQ(book_page_url("42"), "http://localhost:8080/page/42");
 }
 
-TEST_F(book_reference_test, builds_the_canonical_page_address) {
+TEST_F(BookReference, BuildsTheCanonicalPageAddress) {
   EXPECT_EQ(book_page_url("123"), "https://www.novels.example/page/123");
 }
 
-TEST(chapter_id, is_taken_from_the_reader_path_of_a_link) {
+TEST(ChapterId, IsTakenFromTheReaderPathOfALink) {
   struct {
     const char* href;
     std::optional<std::string> expected;
@@ -81,7 +81,7 @@ TEST(chapter_id, is_taken_from_the_reader_path_of_a_link) {
   for (const auto& c : cases) EXPECT_EQ(chapter_id_from_href(c.href), c.expected) << c.href;
 }
 
-TEST(chapter_id, by_the_update_rule_is_the_first_slash_digit_run_of_the_resolved_link) {
+TEST(ChapterId, ByTheUpdateRuleIsTheFirstSlashDigitRunOfTheResolvedLink) {
   const std::string page = "https://www.novels.example/page/123";
   struct {
     const char* href;
@@ -97,7 +97,7 @@ TEST(chapter_id, by_the_update_rule_is_the_first_slash_digit_run_of_the_resolved
   for (const auto& c : cases) EXPECT_EQ(resolved_chapter_id(page, c.href), c.expected) << c.href;
 }
 
-TEST(resolve_url, follows_the_examples_of_rfc_3986) {
+TEST(ResolveUrl, FollowsTheExamplesOfRfc3986) {
   const char* base = "http://a/b/c/d;p?q";
   struct {
     const char* reference;
@@ -135,7 +135,7 @@ TEST(resolve_url, follows_the_examples_of_rfc_3986) {
   EXPECT_EQ(resolve_url("http://a", "g"), "http://a/g");
 }
 
-TEST(has_placeholder_endpoint, tells_the_configure_time_placeholders_from_real_hosts) {
+TEST(HasPlaceholderEndpoint, TellsTheConfigureTimePlaceholdersFromRealHosts) {
   const endpoints real{
       "https://novels.test",   "https://api.novels.test",
       "share.novels.test",     "https://code.test/api/v5/repos/a/b/releases/latest",

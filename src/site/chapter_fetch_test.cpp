@@ -5,7 +5,7 @@
 namespace qorel {
 namespace {
 
-TEST(article_inner, cuts_the_first_article) {
+TEST(ArticleInner, CutsTheFirstArticle) {
   EXPECT_EQ(article_inner("<html><article><p>A</p>\n<p>B</p></article></html>"),
             "<p>A</p>\n<p>B</p>");
   EXPECT_EQ(article_inner("<article>one</article><article>two</article>"), "one");
@@ -15,7 +15,7 @@ TEST(article_inner, cuts_the_first_article) {
     EXPECT_THROW(article_inner(content), missing_article) << content;
 }
 
-TEST(chapter_html_to_text, turns_article_markup_into_plain_text) {
+TEST(ChapterHtmlToText, TurnsArticleMarkupIntoPlainText) {
   struct {
     const char* article;
     const char* expected;

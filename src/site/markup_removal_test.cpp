@@ -23,7 +23,7 @@ const char* const tricky_texts[] = {
     "文<span 字\xE2\x80>字<span 字>",
 };
 
-TEST(remove_spans, removes_what_the_lazy_expression_matches) {
+TEST(RemoveSpans, RemovesWhatTheLazyExpressionMatches) {
   const struct {
     const char* start;
     const char* end;
@@ -44,7 +44,7 @@ TEST(remove_spans, removes_what_the_lazy_expression_matches) {
   }
 }
 
-TEST(remove_simple_tags, removes_what_the_expression_matches_or_leaves_it_to_it) {
+TEST(RemoveSimpleTags, RemovesWhatTheExpressionMatchesOrLeavesItToIt) {
   const pattern expression("</?\\w+>");
   const char* const texts[] = {
       "<p>a</p><br><h1>b</h1>",

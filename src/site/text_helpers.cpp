@@ -12,7 +12,7 @@
 namespace qorel {
 namespace {
 
-std::string_view look_alike(char c) {
+std::string_view look_alike(char c, file_name_rules rules) {
   switch (c) {
     case '/':
       return "\xEF\xBC\x8F";  // ／
@@ -30,10 +30,9 @@ std::string_view look_alike(char c) {
       return "\xEF\xBC\x9E";  // ＞
     case '|':
       return "\xEF\xBD\x9C";  // ｜
-#ifdef _WIN32
     case '\\':
-      return "\xEF\xBC\xBC";  // ＼
-#endif
+      if (rules == file_name_rules::windows) return "\xEF\xBC\xBC";  // ＼
+      return {};
     default:
       return {};
   }
@@ -48,7 +47,6 @@ bool is_c1_control_at(std::string_view text, std::size_t i) {
          static_cast<unsigned char>(text[i + 1]) <= 0x9F;
 }
 
-#ifdef _WIN32
 bool is_device_name(std::string_view name) {
   std::string base(name.substr(0, name.find('.')));
   while (!base.empty() && base.back() == ' ') base.pop_back();
@@ -59,11 +57,10 @@ bool is_device_name(std::string_view name) {
   return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
          base[3] >= '1' && base[3] <= '9';
 }
-#endif
 
 }  // namespace
 
-std::string rename(std::string_view title) {
+std::string rename(std::string_view title, file_name_rules rules) {
   // Bad bytes become U+FFFD first: dropping a control byte between two bad bytes could
   // otherwise join them into a control character, and a second pass would change the name.
   const std::string repaired = utf8::sanitize(title);
@@ -77,7 +74,7 @@ std::string rename(std::string_view title) {
       ++i;
       continue;
     }
-    if (auto replacement = look_alike(name[i]); !replacement.empty()) {
+    if (auto replacement = look_alike(name[i], rules); !replacement.empty()) {
       result += replacement;
     } else {
       result += name[i];
@@ -86,10 +83,10 @@ std::string rename(std::string_view title) {
   // Names that would mean this folder or the one above keep their dots behind a "_", so that
   // two such titles do not end up under one name.
   if (result.empty() || result == "." || result == "..") result.insert(0, "_");
-#ifdef _WIN32
-  if (is_device_name(result)) result.insert(0, "_");
-  if (result.back() == '.' || result.back() == ' ') result += '_';
-#endif
+  if (rules == file_name_rules::windows) {
+    if (is_device_name(result)) result.insert(0, "_");
+    if (result.back() == '.' || result.back() == ' ') result += '_';
+  }
   return result;
 }
 
@@ -120,11 +117,17 @@ std::string fix_publisher(std::string_view text) {
 
 std::string asset_path(std::string_view relative_path) {
   std::error_code ignored;
+  const auto holds_assets = [&ignored](const fs::path& folder) {
+    return !folder.empty() && fs::exists(folder / "HarmonyOS_Sans_SC_Regular.ttf", ignored);
+  };
 #ifdef QOREL_ASSET_INSTALL_DIR
   const fs::path installed = to_path(QOREL_ASSET_INSTALL_DIR);
-  if (fs::exists(installed / "HarmonyOS_Sans_SC_Regular.ttf", ignored))
-    return path_string(installed / to_path(relative_path));
+  if (holds_assets(installed)) return path_string(installed / to_path(relative_path));
 #endif
+  // The Windows package: the folder `assets` beside qorel.exe.
+  const fs::path executable = executable_folder();
+  if (holds_assets(executable / "assets"))
+    return path_string(executable / "assets" / to_path(relative_path));
   fs::path here = fs::current_path(ignored);
   return path_string(here / "assets" / to_path(relative_path));
 }

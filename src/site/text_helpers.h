@@ -6,13 +6,24 @@
 
 namespace qorel {
 
+// Which file system's naming rules `rename` follows.
+enum class file_name_rules { posix, windows };
+
+// The rules of the platform the program runs on.
+inline constexpr file_name_rules platform_file_name_rules =
+#ifdef _WIN32
+    file_name_rules::windows;
+#else
+    file_name_rules::posix;
+#endif
+
 // `name` made usable as one file or folder name. The eight characters / : * ? " < > | become
 // look-alikes (／ ： ＊ ？ “ ＜ ＞ ｜). Beyond that a title never names another folder: control
 // characters are dropped (after invalid UTF-8 became U+FFFD), and an empty name, "." or ".."
-// gets a leading "_" ("_", "_.", "_.."). On Windows the backslash
-// becomes "＼", device names (CON, NUL, COM1, ...) get a leading "_" and a name ending in a dot
-// or blank gets a trailing "_". Applying it twice changes nothing more.
-std::string rename(std::string_view name);
+// gets a leading "_" ("_", "_.", "_.."). Under the Windows rules the backslash becomes "＼",
+// device names (CON, NUL, COM1, ...) get a leading "_" and a name ending in a dot or blank gets
+// a trailing "_". Applying it twice changes nothing more.
+std::string rename(std::string_view name, file_name_rules rules = platform_file_name_rules);
 
 // A non-empty text of the ASCII digits 0-9 only.
 bool is_decimal_digits(std::string_view text);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace qorel {
 namespace {
@@ -12,53 +14,68 @@ struct text_case {
   const char* expected;
 };
 
-TEST(rename, replaces_the_eight_characters_and_keeps_everything_else) {
-  const text_case cases[] = {
-      {"第一章 开始", "第一章 开始"},
-      {"a/b:c*d?e", "a／b：c＊d？e"},
-      {"\"引号\"", "“引号“"},  // a left quotation mark at both ends
-      {"<x>|y", "＜x＞｜y"},
-      {" 前后 . ", " 前后 . "},
-#ifndef _WIN32
-      {"a\\b", "a\\b"},
-#endif
-  };
-  for (const auto& c : cases) EXPECT_EQ(rename(c.input), c.expected) << c.input;
+// Both rule sets run on every platform; the program uses its own platform's.
+struct rename_case {
+  std::string input;
+  std::string posix;
+  std::string windows;
+};
+
+void expect_renames(const std::vector<rename_case>& cases) {
+  for (const auto& c : cases) {
+    EXPECT_EQ(rename(c.input, file_name_rules::posix), c.posix) << c.input;
+    EXPECT_EQ(rename(c.input, file_name_rules::windows), c.windows) << c.input;
+  }
 }
 
-TEST(rename, never_names_another_folder) {
-  const text_case cases[] = {
-      {"", "_"},
-      {".", "_."},  // distinct stand-ins: two such books never share a file
-      {"..", "_.."},
-      {"../..", "..／.."},
-      {"a\tb\nc\x1b[31m", "abc[31m"},
-      {"x\xC2\x9By", "xy"},  // a C1 control character
-      {"\x01.\x02.", "_.."},
+TEST(Rename, ReplacesTheEightCharactersAndKeepsEverythingElse) {
+  expect_renames({
+      {"第一章 开始", "第一章 开始", "第一章 开始"},
+      {"a/b:c*d?e", "a／b：c＊d？e", "a／b：c＊d？e"},
+      {"\"引号\"", "“引号“", "“引号“"},  // a left quotation mark at both ends
+      {"<x>|y", "＜x＞｜y", "＜x＞｜y"},
+      {" 前后 . ", " 前后 . ", " 前后 . _"},
+      {"a\\b", "a\\b", "a＼b"},
+  });
+}
+
+TEST(Rename, NeverNamesAnotherFolder) {
+  expect_renames({
+      {"", "_", "_"},
+      {".", "_.", "_._"},  // distinct stand-ins: two such books never share a file
+      {"..", "_..", "_.._"},
+      {"../..", "..／..", "..／.._"},
+      {"..\\..", "..\\..", "..＼.._"},
+      {"a\tb\nc\x1b[31m", "abc[31m", "abc[31m"},
+      {"x\xC2\x9By", "xy", "xy"},  // a C1 control character
+      {"\x01.\x02.", "_..", "_.._"},
+      {std::string("a\0b", 3), "ab", "ab"},
       // A control byte between two bad bytes: repaired first, so no C1 control is formed.
-      {"\xC2\x01\x85", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(rename(c.input), c.expected) << c.input;
-  EXPECT_EQ(rename(std::string("a\0b", 3)), "ab");
+      {"\xC2\x01\x85", "\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+  });
 }
 
-#ifdef _WIN32
-TEST(rename, makes_windows_names_safe) {
-  const text_case cases[] = {
-      {"a\\b", "a＼b"}, {"CON", "_CON"},     {"nul.txt", "_nul.txt"}, {"COM1", "_COM1"},
-      {"COM0", "COM0"}, {"书名.", "书名._"}, {"书名 ", "书名 _"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(rename(c.input), c.expected) << c.input;
-}
-#endif
-
-TEST(rename, is_stable_when_applied_twice) {
-  for (const char* title :
-       {"a/b:c", "\"q\"", "..", "", "普通标题", "x?<>|*", "\xC2\x01\x85", "\xE4\x01\xB8\xAD"})
-    EXPECT_EQ(rename(rename(title)), rename(title)) << title;
+TEST(Rename, MakesWindowsDeviceNamesAndTrailingDotsSafe) {
+  expect_renames({
+      {"CON", "CON", "_CON"},
+      {"nul.txt", "nul.txt", "_nul.txt"},
+      {"COM1", "COM1", "_COM1"},
+      {"lpt9 .txt", "lpt9 .txt", "_lpt9 .txt"},
+      {"COM0", "COM0", "COM0"},
+      {"CONSOLE", "CONSOLE", "CONSOLE"},
+      {"书名.", "书名.", "书名._"},
+      {"书名 ", "书名 ", "书名 _"},
+  });
 }
 
-TEST(fix_publisher, removes_leftover_markup_on_one_line) {
+TEST(Rename, IsStableWhenAppliedTwice) {
+  for (auto rules : {file_name_rules::posix, file_name_rules::windows})
+    for (const char* title : {"a/b:c", "\"q\"", "..", "", "普通标题", "x?<>|*", "CON.", "a\\b ",
+                              "\xC2\x01\x85", "\xE4\x01\xB8\xAD"})
+      EXPECT_EQ(rename(rename(title, rules), rules), rename(title, rules)) << title;
+}
+
+TEST(FixPublisher, RemovesLeftoverMarkupOnOneLine) {
   const text_case cases[] = {
       {"没有标记的文字\n第二行", "没有标记的文字\n第二行"},
       {"<p class=\"x\">段落", "段落"},
@@ -77,7 +94,7 @@ TEST(fix_publisher, removes_leftover_markup_on_one_line) {
   for (const auto& c : cases) EXPECT_EQ(fix_publisher(c.input), c.expected) << c.input;
 }
 
-TEST(fix_publisher, applies_the_removals_in_their_order) {
+TEST(FixPublisher, AppliesTheRemovalsInTheirOrder) {
   // The line-break tag goes (step 6) before span tags are looked for (step 8), so the span tag
   // ends at its own ">"; the other way round it would end inside "<br/>".
   EXPECT_EQ(fix_publisher("<span <br/>>x"), "x");
@@ -85,7 +102,7 @@ TEST(fix_publisher, applies_the_removals_in_their_order) {
   EXPECT_EQ(fix_publisher("<link a<br/>b/>c"), "b/>c");
 }
 
-TEST(asset_path, is_the_assets_folder_of_the_working_folder_without_an_installation) {
+TEST(AssetPath, IsTheAssetsFolderOfTheWorkingFolderWithoutAnInstallation) {
   namespace fs = std::filesystem;
 #ifdef QOREL_ASSET_INSTALL_DIR
   if (fs::exists(fs::path(QOREL_ASSET_INSTALL_DIR) / "HarmonyOS_Sans_SC_Regular.ttf"))

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/shell_test_support.h"
+#include "scratch_folder.h"
 
 namespace qorel {
 namespace {
@@ -11,12 +11,6 @@ using namespace std::chrono_literals;
 
 class ChapterStore : public ::testing::Test {
  protected:
-  ChapterStore() : folder_(testing::fresh_folder("chapter-store")) {}
-  ~ChapterStore() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-
   // An entry of `bytes` bytes for book `book`, last written at `when`.
   fs::path entry_written_at(const std::string& book, const std::string& chapter, std::size_t bytes,
                             fs::file_time_type when) {
@@ -30,7 +24,8 @@ class ChapterStore : public ::testing::Test {
   bool has_book(const std::string& book) const { return fs::exists(folder_ / book); }
 
   const fs::file_time_type now_ = fs::file_time_type::clock::now();
-  fs::path folder_;
+  testing::scratch_folder scratch_{"chapter-store"};
+  fs::path folder_ = scratch_.path();
 };
 
 TEST_F(ChapterStore, KeepsContentUntilTheBookIsSavedCompleteButNotAfterASkip) {

@@ -8,7 +8,7 @@
 #include "epub/epub_reader.h"
 #include "epub/epub_writer.h"
 #include "modes/epub_layout.h"
-#include "modes/qorel_epub_test_support.h"
+#include "qorel_epub_test_support.h"
 
 namespace qorel {
 namespace {
@@ -18,7 +18,7 @@ using namespace testing;
 
 constexpr const char* kApi = testing::fake_site::chapter_api_path;
 
-class EpubUpdateTest : public testing::epub_folder_test {
+class EpubUpdate : public testing::epub_folder_test {
  protected:
   // Chapter ids the content API was asked for since the last call.
   std::vector<std::string> fetched_since_last() {
@@ -47,7 +47,7 @@ class EpubUpdateTest : public testing::epub_folder_test {
   std::size_t seen_ = 0;
 };
 
-TEST_F(EpubUpdateTest, UnchangedBookIsRebuiltWithoutASingleChapterRequest) {
+TEST_F(EpubUpdate, UnchangedBookIsRebuiltWithoutASingleChapterRequest) {
   fake_book book = testing::generated_book("7400", 4, 9400);
   book.cover = testing::tiny_jpeg();
   book.volumes[0].chapters[1].title = "第2章 何处?";
@@ -77,14 +77,15 @@ TEST_F(EpubUpdateTest, UnchangedBookIsRebuiltWithoutASingleChapterRequest) {
   EXPECT_EQ(after.item_by_id("yaml"), "qrid: '7400'\n");
   EXPECT_EQ(after.item_by_name("chapter_1_3.xhtml"), old_page);
 
-  auto [report, verdict] = epubcheck(path);
-  EXPECT_EQ(verdict, 0) << report;
-  EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
-  // What epubcheck says of the font's media type, for the record of this test's run.
-  std::cout << "[ epubcheck on the rebuilt book ]\n" << report;
+  if (const auto check = epubcheck(path)) {
+    EXPECT_EQ(check->status, 0) << check->output;
+    EXPECT_EQ(check->output.find("WARNING"), std::string::npos) << check->output;
+    // What epubcheck says of the font's media type, for the record of this test's run.
+    std::cout << "[ epubcheck on the rebuilt book ]\n" << check->output;
+  }
 }
 
-TEST_F(EpubUpdateTest, FetchesOnlyWhatTheOldBookCannotGive) {
+TEST_F(EpubUpdate, FetchesOnlyWhatTheOldBookCannotGive) {
   struct change_case {
     const char* name;
     int old_count;
@@ -125,12 +126,12 @@ TEST_F(EpubUpdateTest, FetchesOnlyWhatTheOldBookCannotGive) {
       EXPECT_EQ(pages[i].first, new_book.volumes[0].chapters[i].title);
       EXPECT_EQ(pages[i].second, pages[i].first);
     }
-    std::filesystem::remove(path);
+    fs::remove(to_path(path));
   }
 }
 
 // An old book made by hand, with pages the update must reuse, repair or refetch.
-TEST_F(EpubUpdateTest, ReusesMatchingPagesWithoutTheirHeadingsAndRepairsBrokenOnes) {
+TEST_F(EpubUpdate, ReusesMatchingPagesWithoutTheirHeadingsAndRepairsBrokenOnes) {
   book_details details{"7001", page_url("7001"), "测试之书", "作者", "简介", "cover"};
   book_in_progress old = start_book(details, read_book_assets(), download_style(),
                                     id_record_text("7001", /*as_number=*/true));
@@ -170,7 +171,7 @@ TEST_F(EpubUpdateTest, ReusesMatchingPagesWithoutTheirHeadingsAndRepairsBrokenOn
 // chapter with a new illustration: the update copies the old book's pictures (no request for
 // them), fetches only the new one, keeps the alt text of the picture that was never had, and
 // names the volume after the book again.
-TEST_F(EpubUpdateTest, BookWithoutVolumeHeadingKeepsItsIllustrations) {
+TEST_F(EpubUpdate, BookWithoutVolumeHeadingKeepsItsIllustrations) {
   fake_book book;
   book.id = "7350";
   book.title = "竹影";
@@ -225,14 +226,15 @@ TEST_F(EpubUpdateTest, BookWithoutVolumeHeadingKeepsItsIllustrations) {
             std::string::npos)
       << third;
 
-  auto [report, verdict] = epubcheck(path);
-  EXPECT_EQ(verdict, 0) << report;
-  EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
+  if (const auto check = epubcheck(path)) {
+    EXPECT_EQ(check->status, 0) << check->output;
+    EXPECT_EQ(check->output.find("WARNING"), std::string::npos) << check->output;
+  }
 }
 
 // Every download and update of a book carries the same UUID, derived from its book page address;
 // an update keeps a UUID the book already has and replaces an identifier that is none.
-TEST_F(EpubUpdateTest, IdentifierIsTheSameUuidOnEveryDownloadAndUpdate) {
+TEST_F(EpubUpdate, IdentifierIsTheSameUuidOnEveryDownloadAndUpdate) {
   const std::string derived = address_uuid_urn(page_url("7001"));
   std::string path = download("7001", "测试之书");
   EXPECT_EQ(view_book(path).metadata["dc:identifier"], derived);
@@ -265,8 +267,8 @@ TEST_F(EpubUpdateTest, IdentifierIsTheSameUuidOnEveryDownloadAndUpdate) {
   }
 }
 
-TEST_F(EpubUpdateTest, BookWithoutIdRecordIsLeftUntouched) {
-  epub_book foreign = testing::sample_book("not really a font");
+TEST_F(EpubUpdate, BookWithoutIdRecordIsLeftUntouched) {
+  epub_book foreign = testing::sample_epub("not really a font");
   std::erase_if(foreign.items, [](const epub_item& item) { return item.id == "yaml"; });
   std::string path = folder.file("foreign.epub");
   write_epub(foreign, path);
@@ -280,14 +282,14 @@ TEST_F(EpubUpdateTest, BookWithoutIdRecordIsLeftUntouched) {
 
 // Four books in the batch folder: one that Ctrl+C interrupts, one that is no EPUB at all, and
 // two that update. The order is the folder's, so each book is checked by what became of it.
-TEST_F(EpubUpdateTest, BatchGoesOnAfterAnInterruptAndAfterABrokenBook) {
-  std::filesystem::create_directory(folder.path() / "epub更新");
+TEST_F(EpubUpdate, BatchGoesOnAfterAnInterruptAndAfterABrokenBook) {
+  fs::create_directory(folder.path() / to_path("epub更新"));
   const std::vector<std::string> ids = {"7601", "7602", "7603"};
   for (std::size_t i = 0; i < ids.size(); ++i) {
     fake_book book = generated_book(ids[i], 3, 9600 + 10 * static_cast<long>(i));
     site.add_book(book);
     std::string path = download(ids[i], book.title);
-    std::filesystem::rename(path, folder.path() / "epub更新" / (ids[i] + ".epub"));
+    fs::rename(to_path(path), folder.path() / to_path("epub更新/" + ids[i] + ".epub"));
   }
   testing::write_file(folder.file("epub更新/broken.epub"), "no zip here");
   testing::write_file(folder.file("epub更新/notes.txt"), "not a book");
@@ -325,20 +327,20 @@ TEST_F(EpubUpdateTest, BatchGoesOnAfterAnInterruptAndAfterABrokenBook) {
     EXPECT_EQ(view.manifest.back().href, "metadata.yaml") << id;
   }
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "epub更新"))
-    names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder.path() / to_path("epub更新")))
+    names.push_back(path_string(entry.path().filename()));
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"7601.epub", "7602.epub", "7603.epub", "broken.epub",
                                              "notes.txt"}));
 }
 
-TEST_F(EpubUpdateTest, EmptyBatchFolderSaysSoAndAFileInItsPlaceIsReported) {
+TEST_F(EpubUpdate, EmptyBatchFolderSaysSoAndAFileInItsPlaceIsReported) {
   console.answer("");
   epub_batch_update(std::nullopt);
   EXPECT_TRUE(console.text().ends_with("按 Enter 键继续...\n没有可更新的文件\n")) << console.text();
-  EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "epub更新"));
+  EXPECT_TRUE(fs::is_directory(folder.path() / to_path("epub更新")));
 
-  std::filesystem::remove(folder.path() / "epub更新");
+  fs::remove(folder.path() / to_path("epub更新"));
   testing::write_file(folder.file("epub更新"), "a file, not a folder");
   testing::scripted_console script;
   script.answer("");
@@ -350,7 +352,7 @@ TEST_F(EpubUpdateTest, EmptyBatchFolderSaysSoAndAFileInItsPlaceIsReported) {
 }
 
 // The update reads the book page without its information line.
-TEST_F(EpubUpdateTest, PageWithoutInformationLineStillUpdates) {
+TEST_F(EpubUpdate, PageWithoutInformationLineStillUpdates) {
   fake_book book = generated_book("7700", 2, 9700);
   site.add_book(book);
   std::string path = download("7700", book.title);
@@ -367,7 +369,7 @@ TEST_F(EpubUpdateTest, PageWithoutInformationLineStillUpdates) {
 
 // An entry whose link is missing or names no chapter fails the book, even where the old page
 // could be reused: nothing is fetched and the file stays as it was.
-TEST_F(EpubUpdateTest, EntryWithoutChapterLinkLeavesTheBookUntouched) {
+TEST_F(EpubUpdate, EntryWithoutChapterLinkLeavesTheBookUntouched) {
   fake_book book = generated_book("7800", 3, 9800);
   site.add_book(book);
   std::string path = download("7800", book.title);

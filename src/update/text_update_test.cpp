@@ -5,7 +5,6 @@
 #include "update/text_update.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "modes/update_record.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "scratch_folder.h"
 #include "site/book_reference.h"
 #include "site/text_preamble.h"
 #include "update/qorel_update.h"
@@ -42,22 +42,11 @@ std::string sample_block(std::size_t index) {
   return "\n\n\n" + chapter.title + "\n\n" + first + "\n" + second;
 }
 
-class text_update : public testing::site_test {
+class TextUpdate : public testing::site_test {
  protected:
-  text_update() {
-    std::string pattern = path_string(fs::temp_directory_path() / "qorel-update-XXXXXX");
-    work = to_path(mkdtemp(pattern.data()));
-    saved_folder_ = fs::current_path();
-    fs::current_path(work);
-    data = work / "data";
-    batch = work / "更新";
+  TextUpdate() {
     fs::create_directories(data);
     fs::create_directories(batch);
-  }
-  ~text_update() override {
-    fs::current_path(saved_folder_);
-    std::error_code ignored;
-    fs::remove_all(work, ignored);
   }
 
   // The sample book as a download would have left it: the preamble and the first `chapters`
@@ -93,13 +82,17 @@ class text_update : public testing::site_test {
   }
   void run_update() { qorel_update(std::nullopt, data); }
 
-  fs::path work, data, batch;
-
+  // Declared before the paths below, which are made from it.
  private:
-  fs::path saved_folder_;
+  testing::scratch_working_folder working_folder_{"update"};
+
+ protected:
+  fs::path work = working_folder_.path();
+  fs::path data = work / "data";
+  fs::path batch = work / to_path("更新");
 };
 
-TEST_F(text_update, single_update_appends_the_new_chapters_and_renews_the_record) {
+TEST_F(TextUpdate, SingleUpdateAppendsTheNewChaptersAndRenewsTheRecord) {
   const fs::path book = make_book(work, "测试之书.txt", 3, "8003");
   const std::string before = read_file(book);
   console.answer("").answer(path_string(book));
@@ -120,12 +113,12 @@ TEST_F(text_update, single_update_appends_the_new_chapters_and_renews_the_record
   for (const auto& request : site.requests()) EXPECT_FALSE(request.user_agent) << request.target;
 }
 
-TEST_F(text_update, batch_update_encodes_each_chapter_on_its_own_and_goes_through_every_book) {
+TEST_F(TextUpdate, BatchUpdateEncodesEachChapterOnItsOwnAndGoesThroughEveryBook) {
   // utf-16 writes a byte-order mark at the start of the book only, not before each chapter.
   const fs::path behind = make_book(batch, "落后.txt", 4, "8011", "utf-16");
   const fs::path current = make_book(batch, "最新.txt", 6, "8013");
-  write_bytes(batch / "陌生.txt", "no record");
-  write_bytes(batch / "大写.TXT", "ignored");
+  write_bytes(batch / to_path("陌生.txt"), "no record");
+  write_bytes(batch / to_path("大写.TXT"), "ignored");
   const std::string behind_before = read_file(behind);
   const std::string current_record = read_file(record_of("最新.txt"));
   console.answer("2").answer("");
@@ -144,7 +137,7 @@ TEST_F(text_update, batch_update_encodes_each_chapter_on_its_own_and_goes_throug
   EXPECT_FALSE(printed("没有可更新的文件"));
 }
 
-TEST_F(text_update, changed_book_asks_before_it_is_updated) {
+TEST_F(TextUpdate, ChangedBookAsksBeforeItIsUpdated) {
   struct mismatch_case {
     const char* name;
     bool batch;
@@ -192,7 +185,7 @@ TEST_F(text_update, changed_book_asks_before_it_is_updated) {
   }
 }
 
-TEST_F(text_update, batch_in_which_every_book_is_cancelled_has_nothing_to_update) {
+TEST_F(TextUpdate, BatchInWhichEveryBookIsCancelledHasNothingToUpdate) {
   for (const char* name : {"甲.txt", "乙.txt"})
     append_bytes(make_book(batch, name, 3, "8003"), "!");
   console.answer("2").answer("").answer("no").answer("no");
@@ -202,7 +195,7 @@ TEST_F(text_update, batch_in_which_every_book_is_cancelled_has_nothing_to_update
   EXPECT_TRUE(console.text().ends_with("的更新已取消\n没有可更新的文件\n")) << console.text();
 }
 
-TEST_F(text_update, older_record_skips_the_digest_and_becomes_a_five_line_record) {
+TEST_F(TextUpdate, OlderRecordSkipsTheDigestAndBecomesAFiveLineRecord) {
   const fs::path book = make_book(work, "测试之书.txt", 3, "8003");
   write_text(record_of("测试之书.txt"), "2020-01-01 00:00:00\n" + page_url() + "\n8003\nutf-8");
   console.answer("1").answer(path_string(book));
@@ -215,7 +208,7 @@ TEST_F(text_update, older_record_skips_the_digest_and_becomes_a_five_line_record
   EXPECT_EQ(record.last_chapter_id, "8013");
 }
 
-TEST_F(text_update, record_names_where_appending_begins) {
+TEST_F(TextUpdate, RecordNamesWhereAppendingBegins) {
   struct start_case {
     const char* name;
     std::string recorded_id;
@@ -235,7 +228,7 @@ TEST_F(text_update, record_names_where_appending_begins) {
   }
 }
 
-TEST_F(text_update, recorded_id_found_twice_resumes_after_the_later_entry) {
+TEST_F(TextUpdate, RecordedIdFoundTwiceResumesAfterTheLaterEntry) {
   fake_book twice = sample_book();
   twice.volumes[1].chapters[1].href = "/reader/8002";  // the fifth entry links chapter 8002
   site.replace_book(twice);
@@ -245,7 +238,7 @@ TEST_F(text_update, recorded_id_found_twice_resumes_after_the_later_entry) {
   EXPECT_EQ(read_file(book), before + appended(5, 6));
 }
 
-TEST_F(text_update, ctrl_c_keeps_the_appended_chapters_and_records_the_last_of_them) {
+TEST_F(TextUpdate, CtrlCKeepsTheAppendedChaptersAndRecordsTheLastOfThem) {
   site.script_chapter("8012", {api_fault::interrupt});
   const fs::path book = make_book(work, "测试之书.txt", 1, "8001");
   const std::string before = read_file(book);
@@ -260,7 +253,7 @@ TEST_F(text_update, ctrl_c_keeps_the_appended_chapters_and_records_the_last_of_t
   EXPECT_TRUE(printed("发生异常: \n\n更新已被中断\n测试之书 已更新完成。\n"));
 }
 
-TEST_F(text_update, failed_chapter_is_skipped_and_the_record_moves_past_it) {
+TEST_F(TextUpdate, FailedChapterIsSkippedAndTheRecordMovesPastIt) {
   site.script_chapter("8012", {api_fault::no_data, api_fault::no_data, api_fault::no_data});
   const fs::path book = make_book(work, "测试之书.txt", 3, "8003");
   const std::string before = read_file(book);
@@ -269,7 +262,7 @@ TEST_F(text_update, failed_chapter_is_skipped_and_the_record_moves_past_it) {
   EXPECT_TRUE(printed("无法获取章节内容: 第5章 夜谈，跳过。"));
 }
 
-TEST_F(text_update, page_failures_leave_book_and_record_unchanged) {
+TEST_F(TextUpdate, PageFailuresLeaveBookAndRecordUnchanged) {
   struct page_case {
     const char* name;
     std::string url;
@@ -301,7 +294,7 @@ TEST_F(text_update, page_failures_leave_book_and_record_unchanged) {
   }
 }
 
-TEST_F(text_update, page_time_out_is_reported_apart) {
+TEST_F(TextUpdate, PageTimeOutIsReportedApart) {
   fake_book stalling = sample_book();
   stalling.page_stalls = true;
   site.replace_book(stalling);
@@ -312,12 +305,12 @@ TEST_F(text_update, page_time_out_is_reported_apart) {
   EXPECT_EQ(read_file(book), before);
 }
 
-TEST_F(text_update, broken_records_and_books_stop_only_their_own_book) {
+TEST_F(TextUpdate, BrokenRecordsAndBooksStopOnlyTheirOwnBook) {
   make_book(batch, "损坏.txt", 0, std::nullopt);  // "None": damaged
   make_book(batch, "残缺.txt", 3, "8003");
   write_text(record_of("残缺.txt"), "2020-01-01 00:00:00\n" + page_url() + "\n8003");
   // A folder cannot be opened for appending; its older record skips the digest.
-  fs::create_directories(batch / "文件夹.txt");
+  fs::create_directories(batch / to_path("文件夹.txt"));
   write_text(record_of("文件夹.txt"), "t\n" + page_url() + "\n8003\nutf-8");
   const fs::path good = make_book(batch, "完好.txt", 5, "8012");
   const std::string good_before = read_file(good);
@@ -335,7 +328,7 @@ TEST_F(text_update, broken_records_and_books_stop_only_their_own_book) {
   EXPECT_FALSE(printed("没有可更新的文件"));
 }
 
-TEST_F(text_update, dropped_paths_are_found_whichever_way_the_console_quotes_them) {
+TEST_F(TextUpdate, DroppedPathsAreFoundWhicheverWayTheConsoleQuotesThem) {
   const fs::path book = make_book(work, "我的 书.txt", 6, "8013");
   const std::string path = path_string(book);
   for (const std::string& dropped : {"\"" + path + "\"", "'" + path + "' ", path + " "}) {
@@ -350,7 +343,7 @@ TEST_F(text_update, dropped_paths_are_found_whichever_way_the_console_quotes_the
   EXPECT_EQ(dropped_path("\"\"a\"\""), "\"a\"");
 }
 
-TEST_F(text_update, single_update_checks_the_dropped_path) {
+TEST_F(TextUpdate, SingleUpdateChecksTheDroppedPath) {
   const fs::path book = make_book(work, "a.txt.b.txt", 6, "8013");
   EXPECT_EQ(record_of("a.txt.b.txt"), data / "a.upd.b.upd");
   const fs::path stranger = work / "stranger.txt";
@@ -379,7 +372,7 @@ TEST_F(text_update, single_update_checks_the_dropped_path) {
   EXPECT_EQ(both_script.text().find("EPUB更新模式"), std::string::npos);
 }
 
-TEST_F(text_update, menu_compares_choices_exactly) {
+TEST_F(TextUpdate, MenuComparesChoicesExactly) {
   console.answer(" 1").answer("1 ").answer("一").answer("2").answer("");
   run_update();
   const std::string prompt = "请选择更新模式:1 -> 单个更新 2-> 批量更新 3-> epub批量\n";
@@ -392,9 +385,9 @@ TEST_F(text_update, menu_compares_choices_exactly) {
   EXPECT_EQ(console.answers_left(), 0u);
 }
 
-TEST_F(text_update, epub_path_is_handed_on_and_its_failure_reported) {
-  write_bytes(work / "书 名.epub", "not a zip archive");
-  console.answer("1").answer("\"" + path_string(work / "书 名.epub") + "\"");
+TEST_F(TextUpdate, EpubPathIsHandedOnAndItsFailureReported) {
+  write_bytes(work / to_path("书 名.epub"), "not a zip archive");
+  console.answer("1").answer("\"" + path_string(work / to_path("书 名.epub")) + "\"");
   run_update();
   EXPECT_TRUE(printed_in(colour::yellow, "EPUB更新模式处于测试阶段，如发现问题请及时反馈。"));
   // The user's file is no EPUB book: said in the user's words, not as a fault of the program.
@@ -402,7 +395,7 @@ TEST_F(text_update, epub_path_is_handed_on_and_its_failure_reported) {
   EXPECT_FALSE(printed("发生错误"));
 }
 
-TEST_F(text_update, a_utf16_book_keeps_one_byte_order_mark_through_two_updates) {
+TEST_F(TextUpdate, AUtf16BookKeepsOneByteOrderMarkThroughTwoUpdates) {
   const fs::path book = make_book(work, "测试之书.txt", 3, "8003", "utf-16");
   console.answer("").answer(path_string(book));
   run_update();
@@ -424,7 +417,7 @@ TEST_F(text_update, a_utf16_book_keeps_one_byte_order_mark_through_two_updates) 
   EXPECT_EQ(read_update_record(record_of("测试之书.txt")).last_chapter_id, "8014");
 }
 
-TEST_F(text_update, says_how_many_characters_the_encoding_dropped) {
+TEST_F(TextUpdate, SaysHowManyCharactersTheEncodingDropped) {
   fake_book odd = sample_book();
   odd.volumes[1].chapters[2].article = "<p>第6章 启程</p><p>Café 😀 ok</p>";
   site.replace_book(odd);
@@ -453,7 +446,7 @@ void expect_whole_book(const fs::path& book, const std::string& first_three,
   EXPECT_EQ(read_file(book), first_three + rest);
 }
 
-TEST_F(text_update, full_disk_mid_chapter_leaves_the_book_as_before_that_chapter) {
+TEST_F(TextUpdate, FullDiskMidChapterLeavesTheBookAsBeforeThatChapter) {
   const fs::path book = make_book(work, "测试之书.txt", 3, "8003");
   const std::string before = read_file(book);
   {
@@ -477,7 +470,7 @@ TEST_F(text_update, full_disk_mid_chapter_leaves_the_book_as_before_that_chapter
   EXPECT_FALSE(fs::exists(pending_record_path(record_of("测试之书.txt"))));
 }
 
-TEST_F(text_update, update_killed_at_any_step_is_finished_by_the_next_without_duplicates) {
+TEST_F(TextUpdate, UpdateKilledAtAnyStepIsFinishedByTheNextWithoutDuplicates) {
   using step = failing_files::step;
   const struct {
     const char* when;

@@ -9,15 +9,15 @@
 
 #include "fake_site.h"
 #include "platform/files.h"
+#include "scratch_folder.h"
 #include "scripted_dialogs.h"
-#include "shell/shell_test_support.h"
 #include "site/text_preamble.h"
 
 namespace qorel::testing {
 
 class text_download_test : public site_test {
  protected:
-  text_download_test() : work(working_folder_.folder()), data(work / "data") {
+  text_download_test() : work(working_folder_.path()), data(work / "data") {
     fs::create_directories(data);
     config = data / "config.json";
   }
@@ -53,7 +53,7 @@ class text_download_test : public site_test {
 
   // Declared before the paths below, which are made from it.
  private:
-  fresh_working_folder working_folder_;
+  scratch_working_folder working_folder_;
 
  protected:
   fs::path work;

@@ -6,28 +6,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
 
 #include "epub/epub_reader.h"
-#include "epub/epub_test_support.h"
+#include "epub_test_support.h"
 #include "fake_site.h"
 #include "modes/qorel_epub.h"
+#include "platform/files.h"
+#include "scratch_folder.h"
+#include "test_system.h"
 
 namespace qorel::testing {
 
-// The fake site and a fresh working folder that holds only "assets" (a link to the program's).
+// The fake site and a fresh working folder that holds only "assets" (a copy of the program's:
+// mingw's standard library makes no symbolic links).
 class epub_folder_test : public site_test {
  protected:
-  epub_folder_test() : saved_cwd_(std::filesystem::current_path()) {
-    std::filesystem::create_directory_symlink(std::filesystem::path(QOREL_SOURCE_DIR) / "assets",
-                                              folder.path() / "assets");
-    std::filesystem::current_path(folder.path());
+  epub_folder_test() {
+    fs::copy(to_path(QOREL_SOURCE_DIR) / "assets", folder / "assets", fs::copy_options::recursive);
   }
-  ~epub_folder_test() override { std::filesystem::current_path(saved_cwd_); }
 
   std::string page_url(const std::string& id) const { return site.origin() + "/page/" + id; }
   fs::path config_path() const { return folder.path() / "data" / "config.json"; }
@@ -41,16 +42,13 @@ class epub_folder_test : public site_test {
   // Names in the working folder, sorted.
   std::vector<std::string> folder_names() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-      names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+      names.push_back(path_string(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
   }
 
-  scratch_folder folder;
-
- private:
-  std::filesystem::path saved_cwd_;
+  scratch_working_folder folder{"epub"};
 };
 
 struct manifest_item {
@@ -123,8 +121,10 @@ inline std::vector<std::string> chapter_pages(const book_view& view) {
   return names;
 }
 
-// epubcheck's verdict: its exit status and report.
-inline std::pair<std::string, int> epubcheck(const std::string& path) {
+// epubcheck's verdict: its exit status and report. Nothing on Windows, where epubcheck (a Java
+// program of Debian's) does not run: the other checks of a test still do.
+inline std::optional<command_result> epubcheck(const std::string& path) {
+  if (on_windows) return std::nullopt;
   return run_command("java -jar /usr/bin/epubcheck '" + path + "' 2>&1");
 }
 

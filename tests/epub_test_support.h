@@ -1,67 +1,25 @@
 #pragma once
-// Helpers shared by the EPUB tests: a scratch folder, command output, hand-made zip archives
-// and a small book in the layout the downloads use.
+// Helpers shared by the EPUB tests: files by UTF-8 name, hand-made zip archives and a small
+// book in the layout the downloads use.
 
 #include <gtest/gtest.h>
 #include <zip.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "epub/epub_book.h"
+#include "platform/files.h"
+#include "scratch_folder.h"
 
 namespace qorel::testing {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class scratch_folder {
- public:
-  scratch_folder() {
-    std::random_device seed;
-    path_ = std::filesystem::temp_directory_path() /
-            ("qorel-epub-test-" + std::to_string(seed()) + std::to_string(seed()));
-    std::filesystem::create_directories(path_);
-  }
-  ~scratch_folder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  scratch_folder(const scratch_folder&) = delete;
-  scratch_folder& operator=(const scratch_folder&) = delete;
-
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+// Whole file as bytes (UTF-8 path).
+inline std::string read_bytes(const std::string& path) { return read_file(to_path(path)); }
 
 inline void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Standard output of a shell command (test-controlled arguments only) and its exit status.
-inline std::pair<std::string, int> run_command(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {"", -1};
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  int status = pclose(pipe);
-  return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  write_bytes(to_path(path), bytes);
 }
 
 // A zip archive with exactly these entries, in order, deflated.
@@ -94,7 +52,7 @@ inline std::string tiny_jpeg() {
 // chapter pages and the generated NCX and navigation document at the end. Its table covers the
 // awkward cases: volume 1 lost its first chapter (its section has no page of its own), volume 2
 // has no chapter at all, and so has the last volume 4.
-inline epub_book sample_book(std::string font_bytes = "not really a font") {
+inline epub_book sample_epub(std::string font_bytes = "not really a font") {
   epub_book book;
   book.metadata = {"urn:qorel:123", "A & B <C>", "zh-CN", {"作者"}, "简介 & summary", "", ""};
   book.metadata.modified = "2026-12-15T10:00:00Z";

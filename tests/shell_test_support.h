@@ -1,0 +1,35 @@
+#pragma once
+// Test helper of the console dialogue: a fresh home folder with its data folder.
+
+#include <optional>
+
+#include "platform/files.h"
+#include "scratch_folder.h"
+#include "shell/run_state.h"
+#include "test_system.h"
+
+namespace qorel::testing {
+
+// The home folder is a fresh folder with an empty "qorel_data" while this lives.
+class fresh_home {
+ public:
+  fresh_home() {
+    home_.emplace(home_variable(), path_string(folder_.path()));
+    init_process_values();
+    fs::create_directories(process().data_path);
+  }
+  ~fresh_home() {
+    home_.reset();
+    init_process_values();
+  }
+  fresh_home(const fresh_home&) = delete;
+  fresh_home& operator=(const fresh_home&) = delete;
+
+  const fs::path& folder() const { return folder_.path(); }
+
+ private:
+  scratch_folder folder_{"home"};
+  std::optional<environment_override> home_;
+};
+
+}  // namespace qorel::testing
