@@ -8,5 +8,6 @@ set(QOREL_TESTKIT_SOURCES
 set(QOREL_INTEGRATION_TESTS
   tests/site_client_test.cpp
   tests/e2e_test.cpp
+  tests/command_line_e2e_test.cpp
 )
 

@@ -1,11 +1,14 @@
 // qorel_testbed: the program with every endpoint setting taken from a command-line option, for
-// tests and the demo. Never installed.
+// tests and the demo. Never installed. The arguments after the endpoint options are the
+// program's own command line.
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "shell/main_loop.h"
+#include <vector>
+
+#include "shell/command_line.h"
 #include "site/endpoints.h"
 
 namespace {
@@ -28,7 +31,7 @@ int usage() {
   std::fputs(
       "usage: qorel_testbed [--site-origin URL] [--content-api-origin URL]\n"
       "       [--share-link-host HOST] [--release-api-url URL]\n"
-      "       [--release-page-url URL] [--doc-base-url URL]\n",
+      "       [--release-page-url URL] [--doc-base-url URL] [COMMAND...]\n",
       stderr);
   return 2;
 }
@@ -43,13 +46,15 @@ int main(int argc, char** argv) {
        "http://localhost/release",
        "http://localhost/release-page",
        "http://localhost/doc/"};
-  for (int i = 1; i < argc; ++i) {
+  int i = 1;
+  for (; i < argc; ++i) {
     const option* match = nullptr;
     for (const option& o : options) {
       if (std::strcmp(argv[i], o.name) == 0) match = &o;
     }
-    if (!match || i + 1 >= argc) return usage();
+    if (!match) break;
+    if (i + 1 >= argc) return usage();
     e.*(match->field) = argv[++i];
   }
-  return qorel::run_program();
+  return qorel::run_with_arguments(std::vector<std::string>(argv + i, argv + argc));
 }

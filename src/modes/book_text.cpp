@@ -6,6 +6,7 @@
 #include "modes/update_record.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/interrupt.h"
 #include "platform/progress.h"
 #include "site/book_reference.h"
 
@@ -48,7 +49,8 @@ std::size_t find_start_index(const std::vector<chapter_entry>& chapters,
 }
 
 void gather_chapters(book_text& book, const std::vector<chapter_entry>& chapters, std::size_t start,
-                     double pause_seconds, const chapter_fetcher& fetch) {
+                     double pause_seconds, const chapter_fetcher& fetch, book_report& report) {
+  report.chapters = chapters.size();
   const std::size_t notice_position = chapters.size() / 2;
   const std::size_t run_length = start < chapters.size() ? chapters.size() - start : 0;
   progress_bar bar("下载进度", run_length);
@@ -60,6 +62,9 @@ void gather_chapters(book_text& book, const std::vector<chapter_entry>& chapters
       book.last_chapter_id = chapter->chapter_id;
       if (position == notice_position) book.content += mid_book_notice();
       print("已获取 " + chapter->chapter_title);
+      report.note_fetched();
+    } else {
+      report.note_skipped(chapters[start + position]);
     }
     bar.advance();
   }
@@ -78,20 +83,43 @@ void write_book_and_record(const book_text& book, const std::string& title,
                       book_path);
 }
 
+book_report text_book_report(const std::string& url, const std::string& title,
+                             const fs::path& book_path) {
+  book_report report;
+  report.book_id = book_id_from_page_url(url);
+  report.title = title;
+  report.format = "text";
+  report.file = book_path;
+  return report;
+}
+
 void save_partial_on_failure(const book_text& book, const fs::path& book_path,
-                             const std::string& encoding, const std::function<void()>& download) {
-  try {
-    download();
-  } catch (const std::exception& failure) {
-    print_red(std::string("发生异常: \n") + failure.what());
+                             const std::string& encoding, book_report& report,
+                             const std::function<void()>& download) {
+  // Ctrl+C and every other failure: the text gathered so far is saved all the same.
+  const auto save_partial = [&](const std::string& description) {
+    print_red("发生异常: \n" + description);
     print("正在尝试保存文件...");
     try {
       write_bytes(book_path, encode_text(book.content, encoding));
     } catch (const std::exception& write_failure) {
       print_red(std::string("保存文件失败，已下载的内容没有保存：") + write_failure.what());
+      report.mark_failed(write_failure.what());
       return;
     }
+    report.mark_written();
+    print_completeness(report);
     print("文件已保存！");
+  };
+  try {
+    download();
+  } catch (const user_interrupt&) {
+    report.interrupted = true;
+    report.error = "interrupted";
+    save_partial("");
+  } catch (const std::exception& failure) {
+    report.error = failure.what();
+    save_partial(failure.what());
   }
 }
 

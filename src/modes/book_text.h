@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "modes/book_report.h"
 #include "platform/files.h"
 #include "site/book_page.h"
 #include "site/chapter_fetch.h"
@@ -34,9 +35,10 @@ using chapter_fetcher = std::function<std::optional<chapter_result>(const chapte
 
 // Fetches the entries from `start` on under the "下载进度" bar, pausing `pause_seconds` before
 // each, and appends every fetched chapter to `book`; the notice follows the chapter at run
-// position chapters.size() / 2. Prints "已获取 {title}" per chapter.
+// position chapters.size() / 2. Prints "已获取 {title}" per chapter. Counts the directory, the
+// fetched and the skipped chapters in `report`.
 void gather_chapters(book_text& book, const std::vector<chapter_entry>& chapters, std::size_t start,
-                     double pause_seconds, const chapter_fetcher& fetch);
+                     double pause_seconds, const chapter_fetcher& fetch, book_report& report);
 
 // The chapter fetch of the text books: `get_api` in its text form with the page's headers.
 chapter_fetcher text_chapters(const request_headers& headers);
@@ -48,8 +50,13 @@ void write_book_and_record(const book_text& book, const std::string& title,
                            const std::string& encoding, const fs::path& data_folder);
 
 // Runs `download` (the chapter loop and the writing). Any failure or Ctrl+C in it is reported
-// and the text gathered so far is written to `book_path` without a record.
+// and the text gathered so far is written to `book_path` without a record; `report` says so.
 void save_partial_on_failure(const book_text& book, const fs::path& book_path,
-                             const std::string& encoding, const std::function<void()>& download);
+                             const std::string& encoding, book_report& report,
+                             const std::function<void()>& download);
+
+// The report of a text book as the download starts: id, title, format and file.
+book_report text_book_report(const std::string& url, const std::string& title,
+                             const fs::path& book_path);
 
 }  // namespace qorel

@@ -111,10 +111,16 @@ std::optional<std::string> qorel_b(const std::string& encoding,
 
     const fs::path folder =
         get_save_path("batch", save_kind::folder, "", path_choice, "", config_path);
+    batch_tally tally;
     for (const std::string& url : urls) {
-      download_novels(url, encoding, user_agent, folder, data_folder);
+      const book_report report = download_novels(url, encoding, user_agent, folder, data_folder);
+      if (report.status == book_status::failed)
+        ++tally.skipped;
+      else
+        ++tally.done;
       pause(1);
     }
+    print_batch_tally(tally);
   } catch (const user_interrupt&) {
     throw;
   } catch (const input_ended&) {
@@ -127,20 +133,24 @@ std::optional<std::string> qorel_b(const std::string& encoding,
   return std::nullopt;
 }
 
-void download_novels(const std::string& url, const std::string& encoding,
-                     const std::optional<std::string>& user_agent, const fs::path& folder_path,
-                     const fs::path& data_folder) {
+book_report download_novels(const std::string& url, const std::string& encoding,
+                            const std::optional<std::string>& user_agent,
+                            const fs::path& folder_path, const fs::path& data_folder) {
   std::optional<book_page> page = read_book_page(url, user_agent, connection_failure::raised);
   if (!page) {
     print_red("跳过此书籍");
-    return;
+    return failed_page_report(url, "text");
   }
   print("\n开始 《" + page->title + "》 的下载");
+  const fs::path book_path = folder_path / to_path(page->title + ".txt");
+  book_report report = text_book_report(url, page->title, book_path);
   book_text book{page->content, std::nullopt};
-  gather_chapters(book, page->chapters, 0, 1, text_chapters(page->headers));
-  write_book_and_record(book, page->title, folder_path / to_path(page->title + ".txt"), url,
-                        encoding, data_folder);
+  gather_chapters(book, page->chapters, 0, 1, text_chapters(page->headers), report);
+  write_book_and_record(book, page->title, book_path, url, encoding, data_folder);
+  report.mark_written();
+  print_completeness(report);
   print("已完成");
+  return report;
 }
 
 }  // namespace qorel

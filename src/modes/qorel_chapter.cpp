@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/progress.h"
+#include "site/book_reference.h"
 #include "site/chapter_fetch.h"
 
 namespace qorel {
@@ -15,7 +16,8 @@ namespace {
 constexpr std::string_view preamble_file = "简介.txt";
 
 void write_chapters(const book_page& page, const fs::path& folder, const std::string& encoding,
-                    std::size_t start) {
+                    std::size_t start, book_report& report) {
+  report.chapters = page.chapters.size();
   const std::string preamble = encode_text(page.content, encoding);
   bool preamble_written = false;
   const std::size_t run_length = start < page.chapters.size() ? page.chapters.size() - start : 0;
@@ -33,6 +35,9 @@ void write_chapters(const book_page& page, const fs::path& folder, const std::st
       }
       write_bytes(folder / to_path(chapter->chapter_title + ".txt"), bytes);
       print("已获取: " + chapter->chapter_title);
+      report.note_fetched();
+    } else {
+      report.note_skipped(page.chapters[i]);
     }
     bar.advance();
   }
@@ -40,25 +45,43 @@ void write_chapters(const book_page& page, const fs::path& folder, const std::st
 
 }  // namespace
 
-void qorel_c(const std::string& url, const std::string& encoding,
-             const std::optional<std::string>& user_agent, int path_choice,
-             const std::string& start_chapter_id, const fs::path& config_path) {
+book_report qorel_c(const std::string& url, const std::string& encoding,
+                    const std::optional<std::string>& user_agent, int path_choice,
+                    const std::string& start_chapter_id, const fs::path& config_path,
+                    const std::optional<given_output>& given) {
   std::optional<book_page> page = read_book_page(url, user_agent, connection_failure::reported);
-  if (!page) return;
+  if (!page) return failed_page_report(url, "chapters");
+  book_report report;
+  report.book_id = book_id_from_page_url(url);
+  report.title = page->title;
+  report.format = "chapters";
   // Files already written stay whatever ends the run; a failure here only ends it.
+  const auto stopped = [&](std::string_view message, const std::exception& failure) {
+    print_red(std::string(message) + failure.what());
+    report.error = failure.what();
+  };
   try {
-    const fs::path folder = get_folder_path(path_choice, page->title, config_path);
-    fs::create_directories(folder);
-    write_chapters(*page, folder, encoding, find_start_index(page->chapters, start_chapter_id));
+    report.file = choose_save_path("chapter", save_kind::folder, "", path_choice, given,
+                                   page->title, config_path);
+    fs::create_directories(report.file);
+    write_chapters(*page, report.file, encoding,
+                   find_start_index(page->chapters, start_chapter_id), report);
   } catch (const fs::filesystem_error& failure) {
-    print_red(std::string("无法创建保存文件夹，下载已停止：") + failure.what());
+    stopped("无法创建保存文件夹，下载已停止：", failure);
   } catch (const file_error& failure) {
-    print_red(std::string("无法写入文件，下载已停止：") + failure.what());
+    stopped("无法写入文件，下载已停止：", failure);
   } catch (const malformed_entry& failure) {
-    print_red(std::string("章节目录有误，下载已停止：") + failure.what());
+    stopped("章节目录有误，下载已停止：", failure);
   } catch (const missing_article& failure) {
-    print_red(std::string("章节内容有误，下载已停止：") + failure.what());
+    stopped("章节内容有误，下载已停止：", failure);
   }
+  if (report.fetched == 0 && report.error) {
+    report.status = book_status::failed;
+    return report;
+  }
+  report.mark_written();
+  print_completeness(report);
+  return report;
 }
 
 }  // namespace qorel

@@ -4,12 +4,17 @@
 #include <optional>
 #include <string>
 
+#include "modes/book_report.h"
+#include "modes/save_path.h"
 #include "platform/files.h"
 
 namespace qorel {
 
-void qorel_c(const std::string& url, const std::string& encoding,
-             const std::optional<std::string>& user_agent, int path_choice,
-             const std::string& start_chapter_id, const fs::path& config_path);
+// Files already written stay whatever ends the run. With `given` (the command line) the folder
+// is not asked: see `given_save_path`.
+book_report qorel_c(const std::string& url, const std::string& encoding,
+                    const std::optional<std::string>& user_agent, int path_choice,
+                    const std::string& start_chapter_id, const fs::path& config_path,
+                    const std::optional<given_output>& given = std::nullopt);
 
 }  // namespace qorel

@@ -99,12 +99,15 @@ void qorel_d(const std::string& url, const std::string& encoding,
   const std::size_t start = find_start_index(page->chapters, start_chapter_id);
   const fs::path book_path = get_save_path("debug", save_kind::file, ".txt", path_choice,
                                            page->title, config_path, /*debug_trace=*/true);
+  book_report report = text_book_report(url, page->title, book_path);
   book_text book{page->content, std::nullopt};
-  save_partial_on_failure(book, book_path, encoding, [&] {
+  save_partial_on_failure(book, book_path, encoding, report, [&] {
     gather_chapters(book, page->chapters, start, 0.25,
-                    traced_chapters(book, request_headers{user_agent}));
+                    traced_chapters(book, request_headers{user_agent}), report);
     write_book_and_record(book, page->title, book_path, url, encoding, data_folder);
     trace("已保存.upd更新元数据文件到用户文件夹");
+    report.mark_written();
+    print_completeness(report);
     print("已完成");
   });
 }

@@ -18,18 +18,6 @@
 namespace qorel {
 namespace {
 
-// The book id of a canonical book page address: the digits after the book-page marker, or the
-// address's first run of digits (the site's origin holds none).
-std::string book_id_from_url(std::string_view url) {
-  book_reference reference = parse_book_reference(url);
-  if (reference.outcome == reference_outcome::book_id) return reference.id;
-  std::size_t start = 0;
-  while (start < url.size() && !std::isdigit(static_cast<unsigned char>(url[start]))) ++start;
-  std::size_t end = start;
-  while (end < url.size() && std::isdigit(static_cast<unsigned char>(url[end]))) ++end;
-  return std::string(url.substr(start, end - start));
-}
-
 // A chapter that fails its three attempts gets no page.
 std::optional<chapter_page> fetch_page(const chapter_entry& entry, const request_headers& headers) {
   pause(0.25);
@@ -40,11 +28,13 @@ std::optional<chapter_page> fetch_page(const chapter_entry& entry, const request
 
 }  // namespace
 
-void qorel_epub(const std::string& url, const std::optional<std::string>& user_agent,
-                int path_choice, const fs::path& config_path) {
+book_report qorel_epub(const std::string& url, const std::optional<std::string>& user_agent,
+                       int path_choice, const fs::path& config_path,
+                       const std::optional<given_output>& given) {
   book_details details;
-  details.book_id = book_id_from_url(url);
+  details.book_id = book_id_from_page_url(url);
   details.page_url = url;
+  book_report failed = failed_page_report(url, "epub");
 
   book_page page;
   try {
@@ -52,16 +42,17 @@ void qorel_epub(const std::string& url, const std::optional<std::string>& user_a
     details.cover = download_cover(page.img_url);
   } catch (const http_timeout&) {
     print_red("连接超时，请检查网络连接是否正常。");
-    return;
+    return failed;
   } catch (const missing_element&) {
     print_red("获取详情失败：该小说不存在或禁止网页阅读！（或网络连接异常）");
-    return;
+    return failed;
   } catch (const http_error& e) {
     // Refused connection, name resolution, TLS: the same words, with the cause.
     print_red("获取详情失败：该小说不存在或禁止网页阅读！（或网络连接异常）");
     print_red(e.what());
-    return;
+    return failed;
   }
+  failed.title = page.title;
   details.title = page.title;
   details.author_name = page.author_name;
   details.intro = page.intro;
@@ -72,24 +63,36 @@ void qorel_epub(const std::string& url, const std::optional<std::string>& user_a
         start_book(details, read_book_assets(), download_style(), id_record_text(details.book_id));
   } catch (const file_error& e) {
     print_red(std::string("发生异常: \n") + e.what());
-    return;
+    failed.mark_failed(e.what());
+    return failed;
   }
-  if (!add_volumes(book, page.volumes, [&](int, int, const chapter_entry& entry) {
-        return fetch_page(entry, page.headers);
-      }))
-    return;
+  const bool gathered = add_volumes(book, page.volumes, [&](int, int, const chapter_entry& entry) {
+    return fetch_page(entry, page.headers);
+  });
+  book_report report = std::move(book.counts);
+  report.book_id = details.book_id;
+  report.title = page.title;
+  report.format = "epub";
+  if (!gathered) {
+    report.status = book_status::failed;
+    return report;
+  }
   epub_book finished = finish_book(std::move(book));
 
-  fs::path target =
-      get_save_path("epub", save_kind::file, ".epub", path_choice, page.title, config_path);
+  report.file = choose_save_path("epub", save_kind::file, ".epub", path_choice, given, page.title,
+                                 config_path);
   try {
-    write_epub(finished, path_string(target));
+    write_epub(finished, path_string(report.file));
   } catch (const epub_write_error& e) {
-    print_red("文件保存失败: " + path_string(target));
+    print_red("文件保存失败: " + path_string(report.file));
     print_red(e.what());
-    return;
+    report.mark_failed(e.what());
+    return report;
   }
+  report.mark_written();
+  print_completeness(report);
   print("文件已保存！");
+  return report;
 }
 
 }  // namespace qorel

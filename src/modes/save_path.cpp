@@ -75,8 +75,35 @@ fs::path get_save_path(std::string_view mode_key, save_kind kind, std::string_vi
 }
 
 fs::path get_folder_path(int path_choice, const std::string& title, const fs::path& config_path) {
-  return get_save_path("chapter", save_kind::folder, "", path_choice, title, config_path) /
-         to_path(title);
+  return choose_save_path("chapter", save_kind::folder, "", path_choice, std::nullopt, title,
+                          config_path);
+}
+
+}  // namespace qorel
+
+namespace qorel {
+
+fs::path given_save_path(std::string_view mode_key, save_kind kind, std::string_view extension,
+                         const std::optional<fs::path>& output, const std::string& title,
+                         const fs::path& config_path) {
+  const fs::path default_name = to_path(title + std::string(extension));
+  if (!output) {
+    const fs::path place = get_save_path(mode_key, kind, extension, 0, title, config_path);
+    return kind == save_kind::folder ? place / default_name : place;
+  }
+  std::error_code error;
+  if (fs::is_directory(*output, error)) return *output / default_name;
+  return *output;
+}
+
+fs::path choose_save_path(std::string_view mode_key, save_kind kind, std::string_view extension,
+                          int path_choice, const std::optional<given_output>& given,
+                          const std::string& title, const fs::path& config_path,
+                          bool debug_trace) {
+  if (given) return given_save_path(mode_key, kind, extension, given->path, title, config_path);
+  const fs::path place =
+      get_save_path(mode_key, kind, extension, path_choice, title, config_path, debug_trace);
+  return kind == save_kind::folder ? place / to_path(title) : place;
 }
 
 }  // namespace qorel

@@ -2,6 +2,7 @@
 // Where a download writes: the mode's default, a folder remembered in config.json, or a location
 // the user picks in a native dialog (and may remember for the mode).
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,25 @@ fs::path get_save_path(std::string_view mode_key, save_kind kind, std::string_vi
 
 // The chapter-per-file mode's book folder: the "chapter" folder joined with `title`.
 fs::path get_folder_path(int path_choice, const std::string& title, const fs::path& config_path);
+
+// The location the command line asks for: the path of --output, or nothing for the default.
+struct given_output {
+  std::optional<fs::path> path;
+};
+
+// Where the command line writes, asking nothing. `output` is the path given with --output: an
+// existing folder means "in this folder, under the default name" (`title` with `extension` for
+// the file kind, `title` for the folder kind); any other path is taken as it is. Without
+// `output`, the mode's remembered folder or default, as `get_save_path` with `path_choice` 0.
+fs::path given_save_path(std::string_view mode_key, save_kind kind, std::string_view extension,
+                         const std::optional<fs::path>& output, const std::string& title,
+                         const fs::path& config_path);
+
+// The download modes' choice: `given_save_path` when the command line gave its choice, else
+// `get_save_path` (with, for the folder kind, the book's own folder `title` inside).
+fs::path choose_save_path(std::string_view mode_key, save_kind kind, std::string_view extension,
+                          int path_choice, const std::optional<given_output>& given,
+                          const std::string& title, const fs::path& config_path,
+                          bool debug_trace = false);
 
 }  // namespace qorel

@@ -4,6 +4,7 @@ set(QOREL_MODES_SOURCES
   src/modes/path_config.cpp
   src/modes/save_path.cpp
   src/modes/book_page_read.cpp
+  src/modes/book_report.cpp
   src/modes/book_text.cpp
   src/modes/qorel_normal.cpp
   src/modes/qorel_batch.cpp

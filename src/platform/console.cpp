@@ -8,8 +8,12 @@ console_device& standard_console();  // console_posix.cpp / console_win32.cpp
 
 namespace {
 console_device* installed = nullptr;
+message_stream messages = message_stream::output;
+
+bool colours_wanted() { return messages == message_stream::output || messages_on_terminal(); }
 
 std::string with_colour(std::string_view text, colour c) {
+  if (!colours_wanted()) return strip_control(text);
   std::string out(sgr_start(c));
   out += strip_control(text);
   out += sgr_reset;
@@ -19,10 +23,30 @@ std::string with_colour(std::string_view text, colour c) {
 void write_above_bar(const std::string& bytes) {
   progress_bar* bar = active_progress_bar();
   if (bar) bar->erase();
-  console().write(bytes);
+  write_message(bytes);
   if (bar) bar->draw();
 }
 }  // namespace
+
+void set_message_stream(message_stream stream) { messages = stream; }
+
+void write_message(std::string_view bytes) {
+  if (messages == message_stream::error)
+    console().write_error(bytes);
+  else
+    console().write(bytes);
+}
+
+bool messages_on_terminal() {
+  return messages == message_stream::error ? console().error_is_terminal()
+                                           : console().is_terminal();
+}
+
+void write_result_line(std::string_view line) {
+  std::string bytes(line);
+  bytes += '\n';
+  console().write(bytes);
+}
 
 console_device& console() { return installed ? *installed : standard_console(); }
 void set_console(console_device* device) { installed = device; }

@@ -36,6 +36,9 @@ class console_device {
   virtual void clear_stdin() = 0;
   // True when output goes to a terminal that can show a redrawn progress bar.
   virtual bool is_terminal() const = 0;
+  // Standard error, for messages of the command line (its standard output carries results).
+  virtual void write_error(std::string_view bytes) { write(bytes); }
+  virtual bool error_is_terminal() const { return is_terminal(); }
 };
 
 console_device& console();
@@ -44,6 +47,18 @@ void set_console(console_device* device);
 
 // Prepares the terminal (UTF-8, colour codes on Windows). Called once at start-up.
 void init_console();
+
+// Where messages, prompts and the progress bar go: standard output for the dialogue, standard
+// error for the command line, whose standard output carries one result line per book. On
+// standard error colour codes and the progress bar are written only to a terminal.
+enum class message_stream { output, error };
+void set_message_stream(message_stream stream);
+// Writes bytes to the message stream as they are.
+void write_message(std::string_view bytes);
+// True when the message stream is a terminal (the progress bar is drawn only there).
+bool messages_on_terminal();
+// Writes `line` and a line break to standard output, whatever the message stream.
+void write_result_line(std::string_view line);
 
 // Prints `text` in `c` followed by a line break.
 void print(std::string_view text, colour c = colour::plain);

@@ -57,6 +57,14 @@ class posix_console final : public console_device {
 
   bool is_terminal() const override { return isatty(STDOUT_FILENO) != 0; }
 
+  void write_error(std::string_view bytes) override {
+    std::fflush(stdout);
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+    std::fflush(stderr);
+  }
+
+  bool error_is_terminal() const override { return isatty(STDERR_FILENO) != 0; }
+
  private:
   std::optional<std::string> take_line() {
     const auto end = pending_.find('\n');

@@ -22,7 +22,7 @@ progress_bar::progress_bar(std::string label, std::size_t total)
 
 progress_bar::~progress_bar() {
   active = previous_;
-  if (console().is_terminal()) console().write("\n");
+  if (messages_on_terminal()) write_message("\n");
   if (previous_) previous_->draw();
 }
 
@@ -32,17 +32,17 @@ void progress_bar::advance() {
 }
 
 void progress_bar::erase() {
-  if (console().is_terminal()) console().write("\r\x1b[2K");
+  if (messages_on_terminal()) write_message("\r\x1b[2K");
 }
 
 void progress_bar::draw() {
-  if (!console().is_terminal()) return;
+  if (!messages_on_terminal()) return;
   const std::size_t filled = total_ ? done_ * bar_width / total_ : bar_width;
   const std::size_t percent = total_ ? done_ * 100 / total_ : 100;
   std::string line = "\r\x1b[2K" + label_ + ": " + std::to_string(percent) + "%|";
   for (std::size_t i = 0; i < bar_width; ++i) line += i < filled ? "█" : " ";
   line += "| " + std::to_string(done_) + "/" + std::to_string(total_);
-  console().write(line);
+  write_message(line);
 }
 
 }  // namespace qorel

@@ -13,13 +13,6 @@
 namespace qorel {
 namespace {
 
-struct found_book {
-  std::string name;
-  std::string author;
-  std::string id;
-  std::string word_count;
-};
-
 // The reply lacks what the search needs.
 struct unreadable_reply : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -70,6 +63,17 @@ std::vector<found_book> read_results(const std::string& body) {
 
 // The site's results for `keyword`, or nothing after reporting why there are none.
 std::optional<std::vector<found_book>> query_site(const std::string& keyword) {
+  try {
+    return find_books(keyword);
+  } catch (const search_failed& e) {
+    print_red(e.what());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<found_book> find_books(const std::string& keyword) {
   http_options options;
   options.timeout = std::chrono::milliseconds(0);  // the search waits as long as the site takes
   options.user_agent = std::nullopt;
@@ -81,16 +85,13 @@ std::optional<std::vector<found_book>> query_site(const std::string& keyword) {
   try {
     return read_results(http_get(url, options).text());
   } catch (const http_timeout& e) {
-    print_red(std::string("搜索请求失败：") + e.what());
+    throw search_failed(std::string("搜索请求失败：") + e.what());
   } catch (const http_error& e) {
-    print_red(std::string("搜索请求失败：") + e.what());
+    throw search_failed(std::string("搜索请求失败：") + e.what());
   } catch (const unreadable_reply& e) {
-    print_red(std::string("无法读取搜索结果（") + e.what() + "），请重新搜索。");
+    throw search_failed(std::string("无法读取搜索结果（") + e.what() + "），请重新搜索。");
   }
-  return std::nullopt;
 }
-
-}  // namespace
 
 std::string percent_encode(std::string_view text) {
   static constexpr char hex[] = "0123456789ABCDEF";

@@ -142,6 +142,14 @@ std::string book_page_url(std::string_view book_id) {
   return settings().site_origin + "/page/" + std::string(book_id);
 }
 
+std::string book_id_from_page_url(std::string_view url) {
+  book_reference reference = parse_book_reference(url);
+  if (reference.outcome == reference_outcome::book_id) return reference.id;
+  std::size_t start = 0;
+  while (start < url.size() && !is_digit(url[start])) ++start;
+  return std::string(url.substr(start, digit_run(url, start) - start));
+}
+
 std::optional<std::string> chapter_id_from_href(std::string_view href) {
   return digits_after(href, "/reader/");
 }

@@ -30,6 +30,10 @@ book_reference parse_book_reference(std::string_view text);
 // `site_origin` + "/page/" + `book_id`.
 std::string book_page_url(std::string_view book_id);
 
+// The book id of a canonical book page address: the digits after the book-page marker, or the
+// address's first run of digits (the site's origin holds none).
+std::string book_id_from_page_url(std::string_view url);
+
 // The chapter id of a directory link as the chapter fetch takes it: the digits after the first
 // "/reader/" that digits follow. Nothing when there is no such place.
 std::optional<std::string> chapter_id_from_href(std::string_view href);

@@ -192,7 +192,7 @@ std::optional<chapter_page> rebuild_page(epub_reader& old_book, const book_page&
   if (!chapter_id) throw malformed_entry("章节链接中没有章节号: " + title + " " + entry.href);
   if (std::optional<std::string> body =
           reusable_body(old_book, chapter_file_name(volume, position), title))
-    return chapter_page{title, std::move(*body)};
+    return chapter_page{title, std::move(*body), true};
   pause(0.25);
   std::optional<std::string> content = fetch_chapter_content(*chapter_id, title, page.headers);
   if (!content) return std::nullopt;
@@ -212,7 +212,11 @@ std::string type_name(const std::exception& failure) {
 
 }  // namespace
 
-void qorel_epub_update(const std::optional<std::string>& user_agent, const std::string& book_path) {
+book_report qorel_epub_update(const std::optional<std::string>& user_agent,
+                              const std::string& book_path, bool rewrite_unchanged) {
+  book_report failed;
+  failed.file = to_path(book_path);
+  failed.format = "epub";
   current_step = "打开书籍 " + book_path;
   epub_reader old_book(book_path);
 
@@ -220,9 +224,11 @@ void qorel_epub_update(const std::optional<std::string>& user_agent, const std::
   std::optional<std::string> record = old_book.item_by_id(id_record_item_id);
   if (!record) {
     print("当前仅支持更新2.10版本及以上下载的epub小说");
-    return;
+    failed.mark_failed("当前仅支持更新2.10版本及以上下载的epub小说");
+    return failed;
   }
   book_id_record id = read_id_record(*record);
+  failed.book_id = id.id;
 
   book_details details;
   details.book_id = id.id;
@@ -238,10 +244,12 @@ void qorel_epub_update(const std::optional<std::string>& user_agent, const std::
     details.cover = download_cover(page.img_url);
   } catch (const http_timeout&) {
     print_red("连接超时，请检查网络连接是否正常。");
-    return;
+    failed.mark_failed("连接超时，请检查网络连接是否正常。");
+    return failed;
   } catch (const missing_element&) {
     print_red("该小说已不存在或禁止网页阅读！（或网络连接异常）");
-    return;
+    failed.mark_failed("该小说已不存在或禁止网页阅读！（或网络连接异常）");
+    return failed;
   }
   details.title = page.title;
   details.author_name = page.author_name;
@@ -250,10 +258,24 @@ void qorel_epub_update(const std::optional<std::string>& user_agent, const std::
   current_step = "读取资源文件";
   book_in_progress book =
       start_book(details, read_book_assets(), update_style(), id_record_text(id.id, id.as_number));
-  if (!add_volumes(book, page.volumes, [&](int volume, int position, const chapter_entry& entry) {
+  const bool gathered =
+      add_volumes(book, page.volumes, [&](int volume, int position, const chapter_entry& entry) {
         return rebuild_page(old_book, page, details.page_url, volume, position, entry);
-      }))
-    return;
+      });
+  book_report report = std::move(book.counts);
+  report.book_id = id.id;
+  report.title = page.title;
+  report.file = failed.file;
+  report.format = "epub";
+  if (!gathered) {
+    report.status = book_status::failed;
+    return report;
+  }
+  if (!rewrite_unchanged && report.fetched == 0 && report.skipped.empty()) {
+    report.status = book_status::unchanged;
+    print(page.title + " 已是最新，不需要更新。");
+    return report;
+  }
   epub_book rebuilt = finish_book(std::move(book));
 
   // Windows cannot replace an open file. The writer writes beside the old book and renames over
@@ -261,7 +283,10 @@ void qorel_epub_update(const std::optional<std::string>& user_agent, const std::
   current_step = "写入书籍 " + book_path;
   old_book.close();
   write_epub(rebuilt, book_path);
+  report.mark_written();
+  print_completeness(report);
   print("文件已保存！更新结束！");
+  return report;
 }
 
 void epub_batch_update(const std::optional<std::string>& user_agent) {
@@ -276,16 +301,19 @@ void epub_batch_update(const std::optional<std::string>& user_agent) {
     print("没有可更新的文件");
     return;
   }
+  batch_tally tally;
   for (const std::string& name : names) {
     print("正在更新: " + name);
     try {
-      qorel_epub_update(user_agent, path_string(folder / to_path(name)));
+      count_in_tally(tally, qorel_epub_update(user_agent, path_string(folder / to_path(name))));
     } catch (const user_interrupt&) {
       throw;
     } catch (const std::exception& failure) {
       report_update_failure(failure);
+      ++tally.failed;
     }
   }
+  print_batch_tally(tally);
 }
 
 void report_update_failure(const std::exception& failure) {

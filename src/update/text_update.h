@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "modes/book_report.h"
 #include "platform/files.h"
 
 namespace qorel {
@@ -22,7 +23,12 @@ inline constexpr std::string_view update_failed = "Failed";
 // in its directory (the whole directory when the id is not in it), each chapter encoded on its
 // own with `encoding`. Returns the id to record next: that of the directory's last entry, or
 // after a failure or Ctrl+C among the chapters, that of the last chapter appended. Page failures
-// are reported and returned as the constants above.
+// are reported and returned as the constants above. `report` counts the chapters after the
+// recorded one, those appended and those skipped, and whether Ctrl+C or a failure stopped it.
+std::string download_novel(const std::string& url, const std::string& encoding,
+                           const std::optional<std::string>& user_agent,
+                           const std::string& start_chapter_id, const fs::path& txt_file_path,
+                           book_report& report);
 std::string download_novel(const std::string& url, const std::string& encoding,
                            const std::optional<std::string>& user_agent,
                            const std::string& start_chapter_id, const fs::path& txt_file_path);
@@ -32,7 +38,9 @@ fs::path record_path_for(const fs::path& data_folder, std::string_view book_file
 // The book's name in messages: the file name with every ".txt" removed.
 std::string novel_name_for(std::string_view book_file_name);
 
-enum class update_kind { single, batch };
+// The single and the batch update of the dialogue ask about a digest mismatch; the command line
+// asks nothing and leaves such a book as it is.
+enum class update_kind { single, batch, unattended };
 
 enum class book_outcome {
   stopped,   // damaged or unreadable record, unreadable book, or cancelled at the digest check
@@ -41,9 +49,11 @@ enum class book_outcome {
 
 // Checks the record at `record_path` against the book at `book_path`, then appends and rewrites
 // the record. `novel_name` names the book in messages; `kind` picks the cancel message.
+// `report` says what became of the book.
 book_outcome update_text_book(const fs::path& book_path, const fs::path& record_path,
                               const std::string& novel_name,
-                              const std::optional<std::string>& user_agent, update_kind kind);
+                              const std::optional<std::string>& user_agent, update_kind kind,
+                              book_report& report);
 
 // A path as dropped into the console: without trailing blanks, and without one pair of quotes
 // around it (Windows quotes a path with blanks in double quotes, Linux terminals in single
