@@ -189,7 +189,8 @@ TEST_F(CommandLineRun, AChapterThatFailsItsThreeAttemptsGivesStatusThreeAndIsNam
   EXPECT_EQ(site.chapter_requests("8012"), 3);
   EXPECT_EQ(lines[0]["skipped"], json::parse(R"([{"id": "8012", "title": "第5章 夜谈"}])"));
   EXPECT_TRUE(fs::exists(work_ / "测试之书.epub"));
-  EXPECT_NE(r.err.find("共 6 章：获取 5 章，跳过 1 章\n第5章 夜谈\n文件已保存！"), std::string::npos)
+  EXPECT_NE(r.err.find("共 6 章：获取 5 章，跳过 1 章\n第5章 夜谈\n文件已保存！"),
+            std::string::npos)
       << r.err;
 }
 
@@ -258,9 +259,9 @@ TEST_F(CommandLineRun, UsageErrorsGiveStatusTwoAndTheUsageText) {
 }
 
 TEST_F(CommandLineRun, EveryCommandRefusesBeforeTheAgreementWasAccepted) {
-  for (const std::vector<std::string>& command : {std::vector<std::string>{"download", "7001"},
-                                                  std::vector<std::string>{"update", "."},
-                                                  std::vector<std::string>{"search", "书"}}) {
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"download", "7001"}, std::vector<std::string>{"update", "."},
+        std::vector<std::string>{"search", "书"}}) {
     const run_result r = run(command);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("请先不带参数运行本程序"), std::string::npos) << r.err;

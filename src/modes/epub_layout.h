@@ -113,8 +113,9 @@ using make_chapter_page =
 // The chapter pages of every volume, in directory order, volumes and positions counted from 1:
 // prints the volume's title, then, under a progress bar with the style's label, asks
 // `make_page` for each entry's page, adds it and prints "已获取 {title}" above the bar. An entry
-// given nothing gets no page, but its position stays used, and counts as skipped. Each volume's section closes the
-// volume. Throws `missing_element` for a volume without title, and what `make_page` throws.
+// given nothing gets no page, but its position stays used, and counts as skipped. Each volume's
+// section closes the volume. Throws `missing_element` for a volume without title, and what
+// `make_page` throws.
 void add_volume_pages(book_in_progress& book, const std::vector<volume_entry>& volumes,
                       const make_chapter_page& make_page);
 

@@ -64,8 +64,8 @@ book_report qorel_c(const std::string& url, const std::string& encoding,
     report.file = choose_save_path("chapter", save_kind::folder, "", path_choice, given,
                                    page->title, config_path);
     fs::create_directories(report.file);
-    write_chapters(*page, report.file, encoding,
-                   find_start_index(page->chapters, start_chapter_id), report);
+    write_chapters(*page, report.file, encoding, find_start_index(page->chapters, start_chapter_id),
+                   report);
   } catch (const fs::filesystem_error& failure) {
     stopped("无法创建保存文件夹，下载已停止：", failure);
   } catch (const file_error& failure) {

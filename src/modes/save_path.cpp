@@ -98,8 +98,7 @@ fs::path given_save_path(std::string_view mode_key, save_kind kind, std::string_
 
 fs::path choose_save_path(std::string_view mode_key, save_kind kind, std::string_view extension,
                           int path_choice, const std::optional<given_output>& given,
-                          const std::string& title, const fs::path& config_path,
-                          bool debug_trace) {
+                          const std::string& title, const fs::path& config_path, bool debug_trace) {
   if (given) return given_save_path(mode_key, kind, extension, given->path, title, config_path);
   const fs::path place =
       get_save_path(mode_key, kind, extension, path_choice, title, config_path, debug_trace);

@@ -14,6 +14,7 @@ set(QOREL_MODES_SOURCES
   src/modes/qorel_epub.cpp
 )
 set(QOREL_MODES_TESTS
+  src/modes/book_report_test.cpp
   src/modes/update_record_test.cpp
   src/modes/qorel_normal_test.cpp
   src/modes/save_path_test.cpp

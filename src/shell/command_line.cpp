@@ -33,8 +33,11 @@ parse_result parse_download(const std::vector<std::string>& arguments) {
   parsed.kind = command_kind::download;
   std::optional<std::string> book, format, encoding, output, from, user_agent;
   const std::pair<std::string_view, std::optional<std::string>*> options[] = {
-      {"--format", &format},         {"--encoding", &encoding}, {"--output", &output},
-      {"--from", &from},             {"--user-agent", &user_agent}};
+      {"--format", &format},
+      {"--encoding", &encoding},
+      {"--output", &output},
+      {"--from", &from},
+      {"--user-agent", &user_agent}};
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (!argument.starts_with("--")) {

@@ -30,8 +30,8 @@ enum class command_kind { download, update, search, help, version };
 struct command {
   command_kind kind = command_kind::help;
   // download
-  std::string book_id;           // from BOOK, by the book prompt's rules
-  std::string format = "text";   // "text", "chapters" or "epub"
+  std::string book_id;          // from BOOK, by the book prompt's rules
+  std::string format = "text";  // "text", "chapters" or "epub"
   std::string encoding = "utf-8";
   std::optional<std::string> output;
   std::string start_chapter_id = "0";

@@ -49,8 +49,8 @@ void print_json_line(const book_report& report) {
   nlohmann::ordered_json line;
   line["book"] = report.book_id;
   line["title"] = report.title;
-  line["file"] =
-      report.file.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(absolute_path(report.file));
+  line["file"] = report.file.empty() ? nlohmann::ordered_json()
+                                     : nlohmann::ordered_json(absolute_path(report.file));
   line["format"] = report.format;
   line["chapters"] = report.chapters;
   line["fetched"] = report.fetched;
@@ -99,8 +99,8 @@ int run_download(const command& c) {
   } else if (c.format == "chapters") {
     report = qorel_c(url, c.encoding, agent, 0, c.start_chapter_id, p.config_path, given);
   } else {
-    report = qorel_n(url, c.encoding, agent, 0, p.data_path, c.start_chapter_id, p.config_path,
-                     given);
+    report =
+        qorel_n(url, c.encoding, agent, 0, p.data_path, c.start_chapter_id, p.config_path, given);
   }
   status_tally tally;
   tally.count(report);
@@ -135,8 +135,7 @@ book_report update_one(const fs::path& path, const std::optional<std::string>& a
   if (!fs::exists(record_path, error))
     return failed_update(path, "text", novel_name_for(name) + " 不是通过此工具下载，无法更新");
   book_report report;
-  update_text_book(path, record_path, novel_name_for(name), agent, update_kind::unattended,
-                   report);
+  update_text_book(path, record_path, novel_name_for(name), agent, update_kind::unattended, report);
   return report;
 }
 

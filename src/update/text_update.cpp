@@ -186,8 +186,7 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
     return stop("信息文件已损坏");
   }
   try {
-    if (!digest_allows_update(record, book_path, novel_name, kind))
-      return stop("hash校验未通过");
+    if (!digest_allows_update(record, book_path, novel_name, kind)) return stop("hash校验未通过");
   } catch (const file_error& failure) {
     print_red(failure.what());
     return stop(failure.what());
