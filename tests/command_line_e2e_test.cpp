@@ -231,6 +231,12 @@ TEST_F(CommandLineRun, OutputIsTheBookFileOrAnExistingFolderForTheDefaultName) {
     EXPECT_EQ(lines[0]["file"], absolute(c.expected)) << c.options[1];
     EXPECT_TRUE(fs::exists(c.expected)) << path_string(c.expected);
   }
+  // A book file in a missing folder fails before any chapter is fetched.
+  const std::size_t chapters_before = site.requests_to(testing::fake_site::chapter_api_path).size();
+  const run_result missing = run({"download", "7001", "--output", "无此文件夹/书.txt"});
+  EXPECT_EQ(missing.status, 1) << missing.err;
+  EXPECT_NE(missing.err.find("保存文件夹不存在"), std::string::npos) << missing.err;
+  EXPECT_EQ(site.requests_to(testing::fake_site::chapter_api_path).size(), chapters_before);
   EXPECT_TRUE(fs::exists(work_ / "书库" / "测试之书" / "第4章 客栈.txt"));
   EXPECT_FALSE(fs::exists(work_ / "书库" / "测试之书" / "第1章 出发.txt"));
   EXPECT_TRUE(fs::exists(work_ / "分章" / "第1章 出发.txt"));

@@ -86,6 +86,18 @@ struct status_tally {
   }
 };
 
+// The folder of the book file --output names, when it does not exist. The chapter-per-file
+// download creates its folder itself.
+std::optional<fs::path> missing_book_folder(const command& c) {
+  if (!c.output || c.format == "chapters") return std::nullopt;
+  const fs::path output = to_path(*c.output);
+  std::error_code error;
+  if (fs::is_directory(output, error)) return std::nullopt;
+  const fs::path folder = output.parent_path();
+  if (folder.empty() || fs::is_directory(folder, error)) return std::nullopt;
+  return folder;
+}
+
 int run_download(const command& c) {
   const std::string url = book_page_url(c.book_id);
   const std::optional<std::string> agent =
@@ -93,6 +105,15 @@ int run_download(const command& c) {
   const process_values& p = process();
   std::optional<given_output> given = given_output{};
   if (c.output) given->path = to_path(*c.output);
+  status_tally tally;
+  // A book file in a folder that does not exist would be lost after every chapter was fetched.
+  if (const auto folder = missing_book_folder(c)) {
+    book_report failed = failed_page_report(url, c.format);
+    failed.mark_failed("保存文件夹不存在：" + path_string(*folder));
+    print_red(*failed.error);
+    tally.count(failed);
+    return tally.exit_status();
+  }
   book_report report;
   if (c.format == "epub") {
     report = qorel_epub(url, agent, 0, p.config_path, given);
@@ -102,7 +123,6 @@ int run_download(const command& c) {
     report =
         qorel_n(url, c.encoding, agent, 0, p.data_path, c.start_chapter_id, p.config_path, given);
   }
-  status_tally tally;
   tally.count(report);
   return tally.exit_status();
 }
