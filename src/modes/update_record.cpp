@@ -1,17 +1,15 @@
 #include "modes/update_record.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
-#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "encoding/lines.h"
 #include "platform/clock.h"
+#include "platform/digest.h"
 #include "platform/hex.h"
 
 namespace qorel {
@@ -57,34 +55,10 @@ fs::path download_record_path(const fs::path& data_folder, const std::string& ti
   return record_path_for(data_folder, file_name);
 }
 
-running_sha256::running_sha256() : context_(EVP_MD_CTX_new()) {
-  if (!context_ ||
-      EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_sha256(), nullptr) != 1)
-    throw std::runtime_error("SHA-256 unavailable");
-}
-
-running_sha256::~running_sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_)); }
-
-void running_sha256::add(std::string_view bytes) {
-  EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), bytes.data(), bytes.size());
-}
-
-std::string running_sha256::hex(std::string_view more) const {
-  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> copy(EVP_MD_CTX_new(),
-                                                                     &EVP_MD_CTX_free);
-  if (!copy || EVP_MD_CTX_copy_ex(copy.get(), static_cast<EVP_MD_CTX*>(context_)) != 1)
-    throw std::runtime_error("SHA-256 unavailable");
-  EVP_DigestUpdate(copy.get(), more.data(), more.size());
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest;
-  unsigned int size = 0;
-  EVP_DigestFinal_ex(copy.get(), digest.data(), &size);
-  return hex_digits(digest.data(), size);
-}
-
 std::string file_sha256(const fs::path& path, std::optional<std::uintmax_t> limit) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw file_error("无法读取文件 " + path_string(path));
-  running_sha256 digest;
+  sha256_hasher digest;
   std::array<char, 4096> piece;
   std::uintmax_t left = limit.value_or(UINTMAX_MAX);
   while (in && left > 0) {
@@ -92,11 +66,11 @@ std::string file_sha256(const fs::path& path, std::optional<std::uintmax_t> limi
             static_cast<std::streamsize>(std::min<std::uintmax_t>(piece.size(), left)));
     const auto got = in.gcount();
     if (got <= 0) break;
-    digest.add(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+    digest.update(std::string_view(piece.data(), static_cast<std::size_t>(got)));
     left -= static_cast<std::uintmax_t>(got);
   }
   if (in.bad()) throw file_error("读取文件失败 " + path_string(path));
-  return digest.hex();
+  return digest.finish_hex();
 }
 
 void write_update_record(const fs::path& record_path, const std::string& url,

@@ -43,23 +43,6 @@ fs::path download_record_path(const fs::path& data_folder, const std::string& ti
 // with `limit`, of its first `limit` bytes only.
 std::string file_sha256(const fs::path& path, std::optional<std::uintmax_t> limit = {});
 
-// SHA-256 over bytes fed in order; the digest of what was fed so far, and of that followed by
-// more bytes, can be read at any point without ending it.
-class running_sha256 {
- public:
-  running_sha256();
-  ~running_sha256();
-  running_sha256(const running_sha256&) = delete;
-  running_sha256& operator=(const running_sha256&) = delete;
-
-  void add(std::string_view bytes);
-  // 64 lower-case hexadecimal digits over everything added, then `more`.
-  std::string hex(std::string_view more = {}) const;
-
- private:
-  void* context_;  // EVP_MD_CTX
-};
-
 // Writes the five lines (time, url, last chapter id or "None", encoding, digest of `book_path`)
 // with the platform's line break, replacing the record through a temporary file.
 void write_update_record(const fs::path& record_path, const std::string& url,

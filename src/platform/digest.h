@@ -15,7 +15,8 @@ struct digest_error : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// An incremental SHA-256: feed the bytes in pieces, then take the digest once.
+// An incremental SHA-256: feed the bytes in pieces. `hex_with` reads the digest of what was fed
+// so far (and of that followed by more bytes) without ending it; `finish_hex` ends it.
 class sha256_hasher {
  public:
   sha256_hasher();
@@ -24,6 +25,8 @@ class sha256_hasher {
   sha256_hasher& operator=(const sha256_hasher&) = delete;
 
   void update(std::string_view bytes);
+  // 64 lowercase hex digits over everything fed, then `more`; the hasher goes on unchanged.
+  std::string hex_with(std::string_view more = {}) const;
   // The digest as 64 lowercase hex digits. The hasher is spent afterwards.
   std::string finish_hex();
 

@@ -24,6 +24,19 @@ void sha256_hasher::update(std::string_view bytes) {
     throw digest_error("SHA-256 failed");
 }
 
+std::string sha256_hasher::hex_with(std::string_view more) const {
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> copy(EVP_MD_CTX_new(),
+                                                                     &EVP_MD_CTX_free);
+  if (!copy || EVP_MD_CTX_copy_ex(copy.get(), state_->context.get()) != 1)
+    throw digest_error("SHA-256 unavailable");
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest;
+  unsigned int size = 0;
+  if (EVP_DigestUpdate(copy.get(), more.data(), more.size()) != 1 ||
+      EVP_DigestFinal_ex(copy.get(), digest.data(), &size) != 1)
+    throw digest_error("SHA-256 failed");
+  return hex_digits(digest.data(), size);
+}
+
 std::string sha256_hasher::finish_hex() {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest;
   unsigned int size = 0;

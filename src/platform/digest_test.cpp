@@ -40,6 +40,18 @@ TEST(Sha256Hasher, DigestsPiecesAsTheWhole) {
   EXPECT_EQ(hasher.finish_hex(), sha256_of(text));
 }
 
+// The text update reads the digest of the book so far, and of it with one more chapter, while it
+// goes on feeding the hasher.
+TEST(Sha256Hasher, ReadsTheDigestSoFarWithoutEndingIt) {
+  sha256_hasher hasher;
+  hasher.update("雾港");
+  EXPECT_EQ(hasher.hex_with(), sha256_of("雾港"));
+  EXPECT_EQ(hasher.hex_with("来信"), sha256_of("雾港来信"));
+  hasher.update("来");
+  EXPECT_EQ(hasher.hex_with("信"), sha256_of("雾港来信"));
+  EXPECT_EQ(hasher.finish_hex(), sha256_of("雾港来"));
+}
+
 TEST(DecodeBase64, DecodesEachPaddingAndRejectsMalformedText) {
   EXPECT_EQ(decode_base64(""), "");
   EXPECT_EQ(decode_base64("Zg=="), "f");

@@ -67,16 +67,16 @@ append_journal::append_journal(fs::path book_path, fs::path record_path, std::st
       chapter_id_(std::move(chapter_id)) {
   const std::string book = read_file(book_path_);
   size_ = book.size();
-  digest_.add(book);
+  digest_.update(book);
 }
 
 void append_journal::append(std::string_view bytes, const std::string& chapter_id) {
-  const pending_fields pending{url_,          encoding_,  chapter_id_,       size_,
-                               digest_.hex(), chapter_id, digest_.hex(bytes)};
+  const pending_fields pending{
+      url_, encoding_, chapter_id_, size_, digest_.hex_with(), chapter_id, digest_.hex_with(bytes)};
   write_text(pending_record_path(record_path_), serialise(pending));
   append_bytes(book_path_, bytes);
   size_ += bytes.size();
-  digest_.add(bytes);
+  digest_.update(bytes);
   chapter_id_ = chapter_id;
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "modes/update_record.h"
+#include "platform/digest.h"
 #include "platform/files.h"
 
 namespace qorel {
@@ -36,7 +37,7 @@ class append_journal {
   std::string encoding_;
   std::string chapter_id_;
   std::uintmax_t size_ = 0;
-  running_sha256 digest_;
+  sha256_hasher digest_;
 };
 
 // The pending record of the update record at `record_path`.
