@@ -19,9 +19,10 @@ build: deps $(BUILD)/Makefile
 run: build
 	$(BUILD)/qorel
 
-# The tests start with the layout check, which takes a second; clang-tidy is `make lint`.
+# The tests start with the checks of `make lint`; clang-tidy looks only at the units changed since
+# the last clean pass recorded in scripts/lint-passed.txt.
 test: build
-	scripts/lint $(BUILD) --format-only
+	scripts/lint $(BUILD)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of

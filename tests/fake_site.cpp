@@ -49,7 +49,7 @@ std::string header_value(const httplib::Request& request, const char* name) {
 
 void reply(httplib::Response& response, const canned_reply& canned) {
   response.status = canned.status;
-  response.set_content(canned.body, canned.content_type.c_str());
+  response.set_content(canned.body, canned.content_type);
 }
 
 constexpr const char* json_type = "application/json; charset=utf-8";
@@ -192,7 +192,7 @@ fake_book sample_book() {
   book.info = "连载中 玄幻 12万字";
   book.intro = "一本用来测试的书。";
   book.author = "测试作者";
-  auto chapter = [](std::string id, std::string title, std::string text) {
+  auto chapter = [](std::string id, const std::string& title, const std::string& text) {
     return fake_chapter{std::move(id), title, "<p>" + title + "</p><p>" + text + "</p>", {}, {}};
   };
   book.volumes.push_back(

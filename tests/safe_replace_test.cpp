@@ -94,7 +94,7 @@ TEST(SafeReplace, AFailedStepLeavesTheOldFileAndNoTemporaryFile) {
 
 TEST(SafeReplace, FailureNamesItsCause) {
   const testing::scratch_folder scratch("cause");
-  const fs::path folder = scratch.path();
+  const fs::path& folder = scratch.path();
   try {
     write_bytes(folder / "missing" / "x.txt", "x");
     ADD_FAILURE() << "no failure";
@@ -107,7 +107,7 @@ TEST(SafeReplace, FailureNamesItsCause) {
 
 TEST(SafeReplace, TemporaryFilesOfKilledRunsAreRemovedBeforeWriting) {
   const testing::scratch_folder scratch("stale");
-  const fs::path folder = scratch.path();
+  const fs::path& folder = scratch.path();
   const char* stale[] = {"书.txt.qorel-tmp-0123456789abcdef", "书.txt.tmp-123456789",
                          "书.txt.0123456789abcdef.part"};
   const char* kept[] = {"a.txt.qorel-tmp-0123456789abcdef", "书.txt.tmp-x", "书.txt.qorel-tmp-12",
@@ -123,7 +123,7 @@ TEST(SafeReplace, TemporaryFilesOfKilledRunsAreRemovedBeforeWriting) {
 
 TEST(AppendBytes, AFullDiskLeavesNoTornPiece) {
   const testing::scratch_folder scratch("append");
-  const fs::path folder = scratch.path();
+  const fs::path& folder = scratch.path();
   const fs::path book = folder / "b.txt";
   write_bytes(book, "chapter 1\n");
   {
@@ -150,7 +150,7 @@ TEST(FileNames, LongTitlesAreCutOnACharacterBoundaryBeforeTheExtension) {
             fit_file_name(chinese, ".upd").substr(0, 250));
   // A name of the longest length can still be replaced: the temporary name beside it fits too.
   const testing::scratch_folder scratch("long");
-  const fs::path folder = scratch.path();
+  const fs::path& folder = scratch.path();
   const fs::path longest = folder / to_path(fit_file_name(chinese, ".txt"));
   write_bytes(longest, "1");
   write_bytes(longest, "2");

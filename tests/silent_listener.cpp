@@ -11,6 +11,8 @@
 #include <unistd.h>
 #endif
 
+#include <stdexcept>
+
 namespace qorel::testing {
 namespace {
 
@@ -36,8 +38,11 @@ silent_listener::silent_listener() {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  listen(s, 4);
+  // On a port the system picks, read back below.
+  if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(s, 4) != 0) {
+    close_socket(s);
+    throw std::runtime_error("silent_listener: cannot listen on loopback");
+  }
   address_length length = sizeof address;
   getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
   port_ = ntohs(address.sin_port);

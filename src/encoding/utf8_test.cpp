@@ -10,26 +10,26 @@ namespace {
 TEST(Utf8Decode, ReadsValidSequencesAndTakesEachBadByteAlone) {
   const struct {
     std::string_view bytes;
-    char32_t code_point;
     std::size_t length;
+    char32_t code_point;
     bool valid;
   } cases[] = {
-      {"A", U'A', 1, true},
-      {"\xC3\xA9", U'\u00E9', 2, true},
-      {"\xE6\x96\x87", U'\u6587', 3, true},
-      {"\xF0\x9F\x98\x80", U'\U0001F600', 4, true},
-      {"\xF4\x8F\xBF\xBF", U'\U0010FFFF', 4, true},
-      {"\x80", 0x80, 1, false},                  // a continuation byte
-      {"\xC0\xAF", 0xC0, 1, false},              // overlong
-      {"\xE0\x80\xAF", 0xE0, 1, false},          // overlong
-      {"\xED\xA0\x80", 0xED, 1, false},          // a surrogate
-      {"\xF4\x90\x80\x80", 0xF4, 1, false},      // beyond U+10FFFF
-      {"\xF8\x88\x80\x80\x80", 0xF8, 1, false},  // no lead byte
-      {"\xE6\x96", 0xE6, 1, false},              // cut off by the end
+      {"A", 1, U'A', true},
+      {"\xC3\xA9", 2, U'\u00E9', true},
+      {"\xE6\x96\x87", 3, U'\u6587', true},
+      {"\xF0\x9F\x98\x80", 4, U'\U0001F600', true},
+      {"\xF4\x8F\xBF\xBF", 4, U'\U0010FFFF', true},
+      {"\x80", 1, 0x80, false},                  // a continuation byte
+      {"\xC0\xAF", 1, 0xC0, false},              // overlong
+      {"\xE0\x80\xAF", 1, 0xE0, false},          // overlong
+      {"\xED\xA0\x80", 1, 0xED, false},          // a surrogate
+      {"\xF4\x90\x80\x80", 1, 0xF4, false},      // beyond U+10FFFF
+      {"\xF8\x88\x80\x80\x80", 1, 0xF8, false},  // no lead byte
+      {"\xE6\x96", 1, 0xE6, false},              // cut off by the end
       {"\xE6"
        "A"
        "\x87",
-       0xE6, 1, false},  // a missing continuation byte
+       1, 0xE6, false},  // a missing continuation byte
   };
   for (const auto& c : cases) {
     const utf8::step step = utf8::decode(c.bytes, 0);

@@ -147,7 +147,7 @@ std::optional<std::string> epub_reader::read_entry(std::string_view name) {
   if (!file) throw damaged(zip_strerror(archive_));
   // Read in pieces: memory grows with the bytes that really arrive.
   std::string data;
-  std::string piece(64 * 1024, '\0');
+  std::string piece(std::size_t{64} * 1024, '\0');
   std::string failure;
   while (data.size() < stat.size) {
     const zip_uint64_t want = std::min<zip_uint64_t>(piece.size(), stat.size - data.size());

@@ -24,7 +24,7 @@ fake_book two_volume_book() {
   book.intro = "两卷。";
   book.author = "某人";
   book.cover = testing::tiny_jpeg();
-  auto chapter = [](std::string id, std::string title) {
+  auto chapter = [](std::string id, const std::string& title) {
     return fake_chapter{std::move(id), title, "<p>" + title + "</p><p>正文</p>", {}, {}};
   };
   book.volumes.push_back(

@@ -14,7 +14,7 @@ namespace {
 class UpdateRecord : public ::testing::Test {
  protected:
   fs::path file(const std::string& name, std::string_view bytes) {
-    const fs::path path = scratch_ / name;
+    fs::path path = scratch_ / name;
     write_bytes(path, bytes);
     return path;
   }

@@ -1,8 +1,8 @@
 #include <iconv.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "encoding/utf8.h"
@@ -30,7 +30,9 @@ std::string decode_to_utf8(std::string_view bytes, std::string_view charset) {
   const std::string name = charset_label(charset);
   if (is_utf8_label(name)) return utf8::sanitize(bytes);
   iconv_t cd = iconv_open("UTF-8", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return utf8::sanitize(bytes);
+  // iconv_open reports failure as (iconv_t)-1.
+  if (cd == reinterpret_cast<iconv_t>(-1))  // NOLINT(performance-no-int-to-ptr)
+    return utf8::sanitize(bytes);
   std::string out;
   out.resize(bytes.size() * 4 + 16);
   char* in_ptr = const_cast<char*>(bytes.data());
@@ -53,7 +55,8 @@ std::string decode_to_utf8(std::string_view bytes, std::string_view charset) {
       out_ptr = out.data() + used;
       out_left = out.size() - used;
     }
-    std::memcpy(out_ptr, "\xef\xbf\xbd", 3);
+    constexpr std::string_view replacement = "\xef\xbf\xbd";
+    std::copy(replacement.begin(), replacement.end(), out_ptr);
     out_ptr += 3;
     out_left -= 3;
     ++in_ptr;

@@ -67,7 +67,7 @@ std::string get_more_encoding() {
         break;
       }
       if (auto chosen = numbered_choice(answer, listed.size())) {
-        const std::string name(listed[*chosen - 1]);
+        std::string name(listed[*chosen - 1]);
         print("你选择的编码是：" + name);
         return name;
       }

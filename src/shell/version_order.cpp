@@ -30,7 +30,7 @@ struct local_segment {
 };
 
 struct version {
-  number epoch = "";
+  number epoch;
   std::vector<number> release;
   std::optional<pre_release> pre;
   std::optional<number> post;

@@ -53,8 +53,9 @@ std::optional<match_span> pattern::find(std::string_view subject, std::size_t fr
                        data, nullptr);
   if (rc <= group) return std::nullopt;  // no match, an error, or the group did not take part
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
-  if (ovector[2 * group] == PCRE2_UNSET) return std::nullopt;
-  return match_span{ovector[2 * group], ovector[2 * group + 1]};
+  const auto start = static_cast<std::size_t>(2) * static_cast<std::size_t>(group);
+  if (ovector[start] == PCRE2_UNSET) return std::nullopt;
+  return match_span{ovector[start], ovector[start + 1]};
 }
 
 std::string pattern::replace_all(std::string_view subject, std::string_view replacement) const {

@@ -16,7 +16,7 @@ class ChapterStore : public ::testing::Test {
                             fs::file_time_type when) {
     chapter_store store(folder_, book, 1 << 20);
     store.keep(chapter, std::string(bytes, 'x'));
-    const fs::path entry = folder_ / book / entry_file_name(chapter);
+    fs::path entry = folder_ / book / entry_file_name(chapter);
     fs::last_write_time(entry, when);
     return entry;
   }
@@ -113,7 +113,7 @@ TEST_F(ChapterStore, OverTheSizeLimitTheOldestBooksGoFirst) {
   entry_written_at("3", "1", 100, now_ - 4h);
   entry_written_at("4", "1", 100, now_ - 1h);
   store_limits limits;
-  limits.max_bytes = 2 * 118;
+  limits.max_bytes = std::uintmax_t{2} * 118;
   tidy_chapter_store(folder_, now_, limits, "2");
   EXPECT_TRUE(has_book("2"));
   EXPECT_FALSE(has_book("3"));

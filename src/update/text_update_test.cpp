@@ -57,7 +57,7 @@ class TextUpdate : public testing::site_test {
     const fake_book book = sample_book();
     std::string text = text_preamble(book.title, book.info, book.intro);
     for (std::size_t i = 0; i < chapters; ++i) text += sample_block(i);
-    const fs::path path = folder / to_path(file_name);
+    fs::path path = folder / to_path(file_name);
     write_bytes(path, encode_text(text, encoding));
     write_update_record(record_path_for(data, file_name), page_url(), recorded_id, encoding, path);
     return path;
