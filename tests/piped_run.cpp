@@ -15,6 +15,19 @@ namespace qorel::testing {
 
 #ifndef _WIN32
 
+void become_program(const std::string& program, const std::vector<std::string>& arguments,
+                    const fs::path& home, const fs::path& work) {
+  if (chdir(work.c_str()) != 0) _exit(126);
+  setenv("HOME", home.c_str(), 1);
+  std::vector<char*> argv;
+  std::string name = program;
+  argv.push_back(name.data());
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(name.c_str(), argv.data());
+  _exit(127);
+}
+
 piped_result piped_run(const std::string& program, const std::vector<std::string>& arguments,
                        const fs::path& home, const fs::path& work,
                        const std::function<bool(const std::string&)>& interrupt_when) {
@@ -33,15 +46,8 @@ piped_result piped_run(const std::string& program, const std::vector<std::string
     dup2(err_pipe[1], STDERR_FILENO);
     close(out_pipe[0]);
     close(err_pipe[0]);
-    if (std::freopen("/dev/null", "r", stdin) == nullptr || chdir(work.c_str()) != 0) _exit(126);
-    setenv("HOME", home.c_str(), 1);
-    std::vector<char*> argv;
-    std::string name = program;
-    argv.push_back(name.data());
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(name.c_str(), argv.data());
-    _exit(127);
+    if (std::freopen("/dev/null", "r", stdin) == nullptr) _exit(126);
+    become_program(program, arguments, home, work);
   }
   close(out_pipe[1]);
   close(err_pipe[1]);

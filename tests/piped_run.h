@@ -25,4 +25,12 @@ piped_result piped_run(const std::string& program, const std::vector<std::string
                        const fs::path& home, const fs::path& work,
                        const std::function<bool(const std::string&)>& interrupt_when = {});
 
+#ifndef _WIN32
+// In a child process after fork: enters `work`, sets HOME to `home` and becomes `program` with
+// `arguments`; ends the child with status 126 or 127 when it cannot.
+[[noreturn]] void become_program(const std::string& program,
+                                 const std::vector<std::string>& arguments, const fs::path& home,
+                                 const fs::path& work);
+#endif
+
 }  // namespace qorel::testing

@@ -72,6 +72,6 @@ int main(int argc, char** argv) {
     if (i + 1 >= arguments.size()) return usage();
     e.*(match->field) = arguments[++i];
   }
-  return qorel::run_with_arguments(
-      std::vector<std::string>(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end()));
+  return qorel::run_with_arguments(std::vector<std::string>(
+      arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end()));
 }

@@ -221,6 +221,16 @@ bool add_volumes(book_in_progress& book, const std::vector<volume_entry>& volume
   return false;
 }
 
+book_report epub_report(book_in_progress& book, bool gathered, const std::string& book_id,
+                        const std::string& title) {
+  book_report report = std::move(book.counts);
+  report.book_id = book_id;
+  report.title = title;
+  report.format = "epub";
+  if (!gathered) report.status = book_status::failed;
+  return report;
+}
+
 void add_volume_pages(book_in_progress& book, const std::vector<volume_entry>& volumes,
                       const make_chapter_page& make_page) {
   for (const volume_entry& volume : volumes) book.counts.chapters += volume.chapters.size();

@@ -133,6 +133,11 @@ void add_volume_pages(book_in_progress& book, const std::vector<volume_entry>& v
 bool add_volumes(book_in_progress& book, const std::vector<volume_entry>& volumes,
                  const make_chapter_page& make_page);
 
+// The report of the EPUB book `book_id` titled `title`, its counts taken from `book` after
+// `add_volumes` gave `gathered`: failed when it gave false.
+book_report epub_report(book_in_progress& book, bool gathered, const std::string& book_id,
+                        const std::string& title);
+
 // NCX, navigation document (and the id record, in the update's style): the book is complete.
 epub_book finish_book(book_in_progress&& book);
 

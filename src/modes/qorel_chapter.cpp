@@ -67,8 +67,7 @@ book_report qorel_c(const std::string& url, const std::string& encoding,
     fs::create_directories(report.file);
     if (!target_can_be_created(report.file / to_path(preamble_file), report)) return report;
     std::optional<chapter_store> store = open_chapter_store(book_id_from_url(url));
-    write_chapters(*page, report.file, encoding,
-                   find_start_index(page->chapters, start_chapter_id),
+    write_chapters(*page, report.file, encoding, find_start_index(page->chapters, start_chapter_id),
                    fetch_plan{0.25, store ? &*store : nullptr}, report);
     if (store) store->finish();
   } catch (const fs::filesystem_error& failure) {
@@ -80,7 +79,8 @@ book_report qorel_c(const std::string& url, const std::string& encoding,
   } catch (const missing_article& failure) {
     stopped("章节内容有误，下载已停止：", failure);
   } catch (const user_interrupt&) {
-    // The dialogue ends the program on it; the command line still reports the book.
+    // The dialogue ends the program on it; the command line reports the book first.
+    if (!given) throw;
     report.interrupted = true;
     report.error = "interrupted";
     if (report.fetched != 0) report.mark_written();

@@ -84,14 +84,8 @@ book_report qorel_epub(const std::string& url, const std::optional<std::string>&
   const bool gathered = add_volumes(book, page.volumes, [&](int, int, const chapter_entry& entry) {
     return fetch_page(book, url, entry, page.headers, plan);
   });
-  book_report report = std::move(book.counts);
-  report.book_id = details.book_id;
-  report.title = page.title;
-  report.format = "epub";
-  if (!gathered) {
-    report.status = book_status::failed;
-    return report;
-  }
+  book_report report = epub_report(book, gathered, details.book_id, page.title);
+  if (!gathered) return report;
   epub_book finished = finish_book(std::move(book));
 
   if (!target)

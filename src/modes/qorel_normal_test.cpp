@@ -214,7 +214,9 @@ TEST_F(WholeBook, AnInterruptSavesBesideABookAlreadyThereAndLeavesItWhole) {
   for (int number = 1; number <= 3; ++number) partial += generated_block(number);
   EXPECT_EQ(file(work / "生成之书7100（未完成）.txt"), partial);
   EXPECT_FALSE(exists(data / "生成之书7100（未完成）.upd"));
-  EXPECT_NE(console.text().find("正在尝试保存文件...\n文件已保存！\n"), std::string::npos);
+  EXPECT_NE(
+      console.text().find("正在尝试保存文件...\n共 10 章：获取 3 章，跳过 0 章\n文件已保存！\n"),
+      std::string::npos);
   EXPECT_NE(console.raw().find(std::string(sgr_start(colour::yellow)) + "原有的 生成之书7100.txt " +
                                "保持不变；未完成的书籍已另存为 生成之书7100（未完成）.txt，" +
                                "它没有更新记录，无法更新。"),

@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "encoding/encode.h"
-#include "site/text_helpers.h"
 #include "shell/encoding_search.h"
 #include "site/book_reference.h"
+#include "site/text_helpers.h"
 
 namespace qorel {
 namespace {

@@ -53,20 +53,20 @@ namespace {
 
 [[noreturn]] void run_dialogue() {
   if (has_placeholder_endpoint(settings()))
-      print_yellow(
-          "提示：此程序构建时没有设置网站地址，仍在使用以 .example "
-          "结尾的占位地址，无法连接小说网站。"
-          "想先离线试用，请在源代码目录运行 make demo（自带示例书籍的演示站点）；"
-          "正式使用请在构建时设置 QOREL_SITE_ORIGIN 等地址（见 README）。");
-    check_eula();
-    clear_screen();
-    check_update(std::string(version));
-    clear_screen();
-    if (!start_note.empty()) print_yellow(start_note);
-    for (;;) {
-      start();
-      after_operation();
-    }
+    print_yellow(
+        "提示：此程序构建时没有设置网站地址，仍在使用以 .example "
+        "结尾的占位地址，无法连接小说网站。"
+        "想先离线试用，请在源代码目录运行 make demo（自带示例书籍的演示站点）；"
+        "正式使用请在构建时设置 QOREL_SITE_ORIGIN 等地址（见 README）。");
+  check_eula();
+  clear_screen();
+  check_update(std::string(version));
+  clear_screen();
+  if (!start_note.empty()) print_yellow(start_note);
+  for (;;) {
+    start();
+    after_operation();
+  }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "modes/qorel_debug.h"
 #include "modes/qorel_epub.h"
 #include "modes/qorel_normal.h"
-#include "platform/interrupt.h"
 #include "site/endpoints.h"
 
 namespace qorel {
@@ -50,9 +49,7 @@ void perform_user_mode_action() {
       s.return_info = qorel_b(encoding, s.ua, path_choice, p.data_path, p.config_path);
       break;
     case mode_chapter:
-      // Ctrl+C among the chapters ends the program, as where nothing handles it.
-      if (qorel_c(url, encoding, s.ua, path_choice, s.start_chapter_id, p.config_path).interrupted)
-        throw user_interrupt{};
+      qorel_c(url, encoding, s.ua, path_choice, s.start_chapter_id, p.config_path);
       s.return_info.reset();
       break;
     case mode_epub:

@@ -254,15 +254,9 @@ book_report qorel_epub_update(const std::optional<std::string>& user_agent,
       add_volumes(book, page.volumes, [&](int volume, int position, const chapter_entry& entry) {
         return rebuild_page(book, old_book, page, details.page_url, volume, position, entry, plan);
       });
-  book_report report = std::move(book.counts);
-  report.book_id = id.id;
-  report.title = page.title;
+  book_report report = epub_report(book, gathered, id.id, page.title);
   report.file = failed.file;
-  report.format = "epub";
-  if (!gathered) {
-    report.status = book_status::failed;
-    return report;
-  }
+  if (!gathered) return report;
   if (!rewrite_unchanged && report.fetched == 0 && report.skipped.empty()) {
     report.status = book_status::unchanged;
     print(page.title + " 已是最新，不需要更新。");

@@ -214,8 +214,9 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
   }
   print("上次更新时间" + record.last_update_time);
 
-  const std::string result = download_novel(record.url, record.encoding, user_agent,
-                                            record.last_chapter_id, book_path, record_path, &report);
+  const std::string result =
+      download_novel(record.url, record.encoding, user_agent, record.last_chapter_id, book_path,
+                     record_path, &report);
   if (result == update_current) {
     report.status = book_status::unchanged;
     print(novel_name + " 已是最新，不需要更新。\n");
