@@ -58,22 +58,23 @@ TEST_F(chapter_store_modes, EveryChapterLoopTakesAStoredChapterWithoutARequest) 
       {"whole book", "已获取 第2章 路上",
        [this] {
          qorel_n(page_url("7001"), "utf-8", std::nullopt, 0, data(), "0", config_path());
-         return read_file(folder.path() / "测试之书.txt");
+         return read_file(folder.path() / to_path("测试之书.txt"));
        }},
       {"batch", "已获取 第2章 路上",
        [this] {
          download_novels(page_url("7001"), "utf-8", std::nullopt, folder.path(), data());
-         return read_file(folder.path() / "测试之书.txt");
+         return read_file(folder.path() / to_path("测试之书.txt"));
        }},
       {"debug", "已获取 第2章 路上",
        [this] {
          qorel_d(page_url("7001"), "utf-8", std::nullopt, 0, data(), "0", config_path());
-         return read_file(folder.path() / "测试之书.txt");
+         return read_file(folder.path() / to_path("测试之书.txt"));
        }},
       {"chapter per file", "已获取: 第2章 路上",
        [this] {
          qorel_c(page_url("7001"), "utf-8", std::nullopt, 0, "0", config_path());
-         return read_file(folder.path() / "output" / "测试之书" / "第2章 路上.txt");
+         return read_file(folder.path() / "output" / to_path("测试之书") /
+                          to_path("第2章 路上.txt"));
        }},
       {"EPUB", "已获取 第2章 路上",
        [this] {
@@ -96,7 +97,7 @@ TEST_F(chapter_store_modes, EveryChapterLoopTakesAStoredChapterWithoutARequest) 
 }
 
 TEST_F(chapter_store_modes, TextUpdateAppendsAStoredChapterWithoutARequest) {
-  const fs::path book = folder.path() / "测试之书.txt";
+  const fs::path book = folder.path() / to_path("测试之书.txt");
   write_bytes(book, "前文");
   store_second_chapter();
   EXPECT_EQ(download_novel(page_url("7001"), "utf-8", std::nullopt, "8001", book), "8013");
@@ -134,7 +135,8 @@ TEST_F(chapter_store_modes, ADownloadAfterASkipRequestsOnlyTheChapterItLacks) {
   const std::size_t before = site.requests_to(testing::fake_site::chapter_api_path).size();
   qorel_n(page_url("7001"), "utf-8", std::nullopt, 0, data(), "0", config_path());
   EXPECT_EQ(site.requests_to(testing::fake_site::chapter_api_path).size() - before, 1u);
-  EXPECT_NE(read_file(folder.path() / "测试之书.txt").find("城门高大。"), std::string::npos);
+  EXPECT_NE(read_file(folder.path() / to_path("测试之书.txt")).find("城门高大。"),
+            std::string::npos);
   EXPECT_FALSE(fs::exists(book_store()));
 }
 

@@ -168,9 +168,9 @@ TEST_F(ResumeEndToEnd, AnInterruptedEpubDownloadFetchesOnlyTheMissingChaptersAnd
   const user_folders single;
   download_whole(single, download_kind::epub, "7001");
 
-  const auto expected = epub_entries(single.work / "测试之书.epub");
+  const auto expected = epub_entries(single.work / to_path("测试之书.epub"));
   ASSERT_FALSE(expected.empty());
-  EXPECT_EQ(epub_entries(resumed.work / "测试之书.epub"), expected);
+  EXPECT_EQ(epub_entries(resumed.work / to_path("测试之书.epub")), expected);
 }
 
 TEST_F(ResumeEndToEnd, AnInterruptedTextDownloadFetchesOnlyTheMissingChaptersAndSavesTheSameBook) {
@@ -179,9 +179,10 @@ TEST_F(ResumeEndToEnd, AnInterruptedTextDownloadFetchesOnlyTheMissingChaptersAnd
   const user_folders single;
   download_whole(single, download_kind::text, "7001");
 
-  EXPECT_EQ(read_file(resumed.work / "测试之书.txt"), read_file(single.work / "测试之书.txt"));
-  EXPECT_EQ(record_without_time(resumed.home / "qorel_data" / "测试之书.upd"),
-            record_without_time(single.home / "qorel_data" / "测试之书.upd"));
+  EXPECT_EQ(read_file(resumed.work / to_path("测试之书.txt")),
+            read_file(single.work / to_path("测试之书.txt")));
+  EXPECT_EQ(record_without_time(resumed.home / "qorel_data" / to_path("测试之书.upd")),
+            record_without_time(single.home / "qorel_data" / to_path("测试之书.upd")));
 }
 
 // Downloads killed with SIGKILL at random moments, the EPUB and the text form by turns; every

@@ -2,6 +2,7 @@
 // Test helper of the console dialogue: a fresh home folder with its data folder.
 
 #include <optional>
+#include <string>
 
 #include "platform/files.h"
 #include "scratch_folder.h"
@@ -31,5 +32,17 @@ class fresh_home {
   scratch_folder folder_{"home"};
   std::optional<environment_override> home_;
 };
+
+// The agreement record "eula.txt" as the program writes it (with the platform's line breaks).
+inline std::string agreement_record_text(const std::string& flag, const std::string& date) {
+  std::string text;
+  for (const std::string& line :
+       {"eula_url: " + process().eula_url, "license_url: " + process().license_url,
+        std::string("agreed: "), flag, std::string("eula_date: "), date, std::string()}) {
+    text += line;
+    text += platform_line_break();
+  }
+  return text;
+}
 
 }  // namespace qorel::testing

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "encoding/lines.h"
 #include "fake_site.h"
 #include "platform/files.h"
 #include "scratch_folder.h"
@@ -22,14 +23,11 @@ class text_download_test : public site_test {
     config = data / "config.json";
   }
 
-  // Lines of a text without their line breaks; a last line without a break counts too.
+  // Lines of a text without their line breaks (CR LF or LF, as the platform writes them); a last
+  // line without a break counts too.
   static std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-      lines.push_back(text.substr(start, end - start));
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
+    const auto lines = split_lines(text);
+    return {lines.begin(), lines.end()};
   }
 
   static std::string preamble_of(const fake_book& book) {

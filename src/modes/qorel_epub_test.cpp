@@ -178,7 +178,7 @@ class EpubIllustrated : public EpubDownload {
 // it and the contents page use the book's style sheets.
 TEST_F(EpubIllustrated, VolumeWithoutHeadingAndIllustrationsMakeACleanBook) {
   std::string path = download("7300", "竹影");
-  ASSERT_TRUE(std::filesystem::exists(path)) << console.text();
+  ASSERT_TRUE(std::filesystem::exists(to_path(path))) << console.text();
   EXPECT_NE(console.text().find("竹影\n"), std::string::npos) << console.text();
   EXPECT_NE(
       console.text().find("插图无法下载，保留其说明文字: " + site.origin() + "/images/gone.png"),
@@ -246,7 +246,7 @@ TEST_F(EpubDownload, CoverIsDeclaredAsTheImageItIsOrLeftOut) {
     site.replace_book(book);
     std::size_t printed = console.text().size();
     std::string path = download("7100", "两卷之书");
-    ASSERT_TRUE(std::filesystem::exists(path)) << console.text();
+    ASSERT_TRUE(std::filesystem::exists(to_path(path))) << console.text();
     std::string said = console.text().substr(printed);
     EXPECT_EQ(said.find("封面不是图片，电子书将不带封面。") != std::string::npos,
               c.file_name.empty())

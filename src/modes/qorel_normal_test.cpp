@@ -138,9 +138,9 @@ TEST_F(WholeBook, SavesTheChaptersGatheredBeforeCtrlCWithoutARecord) {
   download("7100");
   std::string expected = preamble_of(generated_book("7100", 10, 9001));
   for (int number = 1; number <= 3; ++number) expected += generated_block(number);
-  EXPECT_EQ(file(work / "生成之书7100.txt"), expected);
-  EXPECT_FALSE(exists(data / "生成之书7100.upd"));
-  EXPECT_FALSE(exists(work / "生成之书7100（未完成）.txt"));
+  EXPECT_EQ(file(work / to_path("生成之书7100.txt")), expected);
+  EXPECT_FALSE(exists(data / to_path("生成之书7100.upd")));
+  EXPECT_FALSE(exists(work / to_path("生成之书7100（未完成）.txt")));
   EXPECT_NE(console.text().find("已获取 第3章 无题\n发生异常: \n\n正在尝试保存文件...\n"
                                 "共 10 章：获取 3 章，跳过 0 章\n文件已保存！\n"),
             std::string::npos)
@@ -181,7 +181,7 @@ TEST_F(WholeBook, RecordsAPickedNameWhereTheUpdateLooksForIt) {
   ASSERT_TRUE(exists(work / "books" / "novel.txt"));
   EXPECT_FALSE(exists(work / to_path("测试之书.txt")));
   EXPECT_NE(console.text().find("已保存测试之书.txt\n"), std::string::npos);
-  EXPECT_FALSE(exists(data / "测试之书.upd"));
+  EXPECT_FALSE(exists(data / to_path("测试之书.upd")));
   EXPECT_EQ(lines_of(file(data / "novel.upd"))[4], file_sha256(work / "books" / "novel.txt"));
   EXPECT_FALSE(exists(config));
 
@@ -193,27 +193,27 @@ TEST_F(WholeBook, RecordsAPickedNameWhereTheUpdateLooksForIt) {
 }
 
 TEST_F(WholeBook, KeepsTheTitleRecordForTheDefaultNamePicked) {
-  dialogs.picks.push_back(path_string(work / "测试之书.txt"));
+  dialogs.picks.push_back(path_string(work / to_path("测试之书.txt")));
   console.answer("");
   download("7001", "0", "utf-8", 1);
-  EXPECT_EQ(record_of("测试之书")[4], file_sha256(work / "测试之书.txt"));
+  EXPECT_EQ(record_of("测试之书")[4], file_sha256(work / to_path("测试之书.txt")));
 }
 
 TEST_F(WholeBook, AnInterruptSavesBesideABookAlreadyThereAndLeavesItWhole) {
   site.add_book(generated_book("7100", 10, 9001));
   download("7100");
-  const fs::path book = work / "生成之书7100.txt";
+  const fs::path book = work / to_path("生成之书7100.txt");
   const std::string complete = file(book);
-  const std::string record = file(data / "生成之书7100.upd");
+  const std::string record = file(data / to_path("生成之书7100.upd"));
 
   site.script_chapter("9004", {api_fault::interrupt});
   download("7100");
   EXPECT_EQ(file(book), complete);
-  EXPECT_EQ(file(data / "生成之书7100.upd"), record);
+  EXPECT_EQ(file(data / to_path("生成之书7100.upd")), record);
   std::string partial = preamble_of(generated_book("7100", 10, 9001));
   for (int number = 1; number <= 3; ++number) partial += generated_block(number);
-  EXPECT_EQ(file(work / "生成之书7100（未完成）.txt"), partial);
-  EXPECT_FALSE(exists(data / "生成之书7100（未完成）.upd"));
+  EXPECT_EQ(file(work / to_path("生成之书7100（未完成）.txt")), partial);
+  EXPECT_FALSE(exists(data / to_path("生成之书7100（未完成）.upd")));
   EXPECT_NE(
       console.text().find("正在尝试保存文件...\n共 10 章：获取 3 章，跳过 0 章\n文件已保存！\n"),
       std::string::npos);
@@ -230,7 +230,7 @@ TEST_F(WholeBook, SaysHowManyCharactersCp1252DroppedBeforeItIsDone) {
   const std::string text = preamble_of(generated_book("7101", 2, 9001)) + generated_block(1) +
                            generated_block(2) + mid_book_notice();
   const encoded_text expected = encode_counted(text, "cp1252");
-  EXPECT_EQ(file(work / "生成之书7101.txt"), expected.bytes);
+  EXPECT_EQ(file(work / to_path("生成之书7101.txt")), expected.bytes);
   ASSERT_GT(expected.dropped, 0u);
   EXPECT_NE(console.raw().find(std::string(sgr_start(colour::yellow)) + "注意：有 " +
                                std::to_string(expected.dropped) +

@@ -56,8 +56,12 @@ TEST_F(SaveLocation, RemembersAChineseFolderAsEscapesAndReadsItBack) {
   dialogs.picks.push_back(path_string(picked));
   console.answer("y");
   EXPECT_EQ(batch_folder(1), picked);
+  // The folder as JSON text: Windows' backslash separators escaped, the Chinese name as \u escapes.
+  std::string folder_text;  // the working folder with a separator after it
+  for (const char c : path_string(work / ""))
+    folder_text += c == '\\' ? R"(\\)" : std::string(1, c);
   EXPECT_EQ(file(config),
-            R"({"path": {"batch": ")" + path_string(work) + R"(/\u6211\u7684 \u5c0f\u8bf4"}})");
+            R"({"path": {"batch": ")" + folder_text + R"(\u6211\u7684 \u5c0f\u8bf4"}})");
   EXPECT_EQ(console.text(),
             "您选择了自定义保存路径，请您在弹出窗口中选择保存文件夹。\n已选择保存文件夹\n"
             "是否使用此路径覆盖此模式默认保存路径（y/n(d)）？y\n");  // the console echoes answers
@@ -122,7 +126,7 @@ TEST_F(SaveLocation, SaysThePathIsAskedHereWhenNoWindowOpens) {
 }
 
 TEST_F(SaveLocation, UsesTheDefaultsWhenNothingIsRemembered) {
-  EXPECT_EQ(normal_file(), fs::path("书名.txt"));
+  EXPECT_EQ(normal_file(), to_path("书名.txt"));
   EXPECT_FALSE(exists(work / "output"));
   EXPECT_EQ(batch_folder(), fs::path("output"));
   EXPECT_TRUE(fs::is_directory(work / "output"));
@@ -190,7 +194,7 @@ TEST_F(SaveLocation, DoesNotRecreateADeletedFileModeFolderAndSavesNothingThere) 
   put_config(nlohmann::json{{"path", {{"normal", path_string(work / "gone")}}}}.dump());
   qorel_n(book_page_url("7001"), "utf-8", std::nullopt, 0, data, "0", config);
   EXPECT_FALSE(exists(work / "gone"));
-  EXPECT_FALSE(exists(data / "测试之书.upd"));
+  EXPECT_FALSE(exists(data / to_path("测试之书.upd")));
   // Found before the first chapter, with its cause: no chapter is fetched for nothing.
   const std::string text = console.text();
   EXPECT_NE(

@@ -17,7 +17,7 @@ namespace {
 class console_pickers : public ::testing::Test {
  protected:
   console_pickers() : work(working_folder_.path()) {
-    fs::create_directories(work / "我的书");
+    fs::create_directories(work / to_path("我的书"));
     std::ofstream(work / "plain.txt") << "x";
   }
 
@@ -48,7 +48,9 @@ TEST_F(console_pickers, SaveFileAnswersNameTheBookFileOrAreRefused) {
     for (const std::string& answer : row.answers) typed.answer(answer);
     const std::optional<std::string> chosen = ask_save_file_at_console(".txt", "书名");
     const std::string context = row.answers.front();
-    EXPECT_EQ(chosen, row.expected) << context;
+    // Compared as paths: Windows joins a folder and a name with a backslash.
+    ASSERT_EQ(chosen.has_value(), row.expected.has_value()) << context;
+    if (chosen) EXPECT_EQ(to_path(*chosen), to_path(*row.expected)) << context;
     EXPECT_EQ(typed.answers_left(), 0u) << context;
     std::size_t red_lines = 0;
     for (const std::string& refusal : row.refused_with) {
@@ -79,7 +81,7 @@ TEST_F(console_pickers, FolderAnswersMustNameAnExistingFolder) {
 TEST_F(console_pickers, TheWriteCheckLeavesNoFileBehind) {
   console.answer("我的书/");
   ASSERT_TRUE(ask_save_file_at_console(".epub", "书名"));
-  EXPECT_TRUE(fs::is_empty(work / "我的书"));
+  EXPECT_TRUE(fs::is_empty(work / to_path("我的书")));
 }
 
 }  // namespace

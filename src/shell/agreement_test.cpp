@@ -17,6 +17,7 @@
 namespace qorel {
 namespace {
 
+using testing::agreement_record_text;
 using testing::canned_reply;
 
 constexpr const char* agreement_2024 = "# 协议\n\n生效日期\n2024-05-01\n\n正文。\n";
@@ -28,10 +29,6 @@ class AgreementGate : public testing::site_test {
     site.set_document("EULA.md", {200, agreement_2024, "text/plain; charset=utf-8"});
   }
 
-  std::string record_text(const std::string& flag, const std::string& date) const {
-    return "eula_url: " + process().eula_url + "\nlicense_url: " + process().license_url +
-           "\nagreed: \n" + flag + "\neula_date: \n" + date + "\n\n";
-  }
   void put_record(const std::string& content) const { write_bytes(process().eula_path, content); }
   std::optional<std::string> record() const {
     if (!fs::exists(process().eula_path)) return std::nullopt;
@@ -62,7 +59,7 @@ TEST_F(AgreementGate, FirstStartShowsTheDocumentsAndRecordsTheAcceptance) {
       .answer("4")
       .answer("yes");
   EXPECT_EQ(run_gate(), std::nullopt);
-  EXPECT_EQ(record(), record_text("yes", "2024-05-01"));
+  EXPECT_EQ(record(), agreement_record_text("yes", "2024-05-01"));
 
   const std::string menu =
       "在继续使用之前，请阅读并同意以下协议：\n"
@@ -120,7 +117,7 @@ TEST_F(AgreementGate, RecordStatesLeadToTheRightPath) {
     EXPECT_EQ(run_gate(), std::nullopt) << c.name;
     if (c.first_time_dialog) {
       EXPECT_NE(screen.text().find("2. GPLv3开源许可证"), std::string::npos) << c.name;
-      EXPECT_EQ(record(), record_text("yes", "2024-05-01")) << c.name;
+      EXPECT_EQ(record(), agreement_record_text("yes", "2024-05-01")) << c.name;
     } else {
       EXPECT_EQ(screen.text(), "") << c.name;
       EXPECT_EQ(record(), c.record) << c.name;
@@ -129,11 +126,11 @@ TEST_F(AgreementGate, RecordStatesLeadToTheRightPath) {
 }
 
 TEST_F(AgreementGate, ChangedAgreementAsksAgainOfferingOnlyTheAgreement) {
-  put_record(record_text("yes", "2024-05-01"));
+  put_record(agreement_record_text("yes", "2024-05-01"));
   site.set_document("EULA.md", {500, agreement_2025, "text/plain; charset=utf-8"});
   console.answer("2").answer("1").answer("").answer("yes");
   EXPECT_EQ(run_gate(), std::nullopt);
-  EXPECT_EQ(record(), record_text("yes", "2025-01-01"));
+  EXPECT_EQ(record(), agreement_record_text("yes", "2025-01-01"));
   const std::string menu =
       "最终用户许可协议（EULA）已更新\n"
       "在继续使用之前，请阅读并同意以下协议：\n"
@@ -149,11 +146,11 @@ TEST_F(AgreementGate, ChangedAgreementAsksAgainOfferingOnlyTheAgreement) {
 }
 
 TEST_F(AgreementGate, NoToTheRenewedAgreementKeepsTheOldRecord) {
-  put_record(record_text("yes", "2024-05-01"));
+  put_record(agreement_record_text("yes", "2024-05-01"));
   site.set_document("EULA.md", {200, agreement_2025, "text/plain"});
   console.answer("no");
   EXPECT_EQ(run_gate(), 0);
-  EXPECT_EQ(record(), record_text("yes", "2024-05-01"));
+  EXPECT_EQ(record(), agreement_record_text("yes", "2024-05-01"));
 }
 
 TEST_F(AgreementGate, UnreachableOrDatelessAgreementEndsTheProgram) {
@@ -161,7 +158,7 @@ TEST_F(AgreementGate, UnreachableOrDatelessAgreementEndsTheProgram) {
   for (bool accepted_before : {false, true}) {
     std::error_code ignored;
     fs::remove(process().eula_path, ignored);
-    if (accepted_before) put_record(record_text("yes", "2024-05-01"));
+    if (accepted_before) put_record(agreement_record_text("yes", "2024-05-01"));
     {
       // Too short to carry a date.
       site.set_document("EULA.md", {200, "# 协议\n\n只有三行\n", "text/plain"});
@@ -188,10 +185,7 @@ TEST_F(AgreementGate, UnreachableOrDatelessAgreementEndsTheProgram) {
 TEST(AgreementRecord, WithdrawalWritesNoAndNone) {
   testing::fresh_home home;
   write_agreement_record("no", "None");
-  const std::string expected = "eula_url: " + process().eula_url +
-                               "\nlicense_url: " + process().license_url +
-                               "\nagreed: \nno\neula_date: \nNone\n\n";
-  EXPECT_EQ(read_file(process().eula_path), expected);
+  EXPECT_EQ(read_file(process().eula_path), agreement_record_text("no", "None"));
 }
 
 }  // namespace

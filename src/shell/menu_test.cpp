@@ -158,9 +158,7 @@ TEST_F(MainMenu, WithdrawalRewritesTheRecordAndEnds) {
   testing::scripted_console screen;
   screen.answer("10").answer("1").answer("yes").answer("");
   EXPECT_EQ(run_menu(), 0);
-  EXPECT_EQ(read_file(process().eula_path), "eula_url: " + process().eula_url +
-                                                "\nlicense_url: " + process().license_url +
-                                                "\nagreed: \nno\neula_date: \nNone\n\n");
+  EXPECT_EQ(read_file(process().eula_path), testing::agreement_record_text("no", "None"));
   EXPECT_TRUE(screen.text().ends_with("yes\n您已撤回同意\n按Enter键退出程序...\n"));
 }
 

@@ -48,7 +48,9 @@ TEST(ParseBookPage, KeepsTextAsWrittenAndJoinsNestedText) {
       "<div class=\"page-header-info-more chapter-items\"></div>"
       "</body></html>";
   auto page = parse_book_page(html, book_form::text);
-  EXPECT_EQ(page.title, " 书名 ");
+  // Blanks are kept; Windows names may not end in one, so there the title ends in "_".
+  EXPECT_EQ(page.title,
+            platform_file_name_rules == file_name_rules::windows ? " 书名 _" : " 书名 ");
   EXPECT_EQ(page.info, "连载中\n玄幻");
   EXPECT_EQ(page.intro, "第一行第二行 & <三>");
   ASSERT_EQ(page.chapters.size(), 2u);  // class names match whole, not as prefixes

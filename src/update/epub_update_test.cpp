@@ -191,7 +191,7 @@ TEST_F(EpubUpdate, BookWithoutVolumeHeadingKeepsItsIllustrations) {
   site.set_image("a.png", {200, sample_png(), "image/png"});
   site.set_image("b.jpg", {200, sample_jpeg(2), "image/jpeg"});
   std::string path = download("7350", "竹影");
-  ASSERT_TRUE(std::filesystem::exists(path)) << console.text();
+  ASSERT_TRUE(std::filesystem::exists(to_path(path))) << console.text();
   ASSERT_EQ(site.requests_to("/images/a.png").size(), 1u);
   std::size_t gone_requests = site.requests_to("/images/gone.png").size();
 
