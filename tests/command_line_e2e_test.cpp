@@ -111,6 +111,21 @@ TEST_F(CommandLineRun, DownloadPrintsOneJsonLineWhoseCountsMatchTheSiteRequests)
   EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
 }
 
+TEST_F(CommandLineRun, DroppedCharactersAreThoseTheDialogueLineCounts) {
+  accept_agreement();
+  const testing::piped_result r = run({"download", "7001", "--encoding", "ascii"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<json> lines = json_lines(r.out);
+  ASSERT_EQ(lines.size(), 1u) << r.out;
+  const std::size_t dropped = lines[0]["dropped_characters"];
+  EXPECT_GT(dropped, 0u);
+  // The completeness line, then the dropped-characters line, then the last line.
+  EXPECT_NE(r.err.find("共 6 章：获取 6 章，跳过 0 章\n注意：有 " + std::to_string(dropped) +
+                       " 个字符无法用 ascii 编码保存，已从文件中略去。\n已完成"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST_F(CommandLineRun, AChapterThatFailsItsThreeAttemptsGivesStatusThreeAndIsNamed) {
   accept_agreement();
   site.script_chapter("8012", {testing::api_fault::not_json, testing::api_fault::no_data,

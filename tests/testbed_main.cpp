@@ -2,6 +2,7 @@
 // tests and the demo. Never installed. The arguments after the endpoint options are the
 // program's own command line.
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>

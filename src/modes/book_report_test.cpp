@@ -18,7 +18,7 @@ book_report report_with_skipped(std::size_t skipped) {
   return report;
 }
 
-TEST(completeness_report, names_at_most_ten_skipped_chapters_then_counts_them) {
+TEST(CompletenessReport, NamesAtMostTenSkippedChaptersThenCountsThem) {
   struct row {
     std::size_t skipped;
     std::string expected;
@@ -42,7 +42,7 @@ TEST(completeness_report, names_at_most_ten_skipped_chapters_then_counts_them) {
   }
 }
 
-TEST(completeness_report, an_interrupted_run_is_partial_and_yellow_even_without_skips) {
+TEST(CompletenessReport, AnInterruptedRunIsPartialAndYellowEvenWithoutSkips) {
   testing::scripted_console console;
   book_report report;
   report.chapters = 6;
@@ -55,7 +55,7 @@ TEST(completeness_report, an_interrupted_run_is_partial_and_yellow_even_without_
       console.raw().starts_with(std::string(sgr_start(colour::yellow)) + "共 6 章：获取 2 章"));
 }
 
-TEST(completeness_report, batch_line_counts_done_skipped_and_failed_books) {
+TEST(CompletenessReport, BatchLineCountsDoneSkippedAndFailedBooks) {
   testing::scripted_console console;
   batch_tally tally;
   book_report written = report_with_skipped(1), unchanged, failed;

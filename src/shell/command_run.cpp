@@ -227,7 +227,7 @@ int usage_failure(const std::string& message) {
 int run_command(const command& c) {
   switch (c.kind) {
     case command_kind::help:
-      write_result_line(usage_text());
+      console().write_result(usage_text());  // ends with its line break
       return exit_complete;
     case command_kind::version:
       write_result_line(version);
