@@ -4,19 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "fake_site.h"
 #include "modes/update_record.h"
 #include "platform/files.h"
+#include "qorel_epub_test_support.h"
 #include "scratch_folder.h"
 #include "terminal_run.h"
 #include "test_system.h"
+#include "zip_contents.h"
 
 namespace qorel {
 namespace {
@@ -39,18 +45,107 @@ class EndToEnd : public ::testing::Test {
   // The agreement already accepted, so that the program goes straight to the menu.
   void accept_agreement() const { testing::accept_agreement(site, home_); }
 
+  enum class saved_as { text, epub };
+
   // From the menu through the questions of a whole-book download of the sample book, up to the
   // exit prompt. `last_keys` answer the save-location question.
-  static void download_sample_book(terminal_run& run, std::string_view last_keys = "\n") {
+  static void download_sample_book(terminal_run& run, std::string_view last_keys = "\n",
+                                   saved_as form = saved_as::text) {
     ASSERT_TRUE(run.expect("请输入您的选择（1~10）:（默认“1”）")) << run.output();
-    run.type("1\n");
+    run.type(form == saved_as::text ? "1\n" : "5\n");
     ASSERT_TRUE(run.expect("请输入链接/ID，或输入s以进入搜索模式：")) << run.output();
     run.type("7001\n");
-    ASSERT_TRUE(run.expect("3-> 搜索编码")) << run.output();
-    run.type("\n");
+    if (form == saved_as::text) {
+      ASSERT_TRUE(run.expect("3-> 搜索编码")) << run.output();
+      run.type("\n");
+    }
     ASSERT_TRUE(run.expect("是否自行选择保存路径(yes/no)(默认:no):")) << run.output();
     run.type(last_keys);
     ASSERT_TRUE(run.expect("按Enter键退出（按Ctrl+C重新开始）...")) << run.output();
+  }
+
+  // A whole run of the program: the sample book downloaded into the working folder, then the end.
+  void download_sample_book_and_exit(saved_as form) const {
+    terminal_run run(options(), home_, work_);
+    ASSERT_TRUE(run.started());
+    download_sample_book(run, "\n", form);
+    run.type("\n");
+    ASSERT_EQ(run.exit_status(), 0) << run.output();
+  }
+
+  // From the menu into the update of the one book `book` (menu item 7, single update).
+  static void start_update(terminal_run& run, const fs::path& book) {
+    ASSERT_TRUE(run.expect("请输入您的选择（1~10）:（默认“1”）")) << run.output();
+    run.type("7\n");
+    ASSERT_TRUE(run.expect("3-> epub批量")) << run.output();
+    run.type("1\n");
+    ASSERT_TRUE(run.expect("请将要更新的小说拖动到窗口中")) << run.output();
+    run.type(path_string(book) + "\n");
+  }
+
+  // A new run of the program updates `book` to the end: it shows `success`, and Enter at the
+  // exit prompt ends it with zero. What it showed goes to `output`.
+  void update_to_the_end(const fs::path& book, std::string_view success,
+                         std::string& output) const {
+    terminal_run run(options(), home_, work_);
+    ASSERT_TRUE(run.started());
+    start_update(run, book);
+    ASSERT_TRUE(run.expect(success)) << run.output();
+    ASSERT_TRUE(run.expect("按Enter键退出")) << run.output();
+    run.type("\n");
+    EXPECT_EQ(run.exit_status(), 0) << run.output();
+    output = run.output();
+  }
+
+  // What a write leaves on its way, anywhere in the working folder or the data folder: the safe
+  // replace's temporary files, the EPUB writer's ".part" and libzip's "<book>.XXXXXX" beside a
+  // book, pending update records, the chapter store's temporary entries.
+  std::vector<std::string> temporary_files() const {
+    std::vector<std::string> found;
+    for (const fs::path& folder : {work_, home_ / "qorel_data"})
+      for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = path_string(entry.path().filename());
+        for (const std::string_view mark : {"tmp", ".part", ".pending", ".epub.", ".txt."})
+          if (name.find(mark) != std::string::npos) {
+            found.push_back(path_string(entry.path()));
+            break;
+          }
+      }
+    return found;
+  }
+  void expect_no_temporary_files() const {
+    EXPECT_EQ(temporary_files(), std::vector<std::string>());
+  }
+
+  // Fault injection: at most 10 rounds and 30 s. Each round `restore`s the book as it was before
+  // the update, starts the update of `book` and kills it with SIGKILL after a random delay of up
+  // to `longest_delay`; `after_kill` checks what the kill left and tells whether the round counts
+  // as `counted`; `finish` completes the book and checks it, the removal of any temporary file the
+  // kill stranded included. Prints the seed and the counts.
+  void kill_loop(const fs::path& book, std::chrono::milliseconds longest_delay,
+                 std::string_view counted, const std::function<void()>& restore,
+                 const std::function<bool()>& after_kill, const std::function<void()>& finish) {
+    std::random_device seed_source;
+    const unsigned seed = seed_source();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long long> delay(0, longest_delay.count());
+    const auto loop_end = clock_type::now() + std::chrono::seconds(30);
+    int kills = 0, counted_kills = 0, stranding_kills = 0;
+    for (int i = 0; i < 10 && clock_type::now() < loop_end && !HasFailure(); ++i) {
+      restore();
+      {
+        terminal_run run(options(), home_, work_);
+        ASSERT_TRUE(run.started());
+        start_update(run, book);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+      }  // SIGKILL
+      ++kills;
+      if (after_kill()) ++counted_kills;
+      if (!temporary_files().empty()) ++stranding_kills;
+      finish();
+    }
+    std::printf("[ kill loop ] seed %u: %d kills, %d %s, %d stranded a temporary file\n", seed,
+                kills, counted_kills, std::string(counted).c_str(), stranding_kills);
   }
 
   testing::fake_site site;
@@ -128,18 +223,13 @@ TEST_F(EndToEnd, DecliningTheAgreementEndsWithZeroAndNoRecord) {
   EXPECT_FALSE(fs::exists(home_ / "qorel_data" / "eula.txt"));
 }
 
-// Fault injection: text updates killed with SIGKILL at random moments, in a loop bounded in
-// count and time; after every kill the next update finds book and record in step or settles the
-// interrupted update, so that the finished book holds every chapter exactly once.
+// Fault injection: text updates killed with SIGKILL at random moments; after every kill the next
+// update finds book and record in step or settles the interrupted update, so that the finished
+// book holds every chapter exactly once.
 TEST_F(EndToEnd, TextUpdatesKilledAtRandomMomentsNeverDuplicateOrLoseAChapter) {
   accept_agreement();
-  {
-    terminal_run run(options(), home_, work_);
-    ASSERT_TRUE(run.started());
-    download_sample_book(run);
-    run.type("\n");
-    ASSERT_EQ(run.exit_status(), 0) << run.output();
-  }
+  download_sample_book_and_exit(saved_as::text);
+  if (HasFatalFailure()) return;
   // The book cut back to its first chapter, and its record saying so.
   const fs::path book = work_ / to_path("测试之书.txt");
   const fs::path record = home_ / "qorel_data" / to_path("测试之书.upd");
@@ -147,29 +237,21 @@ TEST_F(EndToEnd, TextUpdatesKilledAtRandomMomentsNeverDuplicateOrLoseAChapter) {
   const std::size_t second = whole.find("\n\n\n第2章");
   ASSERT_NE(second, std::string::npos);
   const std::string url = read_update_record(record).url;
+  std::string before;
   auto cut_back = [&] {
     write_bytes(book, whole.substr(0, second));
     write_update_record(record, url, std::string("8001"), "utf-8", book);
+    before = read_file(book);
   };
-
-  auto update = [&](terminal_run& run) {
-    ASSERT_TRUE(run.expect("请输入您的选择（1~10）:（默认“1”）")) << run.output();
-    run.type("7\n");
-    ASSERT_TRUE(run.expect("3-> epub批量")) << run.output();
-    run.type("1\n");
-    ASSERT_TRUE(run.expect("请将要更新的小说拖动到窗口中")) << run.output();
-    run.type(path_string(book) + "\n");
+  auto left_mid_update = [&] {
+    const std::string now = read_file(book);
+    return now != before && now.find("\n\n\n第6章") == std::string::npos;
   };
   // The next run completes the book: every chapter once, the record in step, nothing left over.
   auto finish_and_check = [&] {
-    terminal_run run(options(), home_, work_);
-    ASSERT_TRUE(run.started());
-    update(run);
-    ASSERT_TRUE(run.expect("测试之书 已")) << run.output();
-    ASSERT_TRUE(run.expect("按Enter键退出")) << run.output();
-    run.type("\n");
-    EXPECT_EQ(run.exit_status(), 0) << run.output();
-    EXPECT_EQ(run.output().find("hash校验未通过"), std::string::npos) << run.output();
+    std::string output;
+    update_to_the_end(book, "测试之书 已", output);
+    EXPECT_EQ(output.find("hash校验未通过"), std::string::npos) << output;
     const std::string finished = read_file(book);
     for (int n = 1; n <= 6; ++n) {
       const std::string heading = "\n\n\n第" + std::to_string(n) + "章";
@@ -180,35 +262,71 @@ TEST_F(EndToEnd, TextUpdatesKilledAtRandomMomentsNeverDuplicateOrLoseAChapter) {
     const update_record last = read_update_record(record);
     EXPECT_EQ(last.last_chapter_id, "8013");
     EXPECT_EQ(last.save_sha256, file_sha256(book));
-    for (const fs::path& folder : {work_, home_ / "qorel_data"})
-      for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = path_string(entry.path().filename());
-        EXPECT_EQ(name.find("tmp"), std::string::npos) << name;
-        EXPECT_EQ(name.find(".pending"), std::string::npos) << name;
-      }
+    expect_no_temporary_files();
   };
+  kill_loop(book, std::chrono::milliseconds(150), "left the book mid-update", cut_back,
+            left_mid_update, finish_and_check);
+}
 
-  std::random_device seed_source;
-  const unsigned seed = seed_source();
-  std::mt19937 random(seed);
-  const auto loop_end = clock_type::now() + std::chrono::seconds(30);
-  int kills = 0, mid_update = 0;
-  for (int i = 0; i < 10 && clock_type::now() < loop_end && !HasFailure(); ++i) {
-    cut_back();
-    const std::string before = read_file(book);
-    {
-      terminal_run run(options(), home_, work_);
-      ASSERT_TRUE(run.started());
-      update(run);
-      std::this_thread::sleep_for(std::chrono::milliseconds(random() % 150));
-    }  // SIGKILL
-    ++kills;
-    const std::string now = read_file(book);
-    if (now != before && now.find("\n\n\n第6章") == std::string::npos) ++mid_update;
-    finish_and_check();
+// An EPUB book that holds all six chapters of the sample book, each exactly once: a readable
+// archive whose every entry is whole, six chapter pages, and each chapter once in the table of
+// contents and on one page.
+void expect_every_chapter_once(const fs::path& book) {
+  const std::string path = path_string(book);
+  const std::vector<testing::zip_entry> entries = testing::read_zip(path);
+  ASSERT_FALSE(entries.empty()) << "not a readable archive";
+  for (const testing::zip_entry& entry : entries) EXPECT_TRUE(entry.intact) << entry.name;
+  const testing::book_view view = testing::view_book(path);
+  EXPECT_EQ(testing::chapter_pages(view).size(), 6u);
+  for (int n = 1; n <= 6; ++n) {
+    const std::string title = "第" + std::to_string(n) + "章";
+    const auto listed = std::count_if(view.toc.begin(), view.toc.end(), [&](const auto& line) {
+      return line.title.starts_with(title);
+    });
+    EXPECT_EQ(listed, 1) << title;
+    const auto pages = std::count_if(entries.begin(), entries.end(), [&](const auto& entry) {
+      return entry.name.starts_with("EPUB/chapter_") && entry.data.find(title) != std::string::npos;
+    });
+    EXPECT_EQ(pages, 1) << title;
   }
-  std::printf("[ kill loop ] seed %u: %d kills, %d left the book mid-update\n", seed, kills,
-              mid_update);
+}
+
+// Fault injection: EPUB updates killed with SIGKILL at random moments. The book on disk is at
+// every moment the old one intact or the whole new one, and the next update completes it with
+// every chapter once, nothing left over.
+TEST_F(EndToEnd, EpubUpdatesKilledAtRandomMomentsNeverTearDuplicateOrLoseAChapter) {
+  accept_agreement();
+  // The book as the site had it when it was downloaded: its last two chapters not out yet.
+  testing::fake_book earlier = testing::sample_book();
+  earlier.volumes.back().chapters.resize(1);
+  site.replace_book(earlier);
+  download_sample_book_and_exit(saved_as::epub);
+  if (HasFatalFailure()) return;
+  site.replace_book(testing::sample_book());
+  const fs::path book = work_ / to_path("测试之书.epub");
+  const std::string downloaded = read_file(book);
+  ASSERT_EQ(testing::chapter_pages(testing::view_book(path_string(book))).size(), 4u);
+  // The id record is inside the book, and a book saved complete keeps no chapter store: putting
+  // the book back puts back all the update starts from.
+  const fs::path store = home_ / "qorel_data" / "chapters" / "7001";
+  ASSERT_FALSE(fs::exists(store));
+
+  auto put_back = [&] { write_bytes(book, downloaded); };
+  auto replaced = [&] {
+    if (read_file(book) == downloaded) return false;
+    expect_every_chapter_once(book);
+    return true;
+  };
+  auto finish_and_check = [&] {
+    std::string output;
+    update_to_the_end(book, "文件已保存！更新结束！", output);
+    EXPECT_EQ(output.find("发生错误"), std::string::npos) << output;
+    expect_every_chapter_once(book);
+    EXPECT_FALSE(fs::exists(store));
+    expect_no_temporary_files();
+  };
+  kill_loop(book, std::chrono::milliseconds(900), "after the book was replaced", put_back, replaced,
+            finish_and_check);
 }
 
 }  // namespace
