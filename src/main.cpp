@@ -1,10 +1,12 @@
-// qorel: the program, with the endpoint settings built in at configure time.
+// qorel: the program, with the endpoint settings built in at configure time. Without arguments
+// the dialogue; with arguments the command line (see shell/command_line.h).
 
-#include "shell/main_loop.h"
+#include "platform/arguments.h"
+#include "shell/command_line.h"
 #include "site/endpoints.h"
 
-int main() {
+int main(int argc, char** argv) {
   qorel::settings() = {QOREL_SITE_ORIGIN,     QOREL_CONTENT_API_ORIGIN, QOREL_SHARE_LINK_HOST,
                        QOREL_RELEASE_API_URL, QOREL_RELEASE_PAGE_URL,   QOREL_DOC_BASE_URL};
-  return qorel::run_program();
+  return qorel::run_with_arguments(qorel::program_arguments(argc, argv));
 }

@@ -6,6 +6,7 @@ set(QOREL_TESTKIT_SOURCES
   tests/scratch_folder.cpp
   tests/silent_listener.cpp
   tests/test_system.cpp
+  tests/piped_run.cpp
   tests/terminal_run.cpp
   tests/zip_contents.cpp
 )
@@ -16,4 +17,5 @@ set(QOREL_INTEGRATION_TESTS
   tests/safe_replace_test.cpp
   tests/resume_test.cpp
   tests/chapter_store_modes_test.cpp
+  tests/command_line_e2e_test.cpp
 )

@@ -1,5 +1,7 @@
 #include "terminal_run.h"
 
+#include "piped_run.h"
+
 #ifndef _WIN32
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -67,16 +69,8 @@ terminal_run::terminal_run(const std::string& program, const std::vector<std::st
   size.ws_col = 200;
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ == 0) {
-    if (chdir(work.c_str()) != 0) _exit(126);
-    setenv("HOME", home.c_str(), 1);
     setenv("TERM", "xterm", 1);
-    std::vector<char*> argv;
-    std::string name = program;
-    argv.push_back(name.data());
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(name.c_str(), argv.data());
-    _exit(127);
+    become_program(program, arguments, home, work);
   }
 }
 

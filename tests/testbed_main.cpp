@@ -1,6 +1,8 @@
 // qorel_testbed: the program with every endpoint setting taken from a command-line option, for
-// tests and the demo. Never installed.
+// tests and the demo. Never installed. The arguments after the endpoint options are the
+// program's own command line.
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "platform/arguments.h"
 #include "platform/clock.h"
+#include "shell/command_line.h"
 #include "shell/main_loop.h"
 #include "site/endpoints.h"
 
@@ -32,7 +35,8 @@ int usage() {
       "usage: qorel_testbed [--site-origin URL] [--content-api-origin URL]\n"
       "       [--share-link-host HOST] [--release-api-url URL]\n"
       "       [--release-page-url URL] [--doc-base-url URL] [--start-note TEXT]\n"
-      "       [--pause-scale FACTOR]   (0: no pauses before chapter requests)\n",
+      "       [--pause-scale FACTOR]   (0: no pauses before chapter requests)\n"
+      "       [COMMAND...]             (the program's own command line)\n",
       stderr);
   return 2;
 }
@@ -48,7 +52,8 @@ int main(int argc, char** argv) {
        "http://localhost/release-page",
        "http://localhost/doc/"};
   const std::vector<std::string> arguments = qorel::program_arguments(argc, argv);
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
+  std::size_t i = 0;
+  for (; i < arguments.size(); ++i) {
     if (arguments[i] == "--start-note" && i + 1 < arguments.size()) {
       qorel::set_start_note(arguments[++i]);
       continue;
@@ -64,8 +69,10 @@ int main(int argc, char** argv) {
     for (const option& o : options) {
       if (arguments[i] == o.name) match = &o;
     }
-    if (!match || i + 1 >= arguments.size()) return usage();
+    if (!match) break;
+    if (i + 1 >= arguments.size()) return usage();
     e.*(match->field) = arguments[++i];
   }
-  return qorel::run_program();
+  return qorel::run_with_arguments(std::vector<std::string>(
+      arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end()));
 }

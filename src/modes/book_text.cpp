@@ -34,7 +34,8 @@ std::size_t find_start_index(const std::vector<chapter_entry>& chapters,
 }
 
 void gather_chapters(book_text& book, const std::vector<chapter_entry>& chapters, std::size_t start,
-                     const chapter_fetcher& fetch) {
+                     const chapter_fetcher& fetch, book_report& report) {
+  report.chapters = chapters.size();
   const std::size_t notice_position = chapters.size() / 2;
   const std::size_t run_length = start < chapters.size() ? chapters.size() - start : 0;
   progress_bar bar("下载进度", run_length);
@@ -45,6 +46,9 @@ void gather_chapters(book_text& book, const std::vector<chapter_entry>& chapters
       book.last_chapter_id = chapter->chapter_id;
       if (position == notice_position) book.content += mid_book_notice();
       print("已获取 " + chapter->chapter_title);
+      report.note_fetched();
+    } else {
+      report.note_skipped(chapters[start + position]);
     }
     bar.advance();
   }
@@ -74,6 +78,23 @@ void report_dropped_characters(std::size_t dropped, const std::string& encoding)
                " 编码保存，已从文件中略去。");
 }
 
+book_report text_book_report(const std::string& url, const std::string& title,
+                             const fs::path& book_path) {
+  book_report report;
+  report.book_id = book_id_from_url(url);
+  report.title = title;
+  report.format = "text";
+  report.file = book_path;
+  return report;
+}
+
+void report_written_book(book_report& report, std::size_t dropped, const std::string& encoding) {
+  report.dropped_characters = dropped;
+  report.mark_written();
+  print_completeness(report);
+  report_dropped_characters(dropped, encoding);
+}
+
 fs::path partial_book_path(const fs::path& book_path) {
   fs::path partial = book_path;
   partial.replace_filename(book_path.stem());
@@ -82,12 +103,14 @@ fs::path partial_book_path(const fs::path& book_path) {
   return partial;
 }
 
-bool target_can_be_created(const fs::path& target) {
+bool target_can_be_created(const fs::path& target, book_report& report) {
   try {
     check_writable(target);
     return true;
   } catch (const file_error& failure) {
-    print_red(std::string("无法在此位置保存文件，下载未开始：") + failure.what());
+    const std::string message = std::string("无法在此位置保存文件，下载未开始：") + failure.what();
+    print_red(message);
+    report.mark_failed(message);
     return false;
   }
 }
@@ -97,17 +120,23 @@ namespace {
 // Saves what was downloaded before `failure` (empty for Ctrl+C) stopped the download.
 // A book that stood at `book_path` before this run is never replaced by this run's partial text.
 void save_partial(const book_text& book, const fs::path& book_path, const std::string& encoding,
-                  std::string_view failure, bool book_stood_there) {
+                  std::string_view failure, bool book_stood_there, book_report& report) {
   print_red(std::string("发生异常: \n") + std::string(failure));
   print("正在尝试保存文件...");
   const bool beside = book_stood_there && !book.written;
   const fs::path target = beside ? partial_book_path(book_path) : book_path;
   try {
-    write_bytes(target, encode_text(book.content, encoding));
+    const encoded_text encoded = encode_counted(book.content, encoding);
+    write_bytes(target, encoded.bytes);
+    report.dropped_characters = encoded.dropped;
   } catch (const std::exception& write_failure) {
     print_red(std::string("保存文件失败，已下载的内容没有保存：") + write_failure.what());
+    report.mark_failed(write_failure.what());
     return;
   }
+  report.file = target;
+  report.mark_written();
+  print_completeness(report);
   print("文件已保存！");
   if (beside)
     print_yellow("原有的 " + path_string(book_path) + " 保持不变；未完成的书籍已另存为 " +
@@ -117,15 +146,19 @@ void save_partial(const book_text& book, const fs::path& book_path, const std::s
 }  // namespace
 
 void save_partial_on_failure(const book_text& book, const fs::path& book_path,
-                             const std::string& encoding, const std::function<void()>& download) {
+                             const std::string& encoding, book_report& report,
+                             const std::function<void()>& download) {
   std::error_code error;
   const bool book_stood_there = fs::exists(book_path, error);
   try {
     download();
   } catch (const user_interrupt&) {
-    save_partial(book, book_path, encoding, "", book_stood_there);
+    report.interrupted = true;
+    report.error = "interrupted";
+    save_partial(book, book_path, encoding, "", book_stood_there, report);
   } catch (const std::exception& failure) {
-    save_partial(book, book_path, encoding, failure.what(), book_stood_there);
+    report.error = failure.what();
+    save_partial(book, book_path, encoding, failure.what(), book_stood_there, report);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "modes/book_report.h"
 #include "platform/files.h"
 #include "site/book_page.h"
 #include "site/chapter_fetch.h"
@@ -35,9 +36,10 @@ using chapter_fetcher = std::function<std::optional<chapter_result>(const chapte
 
 // Fetches the entries from `start` on under the "下载进度" bar and appends every fetched chapter
 // to `book`; the notice follows the chapter at run position chapters.size() / 2. Prints
-// "已获取 {title}" per chapter.
+// "已获取 {title}" per chapter. Counts the directory, the fetched and the skipped chapters in
+// `report`.
 void gather_chapters(book_text& book, const std::vector<chapter_entry>& chapters, std::size_t start,
-                     const chapter_fetcher& fetch);
+                     const chapter_fetcher& fetch, book_report& report);
 
 // The chapter fetch of the text books: `get_api` in its text form with the page's headers and
 // the loop's pause and store.
@@ -53,16 +55,27 @@ std::size_t write_book_and_record(book_text& book, const std::string& title,
 // The yellow line saying how many characters `encoding` could not hold; nothing for none.
 void report_dropped_characters(std::size_t dropped, const std::string& encoding);
 
+// The report of a text book as its download starts: id, title, format and file.
+book_report text_book_report(const std::string& url, const std::string& title,
+                             const fs::path& book_path);
+
+// After the book was written: `report` marked so, with the `dropped` characters; prints its
+// completeness line, then the dropped-characters line.
+void report_written_book(book_report& report, std::size_t dropped, const std::string& encoding);
+
 // Before the first chapter: true when `target` can be written now; otherwise prints why in
-// bright red, so that no chapter is fetched for a book that could not be saved.
-bool target_can_be_created(const fs::path& target);
+// bright red and marks `report` failed, so that no chapter is fetched for a book that could not
+// be saved.
+bool target_can_be_created(const fs::path& target, book_report& report);
 
 // Runs `download` (the chapter loop and the writing). Any failure or Ctrl+C in it is reported
 // and the text gathered so far is written without a record: to `book_path`, or, when a file
 // stood there before the run (a complete book, perhaps), beside it under `partial_book_path`,
-// leaving that file as it was.
+// leaving that file as it was. `report` says what became of the book (its file the one written)
+// and whether Ctrl+C stopped the run.
 void save_partial_on_failure(const book_text& book, const fs::path& book_path,
-                             const std::string& encoding, const std::function<void()>& download);
+                             const std::string& encoding, book_report& report,
+                             const std::function<void()>& download);
 
 // "{stem}（未完成）{extension}" beside `book_path`.
 fs::path partial_book_path(const fs::path& book_path);

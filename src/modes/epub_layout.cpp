@@ -212,14 +212,28 @@ bool add_volumes(book_in_progress& book, const std::vector<volume_entry>& volume
     return true;
   } catch (const user_interrupt&) {
     print_red("发生异常: \n");
+    book.counts.interrupted = true;
+    book.counts.error = "interrupted";
   } catch (const std::exception& e) {
     print_red(std::string("发生异常: \n") + e.what());
+    book.counts.error = e.what();
   }
   return false;
 }
 
+book_report epub_report(book_in_progress& book, bool gathered, const std::string& book_id,
+                        const std::string& title) {
+  book_report report = std::move(book.counts);
+  report.book_id = book_id;
+  report.title = title;
+  report.format = "epub";
+  if (!gathered) report.status = book_status::failed;
+  return report;
+}
+
 void add_volume_pages(book_in_progress& book, const std::vector<volume_entry>& volumes,
                       const make_chapter_page& make_page) {
+  for (const volume_entry& volume : volumes) book.counts.chapters += volume.chapters.size();
   int volume_number = 0;
   for (const volume_entry& volume : volumes) {
     ++volume_number;
@@ -234,7 +248,14 @@ void add_volume_pages(book_in_progress& book, const std::vector<volume_entry>& v
       ++position;
       std::optional<chapter_page> page = make_page(volume_number, position, entry);
       bar.advance();
-      if (!page) continue;
+      if (!page) {
+        book.counts.note_skipped(entry);
+        continue;
+      }
+      if (page->reused)
+        ++book.counts.reused;
+      else
+        book.counts.note_fetched();
       add_chapter(book, volume_number, position, page->title, page->body_markup);
       print("已获取 " + page->title);
     }

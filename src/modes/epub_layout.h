@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "epub/epub_book.h"
+#include "modes/book_report.h"
 #include "site/book_page.h"
 
 namespace qorel {
@@ -82,6 +83,9 @@ struct book_in_progress {
   // Illustration addresses asked for so far: the file name of the copy in the book, or nothing
   // when it could not be had (asked once per book, however many pages show it).
   std::map<std::string, std::optional<std::string>> image_addresses;
+  // The directory's chapters, those taken (fetched or reused) and those skipped so far, and
+  // what stopped the chapter loop.
+  book_report counts;
 };
 
 // Cover, metadata, (id record), intro page, font and style sheets; the table of contents
@@ -108,6 +112,7 @@ void end_volume(book_in_progress& book, int volume, std::string_view volume_titl
 struct chapter_page {
   std::string title;
   std::string body_markup;
+  bool reused = false;  // taken from the book being updated, not fetched
 };
 
 using make_chapter_page =
@@ -116,17 +121,22 @@ using make_chapter_page =
 // The chapter pages of every volume, in directory order, volumes and positions counted from 1:
 // prints the volume's title, then, under a progress bar with the style's label, asks
 // `make_page` for each entry's page, adds it and prints "已获取 {title}" above the bar. An entry
-// given nothing gets no page, but its position stays used. Each volume's section closes the
-// volume. A volume without title takes the book's title, both printed and in the table of
-// contents. Throws what `make_page` throws.
+// given nothing gets no page, but its position stays used, and counts as skipped. Each volume's
+// section closes the volume. A volume without title takes the book's title, both printed and in
+// the table of contents. Throws what `make_page` throws.
 void add_volume_pages(book_in_progress& book, const std::vector<volume_entry>& volumes,
                       const make_chapter_page& make_page);
 
 // `add_volume_pages`, with the handling both the download and the update give its failures: any
 // failure, and Ctrl+C, is reported as "发生异常: \n{e}" (nothing after the line break for Ctrl+C)
-// and gives false, after which nothing of the book is written.
+// and gives false, after which nothing of the book is written; `book.counts` holds the cause.
 bool add_volumes(book_in_progress& book, const std::vector<volume_entry>& volumes,
                  const make_chapter_page& make_page);
+
+// The report of the EPUB book `book_id` titled `title`, its counts taken from `book` after
+// `add_volumes` gave `gathered`: failed when it gave false.
+book_report epub_report(book_in_progress& book, bool gathered, const std::string& book_id,
+                        const std::string& title);
 
 // NCX, navigation document (and the id record, in the update's style): the book is complete.
 epub_book finish_book(book_in_progress&& book);

@@ -86,10 +86,16 @@ std::optional<std::string> qorel_b(const std::string& encoding,
 
     const fs::path folder =
         get_save_path("batch", save_kind::folder, "", path_choice, "", config_path);
+    batch_tally tally;
     for (const std::string& url : urls) {
-      download_novels(url, encoding, user_agent, folder, data_folder);
+      const book_report report = download_novels(url, encoding, user_agent, folder, data_folder);
+      if (report.status == book_status::failed)
+        ++tally.skipped;
+      else
+        ++tally.done;
       pause(1);
     }
+    print_batch_tally(tally);
   } catch (const std::exception& failure) {
     const std::string message = std::string("发生错误：") + failure.what();
     print_red(message);
@@ -98,29 +104,31 @@ std::optional<std::string> qorel_b(const std::string& encoding,
   return std::nullopt;
 }
 
-void download_novels(const std::string& url, const std::string& encoding,
-                     const std::optional<std::string>& user_agent, const fs::path& folder_path,
-                     const fs::path& data_folder) {
+book_report download_novels(const std::string& url, const std::string& encoding,
+                            const std::optional<std::string>& user_agent,
+                            const fs::path& folder_path, const fs::path& data_folder) {
   std::optional<book_page> page = read_book_page(url, user_agent, connection_failure::raised);
   if (!page) {
     print_red("跳过此书籍");
-    return;
+    return failed_page_report(url, "text");
   }
   print("\n开始 《" + page->title + "》 的下载");
   const fs::path book_path = folder_path / to_path(fit_file_name(page->title, ".txt"));
-  if (!target_can_be_created(book_path)) {
+  book_report report = text_book_report(url, page->title, book_path);
+  if (!target_can_be_created(book_path, report)) {
     print_red("跳过此书籍");
-    return;
+    return report;
   }
   std::optional<chapter_store> store = open_chapter_store(book_id_from_url(url));
   book_text book{page->content, std::nullopt};
   gather_chapters(book, page->chapters, 0,
-                  text_chapters(page->headers, fetch_plan{1, store ? &*store : nullptr}));
+                  text_chapters(page->headers, fetch_plan{1, store ? &*store : nullptr}), report);
   const std::size_t dropped =
       write_book_and_record(book, page->title, book_path, url, encoding, data_folder);
   if (store) store->finish();
-  report_dropped_characters(dropped, encoding);
+  report_written_book(report, dropped, encoding);
   print("已完成");
+  return report;
 }
 
 }  // namespace qorel

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "modes/book_report.h"
 #include "platform/files.h"
 
 namespace qorel {
@@ -15,9 +16,9 @@ std::optional<std::string> qorel_b(const std::string& encoding,
 
 // One book of the batch, from its first chapter, into `folder_path`, with its update record.
 // A page that times out or lacks its elements is reported and skipped; every other failure
-// goes to the caller.
-void download_novels(const std::string& url, const std::string& encoding,
-                     const std::optional<std::string>& user_agent, const fs::path& folder_path,
-                     const fs::path& data_folder);
+// goes to the caller. Returns what became of the book (failed when skipped).
+book_report download_novels(const std::string& url, const std::string& encoding,
+                            const std::optional<std::string>& user_agent,
+                            const fs::path& folder_path, const fs::path& data_folder);
 
 }  // namespace qorel

@@ -126,6 +126,7 @@ TEST_F(Batch, DownloadsEveryListedBookAndSkipsOneItCannotRead) {
                       "跳过此书籍\n\n开始 《生成之书7100》 的下载\n"),
             std::string::npos)
       << text;
+  EXPECT_TRUE(text.ends_with("已完成\n共 5 本：完成 3 本，跳过 2 本，失败 0 本\n")) << text;
   const std::string red = std::string(sgr_start(colour::red));
   const std::string reset = std::string(sgr_reset);
   EXPECT_NE(console.raw().find(red + "连接超时，请检查网络连接是否正常。" + reset + "\n" + red +

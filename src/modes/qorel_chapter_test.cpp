@@ -48,7 +48,8 @@ TEST_F(ChapterFiles, WritesThePreambleAndEachChapterByteForByte) {
     EXPECT_EQ(file(folder / to_path("第" + std::to_string(number) + "章 无题.txt")),
               chapter_file(number));
   EXPECT_EQ(console.text(),
-            "简介已保存\n已获取: 第1章 无题\n已获取: 第2章 无题\n已获取: 第3章 无题\n");
+            "简介已保存\n已获取: 第1章 无题\n已获取: 第2章 无题\n已获取: 第3章 无题\n"
+            "共 3 章：获取 3 章，跳过 0 章\n");
 }
 
 TEST_F(ChapterFiles, StartsAtTheGivenChapterAndStillWritesThePreambleFirst) {

@@ -69,17 +69,19 @@ void qorel_d(const std::string& url, const std::string& encoding,
   const std::size_t start = find_start_index(page->chapters, start_chapter_id);
   const fs::path book_path = get_save_path("debug", save_kind::file, ".txt", path_choice,
                                            page->title, config_path, /*debug_trace=*/true);
-  if (!target_can_be_created(book_path)) return;
+  book_report report = text_book_report(url, page->title, book_path);
+  if (!target_can_be_created(book_path, report)) return;
   std::optional<chapter_store> store = open_chapter_store(book_id_from_url(url));
   const fetch_plan plan{0.25, store ? &*store : nullptr};
   book_text book{page->content, std::nullopt};
-  save_partial_on_failure(book, book_path, encoding, [&] {
-    gather_chapters(book, page->chapters, start, traced_chapters(book, page->headers, plan));
+  save_partial_on_failure(book, book_path, encoding, report, [&] {
+    gather_chapters(book, page->chapters, start, traced_chapters(book, page->headers, plan),
+                    report);
     const std::size_t dropped =
         write_book_and_record(book, page->title, book_path, url, encoding, data_folder);
     trace("已保存.upd更新元数据文件到用户文件夹");
     if (store) store->finish();
-    report_dropped_characters(dropped, encoding);
+    report_written_book(report, dropped, encoding);
     print("已完成");
   });
 }

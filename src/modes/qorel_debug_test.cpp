@@ -65,7 +65,7 @@ TEST_F(DebugDownload, TracesAFirstReplyThatIsNotJson) {
   site.script_chapter("9001", {api_fault::not_json});
   download("7100");
   const auto lines = lines_from("[DEBUG]正在获取章节");
-  ASSERT_EQ(lines.size(), 12u) << console.text();
+  ASSERT_EQ(lines.size(), 13u) << console.text();
   const std::vector<std::string> before_failure = {
       "[DEBUG]正在获取章节:第1章 无题", "[DEBUG]章节id:9001",
       "[DEBUG]api网址:" + chapter_api_url("9001"), "[DEBUG]HTTP状态码:<Response [200]>"};
@@ -77,6 +77,7 @@ TEST_F(DebugDownload, TracesAFirstReplyThatIsNotJson) {
                                                   "已获取 第1章 无题",
                                                   "已保存生成之书7100.txt",
                                                   "[DEBUG]已保存.upd更新元数据文件到用户文件夹",
+                                                  "共 1 章：获取 1 章，跳过 0 章",
                                                   "已完成"};
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()), after_failure);
   EXPECT_NE(console.raw().find(std::string(sgr_start(colour::yellow)) + "[DEBUG]章节id:9001"),
@@ -100,8 +101,13 @@ TEST_F(DebugDownload, TracesEvery404ReplyWithoutDataAndRecordsTheSkippedChapter)
                                              "无法获取章节内容: 第2章 无题，跳过。",
                                              "已保存生成之书7100.txt",
                                              "[DEBUG]已保存.upd更新元数据文件到用户文件夹",
+                                             "共 2 章：获取 1 章，跳过 1 章",
+                                             "第2章 无题",
                                              "已完成"};
   EXPECT_EQ(lines_from("[DEBUG]正在获取章节:第2章"), expected);
+  // A skipped chapter makes the report line yellow.
+  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::yellow)) + "共 2 章"),
+            std::string::npos);
   // Unlike the whole-book download, the skipped last chapter is the one recorded.
   EXPECT_EQ(lines_of(file(data / to_path("生成之书7100.upd")))[2], "9002");
   EXPECT_EQ(file(work / to_path("生成之书7100.txt")),
@@ -139,7 +145,8 @@ TEST_F(DebugDownload, SavesThePartialBookOnCtrlC) {
   EXPECT_EQ(file(work / to_path("生成之书7100.txt")),
             preamble_of(generated_book("7100", 3, 9001)) + generated_block(1));
   EXPECT_FALSE(exists(data / to_path("生成之书7100.upd")));
-  EXPECT_NE(console.text().find("发生异常: \n\n正在尝试保存文件...\n文件已保存！\n"),
+  EXPECT_NE(console.text().find(
+                "发生异常: \n\n正在尝试保存文件...\n共 3 章：获取 1 章，跳过 0 章\n文件已保存！\n"),
             std::string::npos);
 }
 

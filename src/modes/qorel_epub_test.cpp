@@ -74,7 +74,11 @@ TEST_F(EpubDownload, WritesTheBookLayoutWithAGapForASkippedChapter) {
     EXPECT_EQ(folder_names(), (std::vector<std::string>{"assets", "两卷之书.epub"}));
     EXPECT_NE(console.text().find("卷一\n"), std::string::npos);
     EXPECT_NE(console.text().find("已获取 三\n"), std::string::npos);
-    EXPECT_TRUE(console.text().ends_with("文件已保存！\n")) << console.text();
+    // The completeness line, with the skipped chapter named, before the last line.
+    EXPECT_TRUE(console.text().ends_with(c.second_fails
+                                             ? "共 5 章：获取 4 章，跳过 1 章\n二\n文件已保存！\n"
+                                             : "共 5 章：获取 5 章，跳过 0 章\n文件已保存！\n"))
+        << console.text();
 
     // The container: mimetype first, holding the EPUB media type.
     const std::vector<testing::zip_entry> entries = testing::read_zip(path);

@@ -78,7 +78,12 @@ TEST_F(WholeBook, WritesTheRunWithTheNoticeAfterTheMiddleOfTheDirectory) {
     EXPECT_EQ(record[3], "utf-8");
     EXPECT_EQ(record[4], file_sha256(work / to_path("生成之书7100.txt")));
   }
-  EXPECT_NE(console.text().find("已获取 第10章 无题\n已保存生成之书7100.txt\n已完成\n"),
+  EXPECT_NE(
+      console.text().find(
+          "已获取 第10章 无题\n已保存生成之书7100.txt\n共 10 章：获取 10 章，跳过 0 章\n已完成\n"),
+      std::string::npos);
+  // Nothing skipped: the report line is green.
+  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::green)) + "共 10 章"),
             std::string::npos);
 }
 
@@ -136,9 +141,9 @@ TEST_F(WholeBook, SavesTheChaptersGatheredBeforeCtrlCWithoutARecord) {
   EXPECT_EQ(file(work / to_path("生成之书7100.txt")), expected);
   EXPECT_FALSE(exists(data / to_path("生成之书7100.upd")));
   EXPECT_FALSE(exists(work / to_path("生成之书7100（未完成）.txt")));
-  EXPECT_NE(
-      console.text().find("已获取 第3章 无题\n发生异常: \n\n正在尝试保存文件...\n文件已保存！\n"),
-      std::string::npos)
+  EXPECT_NE(console.text().find("已获取 第3章 无题\n发生异常: \n\n正在尝试保存文件...\n"
+                                "共 10 章：获取 3 章，跳过 0 章\n文件已保存！\n"),
+            std::string::npos)
       << console.text();
   EXPECT_NE(console.raw().find(std::string(sgr_start(colour::red)) + "发生异常: \n"),
             std::string::npos);
@@ -209,7 +214,9 @@ TEST_F(WholeBook, AnInterruptSavesBesideABookAlreadyThereAndLeavesItWhole) {
   for (int number = 1; number <= 3; ++number) partial += generated_block(number);
   EXPECT_EQ(file(work / to_path("生成之书7100（未完成）.txt")), partial);
   EXPECT_FALSE(exists(data / to_path("生成之书7100（未完成）.upd")));
-  EXPECT_NE(console.text().find("正在尝试保存文件...\n文件已保存！\n"), std::string::npos);
+  EXPECT_NE(
+      console.text().find("正在尝试保存文件...\n共 10 章：获取 3 章，跳过 0 章\n文件已保存！\n"),
+      std::string::npos);
   EXPECT_NE(console.raw().find(std::string(sgr_start(colour::yellow)) + "原有的 生成之书7100.txt " +
                                "保持不变；未完成的书籍已另存为 生成之书7100（未完成）.txt，" +
                                "它没有更新记录，无法更新。"),

@@ -2,6 +2,7 @@
 // Where a download writes: the mode's default, a folder remembered in config.json, or a location
 // the user picks in a native dialog (and may remember for the mode).
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,21 @@ fs::path get_save_path(std::string_view mode_key, save_kind kind, std::string_vi
 
 // The chapter-per-file mode's book folder: the "chapter" folder joined with `title`.
 fs::path get_folder_path(int path_choice, const std::string& title, const fs::path& config_path);
+
+// The location the command line gives instead of asking: the path of --output, or nothing for
+// the mode's remembered folder or default.
+struct given_output {
+  std::optional<fs::path> path;
+};
+
+// Where a download mode writes its book: the book file for the file kind, the book's own folder
+// for the folder kind (the chapter-per-file mode). Without `given`, as `get_save_path` (and
+// `get_folder_path`) with `path_choice`. With `given`, nothing is asked: its path as it is, or,
+// when that is an existing folder, the book's default name inside it; without a path, the
+// remembered folder or the default.
+fs::path choose_save_path(std::string_view mode_key, save_kind kind, std::string_view extension,
+                          int path_choice, const std::optional<given_output>& given,
+                          const std::string& title, const fs::path& config_path,
+                          bool debug_trace = false);
 
 }  // namespace qorel

@@ -4,6 +4,7 @@ set(QOREL_MODES_SOURCES
   src/modes/path_config.cpp
   src/modes/save_path.cpp
   src/modes/book_page_read.cpp
+  src/modes/book_report.cpp
   src/modes/book_text.cpp
   src/modes/qorel_normal.cpp
   src/modes/qorel_batch.cpp
@@ -14,6 +15,7 @@ set(QOREL_MODES_SOURCES
   src/modes/qorel_epub.cpp
 )
 set(QOREL_MODES_TESTS
+  src/modes/book_report_test.cpp
   src/modes/update_record_test.cpp
   src/modes/qorel_normal_test.cpp
   src/modes/save_path_test.cpp

@@ -58,6 +58,12 @@ std::string read_line(std::string_view prompt) {
   return console().read_line();
 }
 
+void write_result_line(std::string_view line) {
+  std::string bytes(line);
+  bytes += '\n';
+  console().write_result(bytes);
+}
+
 void clear_screen() { console().clear_screen(); }
 void clear_stdin() { console().clear_stdin(); }
 

@@ -8,7 +8,8 @@
 // from the network is printed without terminal control characters (see `strip_control`).
 //
 // The default console is the process's standard input and output; tests install a scripted one
-// with `set_console` (see tests/scripted_console.h).
+// with `set_console` (see tests/scripted_console.h). The command line sends its messages to
+// standard error instead, keeping standard output for its results (`write_result_line`).
 
 #include <cstddef>
 #include <optional>
@@ -42,6 +43,11 @@ class console_device {
   // The width of the terminal in columns, asked anew on each call (the window may be resized);
   // 0 when unknown.
   virtual std::size_t columns() const { return 0; }
+  // Writes bytes to standard output, wherever the messages go.
+  virtual void write_result(std::string_view bytes) { write(bytes); }
+  // From now on messages, prompts and the progress bar go to standard error: `write`,
+  // `is_terminal`, `wants_colour` and `columns` then speak of it.
+  virtual void send_messages_to_standard_error() {}
 };
 
 console_device& console();
@@ -54,6 +60,9 @@ bool colour_allowed_by_environment();
 
 // Prepares the terminal (UTF-8, colour codes on Windows). Called once at start-up.
 void init_console();
+
+// Writes `line` and a line break to standard output: one result of the command line.
+void write_result_line(std::string_view line);
 
 // Prints `text` in `c` followed by a line break.
 void print(std::string_view text, colour c = colour::plain);

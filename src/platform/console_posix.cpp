@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -36,8 +37,18 @@ class posix_console final : public console_device {
   }
 
   void write(std::string_view bytes) override {
+    std::fwrite(bytes.data(), 1, bytes.size(), messages_);
+    std::fflush(messages_);
+  }
+
+  void write_result(std::string_view bytes) override {
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
+  }
+
+  void send_messages_to_standard_error() override {
+    messages_ = stderr;
+    messages_fd_ = STDERR_FILENO;
   }
 
   void clear_screen() override {
@@ -56,13 +67,13 @@ class posix_console final : public console_device {
     }
   }
 
-  bool is_terminal() const override { return isatty(STDOUT_FILENO) != 0; }
+  bool is_terminal() const override { return isatty(messages_fd_) != 0; }
 
   bool wants_colour() const override { return is_terminal() && colour_allowed_by_environment(); }
 
   std::size_t columns() const override {
     winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    if (ioctl(messages_fd_, TIOCGWINSZ, &size) != 0) return 0;
     return size.ws_col;
   }
 
@@ -88,6 +99,8 @@ class posix_console final : public console_device {
   }
 
   std::string pending_;
+  std::FILE* messages_ = stdout;
+  int messages_fd_ = STDOUT_FILENO;
 };
 
 }  // namespace

@@ -134,7 +134,35 @@ std::string without_colour_codes(std::string_view text) {
   return out;
 }
 
-bool colour_codes_shown = false;  // set by `init_console`
+// Whether the console of standard output and that of standard error show colour codes; set by
+// `init_console`.
+bool output_shows_colour = false;
+bool error_shows_colour = false;
+
+// Turns colour codes on for a console; false when it is none or cannot show them.
+bool show_colour_codes(HANDLE handle) {
+  DWORD mode = 0;
+  if (!GetConsoleMode(handle, &mode)) return false;
+  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+         SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+// Writes UTF-8 to `output`: a console as UTF-16 (without colour codes unless it shows them), a
+// pipe or file as the bytes.
+void write_to(HANDLE output, std::string_view bytes, bool shows_colour) {
+  if (is_console(output)) {
+    write_console(output, widen(shows_colour ? std::string(bytes) : without_colour_codes(bytes)));
+    return;
+  }
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(output, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written == 0) {
+      return;  // output closed: nothing left to tell
+    }
+    bytes.remove_prefix(written);
+  }
+}
 
 class win32_console final : public console_device {
  public:
@@ -148,21 +176,15 @@ class win32_console final : public console_device {
   }
 
   void write(std::string_view bytes) override {
-    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (is_console(output)) {
-      write_console(output,
-                    widen(colour_codes_shown ? std::string(bytes) : without_colour_codes(bytes)));
-      return;
-    }
-    while (!bytes.empty()) {
-      DWORD written = 0;
-      if (!WriteFile(output, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-          written == 0) {
-        return;  // output closed: nothing left to tell
-      }
-      bytes.remove_prefix(written);
-    }
+    write_to(GetStdHandle(messages_), bytes,
+             messages_ == STD_ERROR_HANDLE ? error_shows_colour : output_shows_colour);
   }
+
+  void write_result(std::string_view bytes) override {
+    write_to(GetStdHandle(STD_OUTPUT_HANDLE), bytes, output_shows_colour);
+  }
+
+  void send_messages_to_standard_error() override { messages_ = STD_ERROR_HANDLE; }
 
   void clear_screen() override { [[maybe_unused]] int status = std::system("cls"); }
 
@@ -175,7 +197,7 @@ class win32_console final : public console_device {
     pending_.clear();
   }
 
-  bool is_terminal() const override { return is_console(GetStdHandle(STD_OUTPUT_HANDLE)); }
+  bool is_terminal() const override { return is_console(GetStdHandle(messages_)); }
 
  private:
   std::string read_console_line(HANDLE input) {
@@ -203,16 +225,17 @@ class win32_console final : public console_device {
 
   std::wstring pending_;
   byte_input* bytes_ = nullptr;
+  DWORD messages_ = STD_OUTPUT_HANDLE;  // the standard handle messages go to
   // A console window (a character device with a console mode); a pipe or file gets plain text.
   bool wants_colour() const override {
-    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE output = GetStdHandle(messages_);
     return GetFileType(output) == FILE_TYPE_CHAR && is_terminal() &&
            colour_allowed_by_environment();
   }
 
   std::size_t columns() const override {
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 0;
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(messages_), &info)) return 0;
     return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
   }
 };
@@ -228,12 +251,8 @@ void init_console() {
   // Both fail when the handle is no console (a pipe, a file): nothing to set then.
   SetConsoleOutputCP(CP_UTF8);
   SetConsoleCP(CP_UTF8);
-  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD mode = 0;
-  if (GetConsoleMode(output, &mode)) {
-    colour_codes_shown = (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-                         SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-  }
+  output_shows_colour = show_colour_codes(GetStdHandle(STD_OUTPUT_HANDLE));
+  error_shows_colour = show_colour_codes(GetStdHandle(STD_ERROR_HANDLE));
 }
 
 }  // namespace qorel

@@ -119,13 +119,13 @@ void agree_eula() {
   agreement_dialog(documents, false);
 }
 
-void check_eula() {
+namespace {
+
+// The date of the accepted agreement, or nothing when the record holds no acceptance.
+std::optional<std::string> accepted_agreement_date() {
   const fs::path& record_path = process().eula_path;
   std::error_code error;
-  if (!fs::exists(record_path, error)) {
-    agree_eula();
-    return;
-  }
+  if (!fs::exists(record_path, error)) return std::nullopt;
   std::string record_text;
   try {
     record_text = read_file(record_path);
@@ -134,9 +134,17 @@ void check_eula() {
   }
   const std::vector<std::string_view> record = split_lines(record_text);
   // A record too short to hold the flag, or an acceptance without its date, counts as none.
-  const std::optional<std::string> flag = line_at(record, 4);
-  const std::optional<std::string> accepted_date = line_at(record, 6);
-  if (flag != "yes" || !accepted_date) {
+  if (line_at(record, 4) != "yes") return std::nullopt;
+  return line_at(record, 6);
+}
+
+}  // namespace
+
+bool agreement_accepted() { return accepted_agreement_date().has_value(); }
+
+void check_eula() {
+  const std::optional<std::string> accepted_date = accepted_agreement_date();
+  if (!accepted_date) {
     agree_eula();
     return;
   }

@@ -8,6 +8,9 @@ namespace qorel {
 // Returns once the user has agreed to the current agreement; otherwise ends the process.
 void check_eula();
 void agree_eula();
+// True when the agreement record holds an acceptance (with its date). Reads nothing else: the
+// command line, which asks nothing, only checks that the dialogue was agreed to.
+bool agreement_accepted();
 // Writes the agreement record with `flag` ("yes" or "no") and `date`.
 void write_agreement_record(const std::string& flag, const std::string& date);
 

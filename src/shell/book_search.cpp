@@ -9,10 +9,8 @@
 #include "site/keyword_search.h"
 
 namespace qorel {
-namespace {
 
-// The site's results for `keyword`, or nothing after reporting why there are none.
-std::optional<std::vector<found_book>> query_site(const std::string& keyword) {
+std::optional<std::vector<found_book>> find_books(const std::string& keyword) {
   try {
     return search_site(keyword);
   } catch (const http_timeout& e) {
@@ -25,13 +23,11 @@ std::optional<std::vector<found_book>> query_site(const std::string& keyword) {
   return std::nullopt;
 }
 
-}  // namespace
-
 std::optional<std::string> search() {
   try {
     for (;;) {
       const std::string keyword = read_line("请输入搜索关键词（按下Ctrl+C返回）：");
-      const std::optional<std::vector<found_book>> books = query_site(keyword);
+      const std::optional<std::vector<found_book>> books = find_books(keyword);
       if (!books) continue;
       for (std::size_t i = 0; i < books->size(); ++i) {
         const found_book& b = (*books)[i];

@@ -1,6 +1,7 @@
 #include "shell/main_loop.h"
 
 #include <exception>
+#include <functional>
 #include <system_error>
 
 #include "platform/console.h"
@@ -36,32 +37,43 @@ void after_operation() {
   }
 }
 
+int run_started(const std::function<int()>& body) {
+  init_process_values();
+  state() = run_state{};
+  std::error_code error;
+  fs::create_directories(process().data_path, error);
+  const scoped_chapter_store_folder store(process().data_path / "chapters");
+  tidy_chapter_store(chapter_store_folder(), fs::file_time_type::clock::now());
+  init_console();
+  install_interrupt_handler();
+  return body();
+}
+
+namespace {
+
+[[noreturn]] void run_dialogue() {
+  if (has_placeholder_endpoint(settings()))
+    print_yellow(
+        "提示：此程序构建时没有设置网站地址，仍在使用以 .example "
+        "结尾的占位地址，无法连接小说网站。"
+        "想先离线试用，请在源代码目录运行 make demo（自带示例书籍的演示站点）；"
+        "正式使用请在构建时设置 QOREL_SITE_ORIGIN 等地址（见 README）。");
+  check_eula();
+  clear_screen();
+  check_update(std::string(version));
+  clear_screen();
+  if (!start_note.empty()) print_yellow(start_note);
+  for (;;) {
+    start();
+    after_operation();
+  }
+}
+
+}  // namespace
+
 int run_program() {
   try {
-    init_process_values();
-    state() = run_state{};
-    std::error_code error;
-    fs::create_directories(process().data_path, error);
-    const scoped_chapter_store_folder store(process().data_path / "chapters");
-    tidy_chapter_store(chapter_store_folder(), fs::file_time_type::clock::now());
-    init_console();
-    install_interrupt_handler();
-
-    if (has_placeholder_endpoint(settings()))
-      print_yellow(
-          "提示：此程序构建时没有设置网站地址，仍在使用以 .example "
-          "结尾的占位地址，无法连接小说网站。"
-          "想先离线试用，请在源代码目录运行 make demo（自带示例书籍的演示站点）；"
-          "正式使用请在构建时设置 QOREL_SITE_ORIGIN 等地址（见 README）。");
-    check_eula();
-    clear_screen();
-    check_update(std::string(version));
-    clear_screen();
-    if (!start_note.empty()) print_yellow(start_note);
-    for (;;) {
-      start();
-      after_operation();
-    }
+    return run_started([]() -> int { run_dialogue(); });
   } catch (const program_exit& exit) {
     return exit.status;
   } catch (const input_ended&) {

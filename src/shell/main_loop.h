@@ -1,6 +1,7 @@
 #pragma once
 // Start-up and the main loop of the program.
 
+#include <functional>
 #include <string>
 
 namespace qorel {
@@ -12,6 +13,11 @@ void set_start_note(std::string note);
 // Runs the program until it ends and returns the exit status. The endpoint settings must be
 // set before.
 int run_program();
+
+// The start-up the dialogue and the command line share: the process values and the data folder,
+// the chapter store (tidied), the console and the Ctrl+C handler. Runs `body` meanwhile and
+// returns its status; what it throws passes.
+int run_started(const std::function<int()>& body);
 
 // One pass of the main loop after the menu has returned: the exit prompt, or the retry form of
 // the parameter dialog when the operation returned a text. Throws `program_exit` at the exit.

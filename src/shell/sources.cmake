@@ -3,6 +3,8 @@ set(QOREL_SHELL_SOURCES
   src/shell/agreement.cpp
   src/shell/answers.cpp
   src/shell/book_search.cpp
+  src/shell/command_line.cpp
+  src/shell/command_run.cpp
   src/shell/encoding_search.cpp
   src/shell/main_loop.cpp
   src/shell/menu.cpp
@@ -17,6 +19,7 @@ set(QOREL_SHELL_SOURCES
 set(QOREL_SHELL_TESTS
   src/shell/agreement_test.cpp
   src/shell/book_search_test.cpp
+  src/shell/command_line_test.cpp
   src/shell/encoding_search_test.cpp
   src/shell/main_loop_test.cpp
   src/shell/menu_test.cpp

@@ -166,7 +166,7 @@ std::optional<chapter_page> rebuild_page(book_in_progress& book, epub_reader& ol
   const std::string chapter_url = resolve_url(page_url, entry.href);
   if (std::optional<std::string> body =
           reusable_body(book, old_book, chapter_file_name(volume, position), title, chapter_url))
-    return chapter_page{title, std::move(*body)};
+    return chapter_page{title, std::move(*body), true};
   std::optional<std::string> content =
       fetch_chapter_content(*chapter_id, title, page.headers, {}, plan);
   if (!content) return std::nullopt;
@@ -186,15 +186,25 @@ std::string type_name(const std::exception& failure) {
 
 }  // namespace
 
-void qorel_epub_update(const std::optional<std::string>& user_agent, const std::string& book_path) {
+book_report qorel_epub_update(const std::optional<std::string>& user_agent,
+                              const std::string& book_path, bool rewrite_unchanged) {
+  book_report failed;
+  failed.file = to_path(book_path);
+  failed.format = "epub";
+  const auto stop = [&failed](const std::string& reason) {
+    failed.mark_failed(reason);
+    return failed;
+  };
   current_step = "打开书籍 " + book_path;
   // A file that is no EPUB book is the user's file problem, not a fault of the program.
   std::optional<epub_reader> opened;
   try {
     opened.emplace(book_path);
   } catch (const epub_error&) {
-    print_red("不是可读取的EPUB文件：" + path_string(to_path(book_path).filename()));
-    return;
+    const std::string message =
+        "不是可读取的EPUB文件：" + path_string(to_path(book_path).filename());
+    print_red(message);
+    return stop(message);
   }
   epub_reader& old_book = *opened;
 
@@ -202,9 +212,10 @@ void qorel_epub_update(const std::optional<std::string>& user_agent, const std::
   std::optional<std::string> record = old_book.item_by_id(id_record_item_id);
   if (!record) {
     print("当前仅支持更新2.10版本及以上下载的epub小说");
-    return;
+    return stop("当前仅支持更新2.10版本及以上下载的epub小说");
   }
   book_id_record id = read_id_record(*record);
+  failed.book_id = id.id;
 
   book_details details;
   details.book_id = id.id;
@@ -224,10 +235,11 @@ void qorel_epub_update(const std::optional<std::string>& user_agent, const std::
             details.cover = download_image(page.img_url);
           },
           connection_failure::raised)) {
-    print_red(failure->kind == page_failure::timeout
-                  ? "连接超时，请检查网络连接是否正常。"
-                  : "该小说已不存在或禁止网页阅读！（或网络连接异常）");
-    return;
+    const std::string message = failure->kind == page_failure::timeout
+                                    ? "连接超时，请检查网络连接是否正常。"
+                                    : "该小说已不存在或禁止网页阅读！（或网络连接异常）";
+    print_red(message);
+    return stop(message);
   }
   details.title = page.title;
   details.author_name = page.author_name;
@@ -238,10 +250,18 @@ void qorel_epub_update(const std::optional<std::string>& user_agent, const std::
       start_book(details, read_book_assets(), update_style(), id_record_text(id.id, id.as_number));
   std::optional<chapter_store> store = open_chapter_store(id.id);
   const fetch_plan plan{0.25, store ? &*store : nullptr};
-  if (!add_volumes(book, page.volumes, [&](int volume, int position, const chapter_entry& entry) {
+  const bool gathered =
+      add_volumes(book, page.volumes, [&](int volume, int position, const chapter_entry& entry) {
         return rebuild_page(book, old_book, page, details.page_url, volume, position, entry, plan);
-      }))
-    return;
+      });
+  book_report report = epub_report(book, gathered, id.id, page.title);
+  report.file = failed.file;
+  if (!gathered) return report;
+  if (!rewrite_unchanged && report.fetched == 0 && report.skipped.empty()) {
+    report.status = book_status::unchanged;
+    print(page.title + " 已是最新，不需要更新。");
+    return report;
+  }
   epub_book rebuilt = finish_book(std::move(book));
 
   // Windows cannot replace an open file. The writer writes beside the old book and renames over
@@ -249,8 +269,11 @@ void qorel_epub_update(const std::optional<std::string>& user_agent, const std::
   current_step = "写入书籍 " + book_path;
   old_book.close();
   write_epub(rebuilt, book_path);
+  report.mark_written();
+  print_completeness(report);
   print("文件已保存！更新结束！");
   if (store) store->finish();
+  return report;
 }
 
 void epub_batch_update(const std::optional<std::string>& user_agent) {
@@ -265,14 +288,17 @@ void epub_batch_update(const std::optional<std::string>& user_agent) {
     print("没有可更新的文件");
     return;
   }
+  batch_tally tally;
   for (const std::string& name : names) {
     print("正在更新: " + name);
     try {
-      qorel_epub_update(user_agent, path_string(folder / to_path(name)));
+      count_in_tally(tally, qorel_epub_update(user_agent, path_string(folder / to_path(name))));
     } catch (const std::exception& failure) {
       report_update_failure(failure);
+      ++tally.failed;
     }
   }
+  print_batch_tally(tally);
 }
 
 void report_update_failure(const std::exception& failure) {

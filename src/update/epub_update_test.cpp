@@ -60,7 +60,8 @@ TEST_F(EpubUpdate, UnchangedBookIsRebuiltWithoutASingleChapterRequest) {
 
   qorel_epub_update("test-agent", path);
   EXPECT_TRUE(fetched_since_last().empty());
-  EXPECT_TRUE(console.text().ends_with("已获取 第4章 无题\n文件已保存！更新结束！\n"))
+  EXPECT_TRUE(console.text().ends_with(
+      "已获取 第4章 无题\n共 4 章：获取 4 章，跳过 0 章\n文件已保存！更新结束！\n"))
       << console.text();
 
   book_view view = view_book(path);
@@ -363,7 +364,8 @@ TEST_F(EpubUpdate, PageWithoutInformationLineStillUpdates) {
 
   qorel_epub_update("test-agent", path);
   EXPECT_EQ(fetched_since_last(), std::vector<std::string>{"9799"});
-  EXPECT_TRUE(console.text().ends_with("已获取 第3章 新\n文件已保存！更新结束！\n"))
+  EXPECT_TRUE(console.text().ends_with(
+      "已获取 第3章 新\n共 3 章：获取 3 章，跳过 0 章\n文件已保存！更新结束！\n"))
       << console.text();
 }
 

@@ -60,8 +60,9 @@ void onefile(const std::optional<std::string>& user_agent, const fs::path& data_
       print(txt_file + " 不是通过此工具下载，无法更新");
       return;
     }
+    book_report report;
     update_text_book(book_path, record_path, novel_name_for(txt_file), user_agent,
-                     update_kind::single);
+                     update_kind::single, report);
     return;
   }
 }
@@ -77,18 +78,23 @@ void text_batch_update(const std::optional<std::string>& user_agent, const fs::p
     return;
   }
   bool any_appended = false;
+  batch_tally tally;
   for (const std::string& name : names) {
     const std::string novel_name = novel_name_for(name);
     const fs::path record_path = record_path_for(data_folder, name);
     if (!something_at(record_path)) {
       print(novel_name + " 不是通过此工具下载，无法更新");
+      ++tally.skipped;
       continue;
     }
+    book_report report;
     if (update_text_book(folder / to_path(name), record_path, novel_name, user_agent,
-                         update_kind::batch) == book_outcome::appended)
+                         update_kind::batch, report) == book_outcome::appended)
       any_appended = true;
+    count_in_tally(tally, report);
   }
   if (!any_appended) print("没有可更新的文件");
+  print_batch_tally(tally);
 }
 
 void qorel_update(const std::optional<std::string>& user_agent, const fs::path& data_folder) {

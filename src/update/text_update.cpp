@@ -1,5 +1,6 @@
 #include "update/text_update.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "encoding/encode.h"
@@ -45,6 +46,10 @@ bool digest_allows_update(const update_record& record, const fs::path& book_path
     return true;
   }
   print_red("hash校验未通过！");
+  if (kind == update_kind::unattended) {
+    print_red("《" + novel_name + "》已被修改，没有更新");
+    return false;
+  }
   for (;;) {
     const std::string answer = read_line("这往往意味着文件已被修改，是否继续更新？(yes/no):");
     if (answer == "yes") return true;
@@ -100,7 +105,9 @@ std::string dropped_path(std::string_view answer) {
 std::string download_novel(const std::string& url, const std::string& encoding,
                            const std::optional<std::string>& user_agent,
                            const std::string& start_chapter_id, const fs::path& txt_file_path,
-                           const fs::path& record_path, std::size_t* dropped_characters) {
+                           const fs::path& record_path, book_report* given_report) {
+  book_report unused;
+  book_report& report = given_report ? *given_report : unused;
   book_page page;
   if (const std::optional<failed_page_request> failure =
           request_page([&] { page = get_qorel(url, user_agent); }, connection_failure::reported)) {
@@ -118,6 +125,8 @@ std::string download_novel(const std::string& url, const std::string& encoding,
   }
 
   const directory_walk walk = walk_directory(url, page.chapters, start_chapter_id);
+  report.title = page.title;
+  report.chapters = page.chapters.size() - std::min(walk.start, page.chapters.size());
   if (walk.start >= page.chapters.size()) return std::string(update_current);
 
   // Opening for appending without writing anything: a book that cannot take the chapters is
@@ -150,15 +159,21 @@ std::string download_novel(const std::string& url, const std::string& encoding,
         else
           append_bytes(txt_file_path, encoded.bytes);
         book_empty = false;
-        if (dropped_characters) *dropped_characters += encoded.dropped;
+        report.dropped_characters += encoded.dropped;
         last_appended = chapter->chapter_id;
         print("已增加: " + chapter->chapter_title);
+        report.note_fetched();
+      } else {
+        report.note_skipped(page.chapters[i]);
       }
       bar.advance();
     }
   } catch (const user_interrupt&) {
+    report.interrupted = true;
+    report.error = "interrupted";
     return interrupted_at(last_appended, "");
   } catch (const std::exception& failure) {
+    report.error = failure.what();
     return interrupted_at(last_appended, failure.what());
   }
   if (store) store->finish();
@@ -168,38 +183,50 @@ std::string download_novel(const std::string& url, const std::string& encoding,
 
 book_outcome update_text_book(const fs::path& book_path, const fs::path& record_path,
                               const std::string& novel_name,
-                              const std::optional<std::string>& user_agent, update_kind kind) {
+                              const std::optional<std::string>& user_agent, update_kind kind,
+                              book_report& report) {
+  report.title = novel_name;
+  report.file = book_path;
+  report.format = "text";
+  const auto stop = [&](std::string reason) {
+    report.mark_failed(std::move(reason));
+    return book_outcome::stopped;
+  };
   print("正在尝试更新: " + novel_name);
-  if (!settle_interrupted_update(book_path, record_path)) return book_outcome::stopped;
+  if (!settle_interrupted_update(book_path, record_path)) return stop("无法恢复上次中断的更新");
   update_record record;
   try {
     record = read_update_record(record_path);
   } catch (const record_error& failure) {
     print_red(std::string("无法读取更新信息文件：") + failure.what());
-    return book_outcome::stopped;
+    return stop(failure.what());
   }
+  report.book_id = book_id_from_url(record.url);
   if (record.damaged) {
     print_red("信息文件已损坏，可能由于使用2.8.0/1/2版本导致，请重新下载此小说");
-    return book_outcome::stopped;
+    return stop("信息文件已损坏");
   }
   try {
-    if (!digest_allows_update(record, book_path, novel_name, kind)) return book_outcome::stopped;
+    if (!digest_allows_update(record, book_path, novel_name, kind)) return stop("hash校验未通过");
   } catch (const file_error& failure) {
     print_red(failure.what());
-    return book_outcome::stopped;
+    return stop(failure.what());
   }
   print("上次更新时间" + record.last_update_time);
 
-  std::size_t dropped = 0;
   const std::string result =
       download_novel(record.url, record.encoding, user_agent, record.last_chapter_id, book_path,
-                     record_path, &dropped);
+                     record_path, &report);
   if (result == update_current) {
+    report.status = book_status::unchanged;
     print(novel_name + " 已是最新，不需要更新。\n");
   } else if (result == update_timeout || result == update_not_found || result == update_failed) {
+    report.mark_failed("更新失败");
     print_red("更新失败");
   } else {
-    report_dropped_characters(dropped, record.encoding);
+    report.mark_written();
+    print_completeness(report);
+    report_dropped_characters(report.dropped_characters, record.encoding);
     print(novel_name + " 已更新完成。\n");
     try {
       write_update_record(record_path, record.url, result, record.encoding, book_path);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "modes/book_report.h"
 #include "modes/update_record.h"  // record_path_for, novel_name_for
 #include "platform/files.h"
 
@@ -26,16 +27,18 @@ inline constexpr std::string_view update_failed = "Failed";
 // are reported and returned as the constants above. A chapter whose append fails leaves no
 // piece of itself in the book. With `record_path`, each append is journalled beside that record
 // (update/update_journal.h); the caller writes the record and then closes the journal. The
-// appended text carries no byte-order mark (the book has one at its start);
-// `dropped_characters`, when given, receives the number of characters the encoding could not
-// hold.
+// appended text carries no byte-order mark (the book has one at its start). `report`, when
+// given, receives the book's title, the chapters after the recorded one, those appended and
+// those skipped, the characters the encoding could not hold, and whether Ctrl+C or a failure
+// stopped the appending.
 std::string download_novel(const std::string& url, const std::string& encoding,
                            const std::optional<std::string>& user_agent,
                            const std::string& start_chapter_id, const fs::path& txt_file_path,
-                           const fs::path& record_path = {},
-                           std::size_t* dropped_characters = nullptr);
+                           const fs::path& record_path = {}, book_report* report = nullptr);
 
-enum class update_kind { single, batch };
+// The single and the batch update of the dialogue ask about a digest mismatch; the command line
+// asks nothing and leaves such a book as it is.
+enum class update_kind { single, batch, unattended };
 
 enum class book_outcome {
   stopped,   // damaged or unreadable record, unreadable book, or cancelled at the digest check
@@ -44,9 +47,11 @@ enum class book_outcome {
 
 // Checks the record at `record_path` against the book at `book_path`, then appends and rewrites
 // the record. `novel_name` names the book in messages; `kind` picks the cancel message.
+// `report` says what became of the book.
 book_outcome update_text_book(const fs::path& book_path, const fs::path& record_path,
                               const std::string& novel_name,
-                              const std::optional<std::string>& user_agent, update_kind kind);
+                              const std::optional<std::string>& user_agent, update_kind kind,
+                              book_report& report);
 
 // A path as dropped into the console: without trailing blanks, and without one pair of quotes
 // around it (Windows quotes a path with blanks in double quotes, Linux terminals in single

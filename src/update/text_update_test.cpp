@@ -192,7 +192,9 @@ TEST_F(TextUpdate, BatchInWhichEveryBookIsCancelledHasNothingToUpdate) {
   run_update();
   EXPECT_TRUE(printed("《甲》的更新已取消"));
   EXPECT_TRUE(printed("《乙》的更新已取消"));
-  EXPECT_TRUE(console.text().ends_with("的更新已取消\n没有可更新的文件\n")) << console.text();
+  EXPECT_TRUE(console.text().ends_with(
+      "的更新已取消\n没有可更新的文件\n共 2 本：完成 0 本，跳过 0 本，失败 2 本\n"))
+      << console.text();
 }
 
 TEST_F(TextUpdate, OlderRecordSkipsTheDigestAndBecomesAFiveLineRecord) {
@@ -250,7 +252,8 @@ TEST_F(TextUpdate, CtrlCKeepsTheAppendedChaptersAndRecordsTheLastOfThem) {
   EXPECT_EQ(record.last_chapter_id, "8011");
   EXPECT_EQ(record.save_sha256, file_sha256(book));
   EXPECT_TRUE(printed_in(colour::red, "发生异常: \n"));
-  EXPECT_TRUE(printed("发生异常: \n\n更新已被中断\n测试之书 已更新完成。\n"));
+  EXPECT_TRUE(printed(
+      "发生异常: \n\n更新已被中断\n共 5 章：获取 3 章，跳过 0 章\n测试之书 已更新完成。\n"));
 }
 
 TEST_F(TextUpdate, FailedChapterIsSkippedAndTheRecordMovesPastIt) {

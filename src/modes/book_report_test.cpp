@@ -1,0 +1,71 @@
+#include "modes/book_report.h"
+
+#include <gtest/gtest.h>
+
+#include "scripted_console.h"
+
+namespace qorel {
+namespace {
+
+book_report report_with_skipped(std::size_t skipped) {
+  book_report report;
+  report.chapters = 30;
+  report.fetched = 30 - skipped - 2;
+  report.reused = 2;
+  for (std::size_t i = 1; i <= skipped; ++i)
+    report.skipped.push_back({std::to_string(8000 + i), "第" + std::to_string(i) + "章"});
+  report.mark_written();
+  return report;
+}
+
+TEST(CompletenessReport, NamesAtMostTenSkippedChaptersThenCountsThem) {
+  struct row {
+    std::size_t skipped;
+    std::string expected;
+  };
+  std::string ten;
+  for (int i = 1; i <= 10; ++i) ten += "第" + std::to_string(i) + "章\n";
+  const row rows[] = {
+      {0, "共 30 章：获取 30 章，跳过 0 章\n"},
+      {1, "共 30 章：获取 29 章，跳过 1 章\n第1章\n"},
+      {10, "共 30 章：获取 20 章，跳过 10 章\n" + ten},
+      {11, "共 30 章：获取 19 章，跳过 11 章\n" + ten + "等 11 章\n"},
+  };
+  for (const row& r : rows) {
+    testing::scripted_console console;
+    const book_report report = report_with_skipped(r.skipped);
+    EXPECT_EQ(report.status, r.skipped == 0 ? book_status::complete : book_status::partial);
+    print_completeness(report);
+    EXPECT_EQ(console.text(), r.expected) << r.skipped;
+    const colour c = r.skipped == 0 ? colour::green : colour::yellow;
+    EXPECT_TRUE(console.raw().starts_with(std::string(sgr_start(c)) + "共 30 章")) << r.skipped;
+  }
+}
+
+TEST(CompletenessReport, AnInterruptedRunIsPartialAndYellowEvenWithoutSkips) {
+  testing::scripted_console console;
+  book_report report;
+  report.chapters = 6;
+  report.fetched = 2;
+  report.interrupted = true;
+  report.mark_written();
+  EXPECT_EQ(report.status, book_status::partial);
+  print_completeness(report);
+  EXPECT_TRUE(
+      console.raw().starts_with(std::string(sgr_start(colour::yellow)) + "共 6 章：获取 2 章"));
+}
+
+TEST(CompletenessReport, BatchLineCountsDoneSkippedAndFailedBooks) {
+  testing::scripted_console console;
+  batch_tally tally;
+  book_report written = report_with_skipped(1), unchanged, failed;
+  unchanged.status = book_status::unchanged;
+  failed.mark_failed("x");
+  for (const book_report* r : {&written, &unchanged, &failed}) count_in_tally(tally, *r);
+  ++tally.skipped;
+  print_batch_tally(tally);
+  EXPECT_EQ(console.text(), "共 4 本：完成 2 本，跳过 1 本，失败 1 本\n");
+}
+
+}  // namespace
+}  // namespace qorel

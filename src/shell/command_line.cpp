@@ -1,0 +1,139 @@
+#include "shell/command_line.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "encoding/encode.h"
+#include "shell/encoding_search.h"
+#include "site/book_reference.h"
+#include "site/text_helpers.h"
+
+namespace qorel {
+namespace {
+
+using parse_result = std::variant<command, usage_error>;
+
+bool is_offered_encoding(std::string_view name) {
+  const auto& names = offered_encodings();
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::string closest_encodings(std::string_view name) {
+  std::string list;
+  for (std::string_view candidate : similar_encodings(name)) {
+    if (!list.empty()) list += ", ";
+    list += candidate;
+  }
+  return list.empty() ? "" : "；相近的编码：" + list;
+}
+
+// The options of `download`, each taking one value (as "--name VALUE" or "--name=VALUE").
+parse_result parse_download(const std::vector<std::string>& arguments) {
+  command parsed;
+  parsed.kind = command_kind::download;
+  std::optional<std::string> book, format, encoding, output, from, user_agent;
+  const std::pair<std::string_view, std::optional<std::string>*> options[] = {
+      {"--format", &format},
+      {"--encoding", &encoding},
+      {"--output", &output},
+      {"--from", &from},
+      {"--user-agent", &user_agent}};
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (!argument.starts_with("--")) {
+      if (book) return usage_error{"多余的参数：" + argument};
+      book = argument;
+      continue;
+    }
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = std::string_view(argument).substr(0, equals);
+    std::optional<std::string>* target = nullptr;
+    for (const auto& [option, field] : options) {
+      if (option == name) target = field;
+    }
+    if (!target) return usage_error{"未知的选项：" + std::string(name)};
+    if (*target) return usage_error{"选项重复：" + std::string(name)};
+    if (equals != std::string::npos) {
+      *target = argument.substr(equals + 1);
+    } else if (i + 1 < arguments.size()) {
+      *target = arguments[++i];
+    } else {
+      return usage_error{"选项 " + std::string(name) + " 缺少值"};
+    }
+  }
+
+  if (!book) return usage_error{"缺少 BOOK（书号、小说页面链接或分享链接）"};
+  const book_reference reference = parse_book_reference(*book);
+  if (reference.outcome == reference_outcome::link_not_recognisable)
+    return usage_error{"链接无法识别：" + *book};
+  if (reference.outcome != reference_outcome::book_id)
+    return usage_error{"无法识别的内容：" + *book};
+  parsed.book_id = reference.id;
+
+  if (format) {
+    if (*format != "text" && *format != "chapters" && *format != "epub")
+      return usage_error{"未知的格式：" + *format + "（可用 text、chapters、epub）"};
+    parsed.format = *format;
+  }
+  const bool epub = parsed.format == "epub";
+  if (from) {
+    if (epub) return usage_error{"epub模式不支持指定开始章节id（--from）"};
+    if (!is_decimal_digits(*from)) return usage_error{"开始章节id必须是数字：" + *from};
+    parsed.start_chapter_id = *from;
+  }
+  if (encoding) {
+    if (epub) return usage_error{"--encoding 只适用于 text 和 chapters 格式"};
+    if (!is_offered_encoding(*encoding))
+      return usage_error{"未知的编码：" + *encoding + closest_encodings(*encoding)};
+    parsed.encoding = *encoding;
+  }
+  parsed.output = output;
+  parsed.user_agent = user_agent;
+  return parsed;
+}
+
+}  // namespace
+
+const char* usage_text() {
+  return "用法：\n"
+         "  qorel                      不带参数：交互式程序\n"
+         "  qorel download BOOK [--format text|chapters|epub] [--encoding NAME] [--output PATH]\n"
+         "                      [--from CHAPTER_ID] [--user-agent UA]\n"
+         "  qorel update PATH...       更新文本书（.txt）、EPUB书（.epub）或文件夹中的这些书\n"
+         "  qorel search KEYWORD       搜索书籍：每行一个结果（书号、书名、作者，以制表符分隔）\n"
+         "  qorel --help | --version\n"
+         "退出状态：0 完成或无更新，3 有章节被跳过，1 失败，2 用法错误，130 按下了Ctrl+C\n";
+}
+
+std::variant<command, usage_error> parse_command_line(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return usage_error{"缺少命令"};
+  const std::string& name = arguments.front();
+  const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+  command parsed;
+  if (name == "--help" || name == "--version") {
+    if (!rest.empty()) return usage_error{"多余的参数：" + rest.front()};
+    parsed.kind = name == "--help" ? command_kind::help : command_kind::version;
+    return parsed;
+  }
+  if (name == "download") return parse_download(arguments);
+  if (name == "update") {
+    for (const std::string& path : rest) {
+      if (path.starts_with("--")) return usage_error{"未知的选项：" + path};
+    }
+    if (rest.empty()) return usage_error{"缺少 PATH（要更新的书或文件夹）"};
+    parsed.kind = command_kind::update;
+    parsed.paths = rest;
+    return parsed;
+  }
+  if (name == "search") {
+    if (rest.empty()) return usage_error{"缺少 KEYWORD"};
+    if (rest.size() > 1) return usage_error{"多余的参数：" + rest[1]};
+    parsed.kind = command_kind::search;
+    parsed.keyword = rest.front();
+    return parsed;
+  }
+  if (name.starts_with("-")) return usage_error{"未知的选项：" + name};
+  return usage_error{"未知的命令：" + name};
+}
+
+}  // namespace qorel

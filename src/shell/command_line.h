@@ -1,0 +1,61 @@
+#pragma once
+// The command line beside the dialogue: downloads, updates and searches that ask nothing, for
+// scheduled tasks. Without arguments the program is the interactive one.
+//
+//   qorel download BOOK [--format text|chapters|epub] [--encoding NAME] [--output PATH]
+//                       [--from CHAPTER_ID] [--user-agent UA]
+//   qorel update PATH...
+//   qorel search KEYWORD
+//   qorel --help | --version
+//
+// Messages go to standard error; standard output carries one JSON line per book downloaded or
+// updated (one line per match for `search`). Exit status: 0 every book complete or unchanged,
+// 3 a book written with chapters skipped, 1 a book failed, 2 a usage error, 130 Ctrl+C.
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace qorel {
+
+inline constexpr int exit_complete = 0;
+inline constexpr int exit_failed = 1;
+inline constexpr int exit_usage = 2;
+inline constexpr int exit_partial = 3;
+inline constexpr int exit_interrupted = 130;
+
+enum class command_kind { download, update, search, help, version };
+
+struct command {
+  command_kind kind = command_kind::help;
+  // download
+  std::string book_id;          // from BOOK, by the book prompt's rules
+  std::string format = "text";  // "text", "chapters" or "epub"
+  std::string encoding = "utf-8";
+  std::optional<std::string> output;
+  std::string start_chapter_id = "0";
+  std::optional<std::string> user_agent;
+  // update
+  std::vector<std::string> paths;
+  // search
+  std::string keyword;
+};
+
+// What is wrong with the arguments, in words for the user.
+struct usage_error {
+  std::string message;
+};
+
+// The arguments after the program name, as UTF-8. Reads the endpoint settings only to recognise
+// a share link in BOOK.
+std::variant<command, usage_error> parse_command_line(const std::vector<std::string>& arguments);
+
+// The usage text shown with a usage error and by --help.
+const char* usage_text();
+
+// Runs the program with `arguments` (after the program name, as UTF-8): the dialogue when there
+// are none, else the command. Returns the exit status. The endpoint settings must be set before.
+int run_with_arguments(const std::vector<std::string>& arguments);
+
+}  // namespace qorel

@@ -1,0 +1,96 @@
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qorel {
+namespace {
+
+using arguments = std::vector<std::string>;
+
+command parsed_ok(const arguments& args) {
+  auto result = parse_command_line(args);
+  if (const auto* failure = std::get_if<usage_error>(&result)) {
+    ADD_FAILURE() << "usage error: " << failure->message;
+    return {};
+  }
+  return std::get<command>(result);
+}
+
+TEST(CommandLineParse, DownloadTakesItsOptionsInAnyOrderAndBothSpellings) {
+  const command c = parsed_ok({"download", "--format=chapters", "7001", "--encoding", "gbk",
+                               "--output", "书/", "--from", "8002", "--user-agent", "UA x"});
+  EXPECT_EQ(c.kind, command_kind::download);
+  EXPECT_EQ(c.book_id, "7001");
+  EXPECT_EQ(c.format, "chapters");
+  EXPECT_EQ(c.encoding, "gbk");
+  EXPECT_EQ(c.output, "书/");
+  EXPECT_EQ(c.start_chapter_id, "8002");
+  EXPECT_EQ(c.user_agent, "UA x");
+}
+
+TEST(CommandLineParse, DownloadDefaults) {
+  const command c = parsed_ok({"download", "7001"});
+  EXPECT_EQ(c.format, "text");
+  EXPECT_EQ(c.encoding, "utf-8");
+  EXPECT_EQ(c.start_chapter_id, "0");
+  EXPECT_FALSE(c.output.has_value());
+  EXPECT_FALSE(c.user_agent.has_value());
+}
+
+TEST(CommandLineParse, UpdateSearchHelpAndVersion) {
+  const command update = parsed_ok({"update", "a.txt", "书", "b.epub"});
+  EXPECT_EQ(update.kind, command_kind::update);
+  EXPECT_EQ(update.paths, (arguments{"a.txt", "书", "b.epub"}));
+  const command search = parsed_ok({"search", "雾港 来信"});
+  EXPECT_EQ(search.kind, command_kind::search);
+  EXPECT_EQ(search.keyword, "雾港 来信");
+  EXPECT_EQ(parsed_ok({"--help"}).kind, command_kind::help);
+  EXPECT_EQ(parsed_ok({"--version"}).kind, command_kind::version);
+}
+
+struct usage_case {
+  arguments args;
+  std::string message_part;
+};
+
+TEST(CommandLineParse, UsageErrorsSayWhatIsWrong) {
+  const usage_case cases[] = {
+      {{"download", "7001", "--colour", "red"}, "未知的选项：--colour"},
+      {{"download"}, "缺少 BOOK"},
+      {{"download", "--format", "epub"}, "缺少 BOOK"},
+      {{"download", "7001", "--format", "epub", "--from", "8002"}, "epub模式不支持指定开始章节id"},
+      {{"download", "7001", "--from", "80x"}, "开始章节id必须是数字"},
+      {{"download", "7001", "--encoding", "utf8"},
+       "未知的编码：utf8；相近的编码：utf-8, utf_7, utf_8_sig"},
+      {{"download", "7001", "--encoding", "UTF-8"}, "未知的编码：UTF-8"},
+      {{"download", "7001", "--encoding", "gbk", "--format", "epub"}, "--encoding 只适用于"},
+      {{"download", "7001", "--format", "pdf"}, "未知的格式：pdf"},
+      {{"download", "7001", "--output"}, "选项 --output 缺少值"},
+      {{"download", "7001", "--from", "1", "--from", "2"}, "选项重复：--from"},
+      {{"download", "7001", "7002"}, "多余的参数：7002"},
+      {{"download", "书名"}, "无法识别的内容：书名"},
+      {{"download", " 7001"}, "无法识别的内容"},
+      {{"update"}, "缺少 PATH"},
+      {{"update", "--all"}, "未知的选项：--all"},
+      {{"search"}, "缺少 KEYWORD"},
+      {{"search", "a", "b"}, "多余的参数：b"},
+      {{"--help", "download"}, "多余的参数：download"},
+      {{"--verbose"}, "未知的选项：--verbose"},
+      {{"fetch", "7001"}, "未知的命令：fetch"},
+  };
+  for (const usage_case& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.args) joined += "[" + a + "]";
+    auto result = parse_command_line(c.args);
+    const auto* failure = std::get_if<usage_error>(&result);
+    ASSERT_NE(failure, nullptr) << joined;
+    EXPECT_NE(failure->message.find(c.message_part), std::string::npos)
+        << joined << " gave: " << failure->message;
+  }
+}
+
+}  // namespace
+}  // namespace qorel

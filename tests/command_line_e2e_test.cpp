@@ -1,0 +1,335 @@
+// The command line of the real program (qorel_testbed) against the fake site: standard output and
+// standard error as pipes, standard input at its end, as a scheduled task runs it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fake_site.h"
+#include "piped_run.h"
+#include "platform/files.h"
+#include "scratch_folder.h"
+#include "terminal_run.h"
+#include "test_system.h"
+
+namespace qorel {
+namespace {
+
+using nlohmann::json;
+
+// Each standard output line as JSON.
+std::vector<json> json_lines(const std::string& out) {
+  std::vector<json> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+  return lines;
+}
+
+class CommandLineRun : public ::testing::Test {
+ protected:
+  CommandLineRun() {
+    fs::copy(to_path(QOREL_SOURCE_DIR) / "assets", work_ / "assets", fs::copy_options::recursive);
+    site.add_book(testing::sample_book());
+  }
+  void SetUp() override { QOREL_SKIP_ON_WINDOWS("the runs need fork and POSIX pipes"); }
+
+  void accept_agreement() const { testing::accept_agreement(site, home_); }
+
+  // The testbed pointed at the site, without pauses before chapter requests, with `command`.
+  testing::piped_result run(const std::vector<std::string>& command,
+                            const std::function<bool(const std::string&)>& interrupt_when = {}) {
+    std::vector<std::string> arguments = testing::testbed_options(site);
+    arguments.push_back("--pause-scale");
+    arguments.push_back("0");
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    testing::piped_result result =
+        testing::piped_run(QOREL_TESTBED_PATH, arguments, home_, work_, interrupt_when);
+    EXPECT_TRUE(result.started);
+    return result;
+  }
+
+  // Chapter requests the site answered so far.
+  std::size_t chapter_request_count() const {
+    return site.requests_to(testing::fake_site::chapter_api_path).size();
+  }
+  // The distinct chapters requested so far.
+  std::set<std::string> requested_chapters() const {
+    std::set<std::string> ids;
+    for (const auto& r : site.requests_to(testing::fake_site::chapter_api_path))
+      ids.insert(r.params.at("item_id"));
+    return ids;
+  }
+
+  // `path` as the JSON line gives it: absolute, symbolic links resolved as in the program's
+  // working folder.
+  static std::string absolute(const fs::path& path) {
+    return path_string(fs::weakly_canonical(path));
+  }
+  // `name` (UTF-8, "/" between folders) in the working folder.
+  fs::path in_work(std::string_view name) const { return work_ / to_path(name); }
+
+  testing::fake_site site;
+
+ private:
+  testing::scratch_folder home_folder_{"cli-home"};
+  testing::scratch_folder work_folder_{"cli-work"};
+
+ protected:
+  const fs::path& home_ = home_folder_.path();
+  const fs::path& work_ = work_folder_.path();
+};
+
+TEST_F(CommandLineRun, DownloadPrintsOneJsonLineWhoseCountsMatchTheSiteRequests) {
+  accept_agreement();
+  const testing::piped_result r = run({"download", "7001"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<json> lines = json_lines(r.out);
+  ASSERT_EQ(lines.size(), 1u) << r.out;
+  const json& line = lines[0];
+  EXPECT_EQ(line["book"], "7001");
+  EXPECT_EQ(line["title"], "测试之书");
+  EXPECT_EQ(line["file"], absolute(in_work("测试之书.txt")));
+  EXPECT_EQ(line["format"], "text");
+  EXPECT_EQ(line["chapters"], 6);
+  EXPECT_EQ(line["fetched"], requested_chapters().size());
+  EXPECT_EQ(line["fetched"], 6);
+  EXPECT_EQ(line["reused"], 0);
+  EXPECT_EQ(line["skipped"], json::array());
+  EXPECT_EQ(line["dropped_characters"], 0);
+  EXPECT_EQ(line["status"], "complete");
+  EXPECT_TRUE(line["error"].is_null());
+  EXPECT_NE(read_file(in_work("测试之书.txt")).find("第6章 启程"), std::string::npos);
+  EXPECT_TRUE(fs::exists(home_ / "qorel_data" / to_path("测试之书.upd")));
+  // The dialogue's messages on standard error, without colour codes (not a terminal).
+  EXPECT_NE(r.err.find("共 6 章：获取 6 章，跳过 0 章\n已完成"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+}
+
+TEST_F(CommandLineRun, DroppedCharactersAreThoseTheDialogueLineCounts) {
+  accept_agreement();
+  const testing::piped_result r = run({"download", "7001", "--encoding", "ascii"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<json> lines = json_lines(r.out);
+  ASSERT_EQ(lines.size(), 1u) << r.out;
+  const std::size_t dropped = lines[0]["dropped_characters"];
+  EXPECT_GT(dropped, 0u);
+  // The completeness line, then the dropped-characters line, then the last line.
+  EXPECT_NE(r.err.find("共 6 章：获取 6 章，跳过 0 章\n注意：有 " + std::to_string(dropped) +
+                       " 个字符无法用 ascii 编码保存，已从文件中略去。\n已完成"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST_F(CommandLineRun, AChapterThatFailsItsThreeAttemptsGivesStatusThreeAndIsNamed) {
+  accept_agreement();
+  site.script_chapter("8012", {testing::api_fault::not_json, testing::api_fault::no_data,
+                               testing::api_fault::not_json});
+  const testing::piped_result r = run({"download", "7001", "--format", "epub"});
+  EXPECT_EQ(r.status, 3) << r.err;
+  const std::vector<json> lines = json_lines(r.out);
+  ASSERT_EQ(lines.size(), 1u) << r.out;
+  EXPECT_EQ(lines[0]["status"], "partial");
+  EXPECT_EQ(lines[0]["format"], "epub");
+  EXPECT_EQ(lines[0]["chapters"], 6);
+  EXPECT_EQ(lines[0]["fetched"], 5);
+  EXPECT_EQ(site.chapter_requests("8012"), 3);
+  EXPECT_EQ(lines[0]["skipped"], json::parse(R"([{"id": "8012", "title": "第5章 夜谈"}])"));
+  EXPECT_TRUE(fs::exists(in_work("测试之书.epub")));
+  EXPECT_NE(r.err.find("共 6 章：获取 5 章，跳过 1 章\n第5章 夜谈\n文件已保存！"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST_F(CommandLineRun, ABookThatCannotBeReadFailsWithStatusOne) {
+  accept_agreement();
+  const testing::piped_result r = run({"download", "9999", "--format", "chapters"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  const std::vector<json> lines = json_lines(r.out);
+  ASSERT_EQ(lines.size(), 1u) << r.out;
+  EXPECT_EQ(lines[0]["status"], "failed");
+  EXPECT_EQ(lines[0]["book"], "9999");
+  EXPECT_TRUE(lines[0]["file"].is_null());
+  EXPECT_FALSE(lines[0]["error"].is_null());
+  EXPECT_NE(r.err.find("获取详情失败"), std::string::npos) << r.err;
+}
+
+TEST_F(CommandLineRun, OutputIsTheBookFileOrAnExistingFolderForTheDefaultName) {
+  accept_agreement();
+  fs::create_directories(in_work("书库"));
+  struct output_case {
+    std::vector<std::string> options;
+    fs::path expected;
+  };
+  const output_case cases[] = {
+      {{"--output", "书库/我的书.txt"}, in_work("书库/我的书.txt")},
+      {{"--output", "书库"}, in_work("书库/测试之书.txt")},
+      {{"--output", "书库/", "--format", "epub"}, in_work("书库/测试之书.epub")},
+      {{"--output", "书库", "--format", "chapters", "--from", "8011"}, in_work("书库/测试之书")},
+      {{"--output", "分章", "--format", "chapters"}, in_work("分章")},
+  };
+  for (const output_case& c : cases) {
+    std::vector<std::string> command = {"download", "7001"};
+    command.insert(command.end(), c.options.begin(), c.options.end());
+    const testing::piped_result r = run(command);
+    EXPECT_EQ(r.status, 0) << c.options[1] << r.err;
+    const std::vector<json> lines = json_lines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_EQ(lines[0]["file"], absolute(c.expected)) << c.options[1];
+    EXPECT_TRUE(fs::exists(c.expected)) << path_string(c.expected);
+  }
+  // A book file in a missing folder fails before any chapter is fetched.
+  const std::size_t chapters_before = chapter_request_count();
+  const testing::piped_result missing = run({"download", "7001", "--output", "无此文件夹/书.txt"});
+  EXPECT_EQ(missing.status, 1) << missing.err;
+  EXPECT_NE(missing.err.find("无法在此位置保存文件，下载未开始"), std::string::npos) << missing.err;
+  EXPECT_EQ(json_lines(missing.out).at(0)["status"], "failed");
+  EXPECT_EQ(chapter_request_count(), chapters_before);
+  EXPECT_TRUE(fs::exists(in_work("书库/测试之书/第4章 客栈.txt")));
+  EXPECT_FALSE(fs::exists(in_work("书库/测试之书/第1章 出发.txt")));
+  EXPECT_TRUE(fs::exists(in_work("分章/第1章 出发.txt")));
+}
+
+TEST_F(CommandLineRun, UsageErrorsGiveStatusTwoAndTheUsageText) {
+  accept_agreement();
+  struct usage_case {
+    std::vector<std::string> command;
+    std::string message;
+  };
+  const usage_case cases[] = {
+      {{"download", "7001", "--quiet"}, "未知的选项：--quiet"},
+      {{"download"}, "缺少 BOOK"},
+      {{"download", "7001", "--format", "epub", "--from", "8002"}, "epub模式不支持指定开始章节id"},
+      {{"download", "7001", "--encoding", "gb18031"}, "未知的编码：gb18031；相近的编码：gb18030"},
+  };
+  for (const usage_case& c : cases) {
+    const testing::piped_result r = run(c.command);
+    EXPECT_EQ(r.status, 2) << c.message << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("用法："), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(site.requests().empty());
+}
+
+TEST_F(CommandLineRun, EveryCommandRefusesBeforeTheAgreementWasAccepted) {
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"download", "7001"}, std::vector<std::string>{"update", "."},
+        std::vector<std::string>{"search", "书"}}) {
+    const testing::piped_result r = run(command);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("请先不带参数运行本程序"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(site.requests().empty());
+}
+
+TEST_F(CommandLineRun, HelpAndVersionGoToStandardOutputWithoutTheAgreement) {
+  const testing::piped_result help = run({"--help"});
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_NE(help.out.find("qorel download BOOK"), std::string::npos) << help.out;
+  const testing::piped_result version = run({"--version"});
+  EXPECT_EQ(version.status, 0) << version.err;
+  EXPECT_TRUE(version.out.starts_with("v")) << version.out;
+  EXPECT_TRUE(site.requests().empty());
+}
+
+TEST_F(CommandLineRun, SearchPrintsIdTitleAndAuthorSeparatedByTabs) {
+  accept_agreement();
+  site.set_search_results({{"测试之书", "测试作者", "7001"}, {"雾港来信", "林\t雾", "9101"}});
+  const testing::piped_result r = run({"search", "书 名"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "7001\t测试之书\t测试作者\n9101\t雾港来信\t林 雾\n");
+  EXPECT_EQ(site.search_queries(), std::vector<std::string>{"书 名"});
+}
+
+TEST_F(CommandLineRun, UpdateOfAFolderHoldingATextAndAnEpubBook) {
+  accept_agreement();
+  fs::create_directories(in_work("书库"));
+  ASSERT_EQ(run({"download", "7001", "--output", "书库"}).status, 0);
+  ASSERT_EQ(run({"download", "7001", "--output", "书库", "--format", "epub"}).status, 0);
+  const fs::path text = in_work("书库/测试之书.txt");
+  const fs::path epub = in_work("书库/测试之书.epub");
+  const auto epub_time = fs::last_write_time(epub);
+
+  // Nothing new: both unchanged, the EPUB book not rewritten.
+  std::size_t before = chapter_request_count();
+  testing::piped_result r = run({"update", "书库"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<json> lines = json_lines(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  EXPECT_EQ(lines[0]["format"], "epub");
+  EXPECT_EQ(lines[0]["status"], "unchanged");
+  EXPECT_EQ(lines[0]["reused"], 6);
+  EXPECT_EQ(lines[1]["format"], "text");
+  EXPECT_EQ(lines[1]["status"], "unchanged");
+  EXPECT_EQ(lines[1]["chapters"], 0);
+  EXPECT_EQ(chapter_request_count(), before);
+  EXPECT_EQ(fs::last_write_time(epub), epub_time);
+
+  // One new chapter: fetched once for each book; the EPUB book reuses the other six.
+  testing::fake_book grown = testing::sample_book();
+  grown.volumes[1].chapters.push_back({"8014", "第7章 归来", "<p>他回来了。</p>", {}, {}});
+  site.replace_book(grown);
+  r = run({"update", path_string(epub), path_string(text)});
+  EXPECT_EQ(r.status, 0) << r.err;
+  lines = json_lines(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  EXPECT_EQ(lines[0]["status"], "complete");
+  EXPECT_EQ(lines[0]["chapters"], 7);
+  EXPECT_EQ(lines[0]["fetched"], 1);
+  EXPECT_EQ(lines[0]["reused"], 6);
+  EXPECT_EQ(lines[0]["file"], absolute(epub));
+  EXPECT_EQ(lines[1]["status"], "complete");
+  EXPECT_EQ(lines[1]["chapters"], 1);
+  EXPECT_EQ(lines[1]["fetched"], 1);
+  EXPECT_EQ(lines[1]["book"], "7001");
+  EXPECT_EQ(site.chapter_requests("8014"), 2);
+  EXPECT_NE(read_file(text).find("他回来了。"), std::string::npos);
+}
+
+TEST_F(CommandLineRun, AModifiedTextBookIsNotAskedAboutButLeftAsItIsAndFails) {
+  accept_agreement();
+  ASSERT_EQ(run({"download", "7001"}).status, 0);
+  const fs::path text = in_work("测试之书.txt");
+  append_bytes(text, "我的笔记\n");
+  const std::string modified = read_file(text);
+  testing::fake_book grown = testing::sample_book();
+  grown.volumes[1].chapters.push_back({"8014", "第7章 归来", "<p>他回来了。</p>", {}, {}});
+  site.replace_book(grown);
+
+  const testing::piped_result r = run({"update", "测试之书.txt"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  const std::vector<json> lines = json_lines(r.out);
+  ASSERT_EQ(lines.size(), 1u) << r.out;
+  EXPECT_EQ(lines[0]["status"], "failed");
+  EXPECT_EQ(read_file(text), modified);
+  EXPECT_NE(r.err.find("hash校验未通过！"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("是否继续更新"), std::string::npos) << r.err;
+}
+
+TEST_F(CommandLineRun, CtrlCSavesThePartialBookAndGivesStatus130) {
+  accept_agreement();
+  site.set_stall(std::chrono::milliseconds(5000));
+  site.script_chapter("8003", {testing::api_fault::stall});
+  const testing::piped_result r = run({"download", "7001"}, [](const std::string& err) {
+    return err.find("已获取 第2章 路上") != std::string::npos;
+  });
+  EXPECT_EQ(r.status, 130) << r.err;
+  const std::vector<json> lines = json_lines(r.out);
+  ASSERT_EQ(lines.size(), 1u) << r.out;
+  EXPECT_EQ(lines[0]["status"], "partial");
+  EXPECT_EQ(lines[0]["fetched"], 2);
+  const std::string book = read_file(in_work("测试之书.txt"));
+  EXPECT_NE(book.find("第2章 路上"), std::string::npos);
+  EXPECT_EQ(book.find("第4章 客栈"), std::string::npos);
+  EXPECT_NE(r.err.find("文件已保存！"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace qorel

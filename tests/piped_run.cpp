@@ -1,0 +1,98 @@
+#include "piped_run.h"
+
+#ifndef _WIN32
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#endif
+
+namespace qorel::testing {
+
+#ifndef _WIN32
+
+void become_program(const std::string& program, const std::vector<std::string>& arguments,
+                    const fs::path& home, const fs::path& work) {
+  if (chdir(work.c_str()) != 0) _exit(126);
+  setenv("HOME", home.c_str(), 1);
+  std::vector<char*> argv;
+  std::string name = program;
+  argv.push_back(name.data());
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(name.c_str(), argv.data());
+  _exit(127);
+}
+
+piped_result piped_run(const std::string& program, const std::vector<std::string>& arguments,
+                       const fs::path& home, const fs::path& work,
+                       const std::function<bool(const std::string&)>& interrupt_when) {
+  piped_result result;
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe(out_pipe) != 0) return result;
+  if (pipe(err_pipe) != 0) {
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    return result;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out_pipe[1], STDOUT_FILENO);
+    dup2(err_pipe[1], STDERR_FILENO);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    if (std::freopen("/dev/null", "r", stdin) == nullptr) _exit(126);
+    become_program(program, arguments, home, work);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  result.started = pid > 0;
+  bool interrupted = false;
+  bool open[2] = {result.started, result.started};
+  const int fds[2] = {out_pipe[0], err_pipe[0]};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((open[0] || open[1]) && std::chrono::steady_clock::now() < deadline) {
+    pollfd waiting[2] = {{fds[0], static_cast<short>(open[0] ? POLLIN : 0), 0},
+                         {fds[1], static_cast<short>(open[1] ? POLLIN : 0), 0}};
+    if (poll(waiting, 2, 100) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if ((waiting[i].revents & (POLLIN | POLLHUP)) == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i], buffer, sizeof buffer);
+      if (n <= 0) {
+        open[i] = false;
+        continue;
+      }
+      (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+      if (i == 1 && !interrupted && interrupt_when && interrupt_when(result.err)) {
+        interrupted = true;
+        kill(pid, SIGINT);
+      }
+    }
+  }
+  if (result.started) {
+    if (open[0] || open[1]) kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!open[0] && !open[1] && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  }
+  close(fds[0]);
+  close(fds[1]);
+  return result;
+}
+
+#else
+
+piped_result piped_run(const std::string&, const std::vector<std::string>&, const fs::path&,
+                       const fs::path&, const std::function<bool(const std::string&)>&) {
+  return {};
+}
+
+#endif
+
+}  // namespace qorel::testing

@@ -1,0 +1,36 @@
+#pragma once
+// A program run as a scheduled task runs it: standard output and standard error as pipes,
+// standard input at its end. Every wait has a deadline, so that a hanging program fails the test
+// instead of stopping the suite. POSIX only (fork): on Windows nothing is started and the tests
+// that need it skip themselves.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace qorel::testing {
+
+struct piped_result {
+  bool started = false;
+  int status = -1;  // the exit status; -1 when the program was still running at the deadline
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs `program` with `arguments` in `work`, its home folder `home`. `interrupt_when` sees
+// standard error as it grows; the first time it gives true, the program gets Ctrl+C (SIGINT).
+piped_result piped_run(const std::string& program, const std::vector<std::string>& arguments,
+                       const fs::path& home, const fs::path& work,
+                       const std::function<bool(const std::string&)>& interrupt_when = {});
+
+#ifndef _WIN32
+// In a child process after fork: enters `work`, sets HOME to `home` and becomes `program` with
+// `arguments`; ends the child with status 126 or 127 when it cannot.
+[[noreturn]] void become_program(const std::string& program,
+                                 const std::vector<std::string>& arguments, const fs::path& home,
+                                 const fs::path& work);
+#endif
+
+}  // namespace qorel::testing
