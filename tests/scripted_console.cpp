@@ -30,21 +30,6 @@ void scripted_console::write(std::string_view bytes) { output_ += bytes; }
 
 void scripted_console::clear_screen() { output_ += "<clear>\n"; }
 
-std::string scripted_console::text() const { return strip_sgr(output_); }
-
-std::string strip_sgr(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
-      std::size_t end = i + 2;
-      while (end < text.size() && !(text[end] >= '@' && text[end] <= '~')) ++end;
-      i = end;
-      continue;
-    }
-    out += text[i];
-  }
-  return out;
-}
+std::string scripted_console::text() const { return without_colour_codes(output_); }
 
 }  // namespace qorel::testing

@@ -41,7 +41,4 @@ class scripted_console final : public console_device {
   int clear_stdin_calls_ = 0;
 };
 
-// `text` with ANSI SGR sequences removed.
-std::string strip_sgr(std::string_view text);
-
 }  // namespace qorel::testing

@@ -7,6 +7,7 @@
 #include "platform/interrupt.h"
 #include "platform/progress.h"
 #include "site/book_reference.h"
+#include "store/chapter_store.h"
 
 namespace qorel {
 namespace {
@@ -93,6 +94,18 @@ void report_written_book(book_report& report, std::size_t dropped, const std::st
   report.mark_written();
   print_completeness(report);
   report_dropped_characters(dropped, encoding);
+}
+
+void fetch_and_save_text_book(book_text& book, const book_page& page, std::size_t start,
+                              const fetch_plan& plan, const fs::path& book_path,
+                              const std::string& url, const std::string& encoding,
+                              const fs::path& data_folder, book_report& report) {
+  gather_chapters(book, page.chapters, start, text_chapters(page.headers, plan), report);
+  const std::size_t dropped =
+      write_book_and_record(book, page.title, book_path, url, encoding, data_folder);
+  if (plan.store) plan.store->finish();
+  report_written_book(report, dropped, encoding);
+  print("已完成");
 }
 
 fs::path partial_book_path(const fs::path& book_path) {

@@ -121,13 +121,8 @@ book_report download_novels(const std::string& url, const std::string& encoding,
   }
   std::optional<chapter_store> store = open_chapter_store(book_id_from_url(url));
   book_text book{page->content, std::nullopt};
-  gather_chapters(book, page->chapters, 0,
-                  text_chapters(page->headers, fetch_plan{1, store ? &*store : nullptr}), report);
-  const std::size_t dropped =
-      write_book_and_record(book, page->title, book_path, url, encoding, data_folder);
-  if (store) store->finish();
-  report_written_book(report, dropped, encoding);
-  print("已完成");
+  fetch_and_save_text_book(book, *page, 0, fetch_plan{1, store ? &*store : nullptr}, book_path, url,
+                           encoding, data_folder, report);
   return report;
 }
 

@@ -67,6 +67,21 @@ void write_result_line(std::string_view line) {
 void clear_screen() { console().clear_screen(); }
 void clear_stdin() { console().clear_stdin(); }
 
+std::string without_colour_codes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < text.size() && !(text[end] >= '@' && text[end] <= '~')) ++end;
+      i = end;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
 std::string strip_control(std::string_view text) {
   std::string out;
   out.reserve(text.size());

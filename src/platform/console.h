@@ -85,6 +85,10 @@ void clear_stdin();
 // line break and tab are dropped. For text that came from the network.
 std::string strip_control(std::string_view text);
 
+// `text` without its escape sequences ("ESC [ ... m" and the like), for a console or a test
+// that takes plain text.
+std::string without_colour_codes(std::string_view text);
+
 // The SGR sequences, for tests that assert colours.
 std::string_view sgr_start(colour c);
 inline constexpr std::string_view sgr_reset = "\x1b[0m";

@@ -118,22 +118,6 @@ void write_console(HANDLE output, std::wstring_view text) {
   }
 }
 
-// `text` without the colour codes ("ESC [ ... m"), for a console that cannot show them.
-std::string without_colour_codes(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
-      std::size_t end = i + 2;
-      while (end < text.size() && !(text[end] >= '@' && text[end] <= '~')) ++end;
-      i = end;
-      continue;
-    }
-    out += text[i];
-  }
-  return out;
-}
-
 // Whether the console of standard output and that of standard error show colour codes; set by
 // `init_console`.
 bool output_shows_colour = false;
