@@ -119,12 +119,15 @@ class EndToEnd : public ::testing::Test {
 
   // Fault injection: at most 10 rounds and 30 s. Each round `restore`s the book as it was before
   // the update, starts the update of `book` and kills it with SIGKILL after a random delay of up
-  // to `longest_delay`; `after_kill` checks what the kill left and tells whether the round counts
-  // as `counted`; `finish` completes the book and checks it, the removal of any temporary file the
-  // kill stranded included. Prints the seed and the counts.
-  void kill_loop(const fs::path& book, std::chrono::milliseconds longest_delay,
-                 std::string_view counted, const std::function<void()>& restore,
-                 const std::function<bool()>& after_kill, const std::function<void()>& finish) {
+  // to `longest_delay`, counted from the moment the run shows `started` (when not empty), so that
+  // a slow start on a busy machine does not move every kill ahead of the work; `after_kill` checks
+  // what the kill left and tells whether the round counts as `counted`; `finish` completes the book
+  // and checks it, the removal of any temporary file the kill stranded included. Prints the seed
+  // and the counts.
+  void kill_loop(const fs::path& book, std::string_view started,
+                 std::chrono::milliseconds longest_delay, std::string_view counted,
+                 const std::function<void()>& restore, const std::function<bool()>& after_kill,
+                 const std::function<void()>& finish) {
     std::random_device seed_source;
     const unsigned seed = seed_source();
     std::mt19937 random(seed);
@@ -137,6 +140,7 @@ class EndToEnd : public ::testing::Test {
         terminal_run run(options(), home_, work_);
         ASSERT_TRUE(run.started());
         start_update(run, book);
+        if (!started.empty()) ASSERT_TRUE(run.expect(started)) << run.output();
         std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
       }  // SIGKILL
       ++kills;
@@ -264,8 +268,10 @@ TEST_F(EndToEnd, TextUpdatesKilledAtRandomMomentsNeverDuplicateOrLoseAChapter) {
     EXPECT_EQ(last.save_sha256, file_sha256(book));
     expect_no_temporary_files();
   };
-  kill_loop(book, std::chrono::milliseconds(150), "left the book mid-update", cut_back,
-            left_mid_update, finish_and_check);
+  // Each of the five chapters to append takes 20 ms, so that most kills land among the appends.
+  site.set_chapter_delay(std::chrono::milliseconds(20));
+  kill_loop(book, "hash校验通过！", std::chrono::milliseconds(120), "left the book mid-update",
+            cut_back, left_mid_update, finish_and_check);
 }
 
 // An EPUB book that holds all six chapters of the sample book, each exactly once: a readable
@@ -325,8 +331,8 @@ TEST_F(EndToEnd, EpubUpdatesKilledAtRandomMomentsNeverTearDuplicateOrLoseAChapte
     EXPECT_FALSE(fs::exists(store));
     expect_no_temporary_files();
   };
-  kill_loop(book, std::chrono::milliseconds(900), "after the book was replaced", put_back, replaced,
-            finish_and_check);
+  kill_loop(book, "", std::chrono::milliseconds(900), "after the book was replaced", put_back,
+            replaced, finish_and_check);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <thread>
 
 #ifndef _WIN32
 #include <netinet/in.h>
@@ -321,6 +322,11 @@ void fake_site::set_stall(std::chrono::milliseconds duration) {
   stall_ = duration;
 }
 
+void fake_site::set_chapter_delay(std::chrono::milliseconds duration) {
+  std::lock_guard lock(mutex_);
+  chapter_delay_ = duration;
+}
+
 void fake_site::set_search_results(std::vector<search_entry> results) {
   std::lock_guard lock(mutex_);
   search_results_ = std::move(results);
@@ -470,8 +476,10 @@ void fake_site::serve_chapter(const httplib::Request& request, httplib::Response
   std::optional<api_fault> fault;
   std::string content;
   bool known = false;
+  std::chrono::milliseconds delay{0};
   {
     std::lock_guard lock(mutex_);
+    delay = chapter_delay_;
     if (auto scripted = faults_.find(id); scripted != faults_.end() && !scripted->second.empty()) {
       fault = scripted->second.front();
       scripted->second.erase(scripted->second.begin());
@@ -481,6 +489,7 @@ void fake_site::serve_chapter(const httplib::Request& request, httplib::Response
       content = render_chapter_content(*chapter);
     }
   }
+  if (delay.count() > 0) std::this_thread::sleep_for(delay);
   if (fault == api_fault::interrupt) deliver_interrupt();
   if (fault == api_fault::stall || fault == api_fault::interrupt) {
     stall();

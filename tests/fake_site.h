@@ -131,6 +131,9 @@ class fake_site {
   void script_chapter(const std::string& chapter_id, std::vector<api_fault> faults);
   // How long a stalled reply waits (default 3 s; destruction cuts it short).
   void set_stall(std::chrono::milliseconds duration);
+  // How long every chapter reply waits before it is sent (default none), so that a run takes
+  // long enough to be stopped in the middle.
+  void set_chapter_delay(std::chrono::milliseconds duration);
 
   void set_search_results(std::vector<search_entry> results);
   void set_search_reply(canned_reply reply);  // replaces the reply built from the results
@@ -177,6 +180,7 @@ class fake_site {
   std::condition_variable stopping_signal_;
   bool stopping_ = false;
   std::chrono::milliseconds stall_{3000};
+  std::chrono::milliseconds chapter_delay_{0};
   std::vector<fake_book> books_;
   std::map<std::string, std::vector<api_fault>> faults_;
   std::vector<search_entry> search_results_;
