@@ -14,7 +14,6 @@
 #include "fake_site.h"
 #include "piped_run.h"
 #include "platform/files.h"
-#include "scratch_folder.h"
 #include "terminal_run.h"
 #include "test_system.h"
 
@@ -33,10 +32,6 @@ std::vector<json> json_lines(const std::string& out) {
 
 class CommandLineRun : public ::testing::Test {
  protected:
-  CommandLineRun() {
-    fs::copy(to_path(QOREL_SOURCE_DIR) / "assets", work_ / "assets", fs::copy_options::recursive);
-    site.add_book(testing::sample_book());
-  }
   void SetUp() override { QOREL_SKIP_ON_WINDOWS("the runs need fork and POSIX pipes"); }
 
   void accept_agreement() const { testing::accept_agreement(site, home_); }
@@ -77,12 +72,11 @@ class CommandLineRun : public ::testing::Test {
   testing::fake_site site;
 
  private:
-  testing::scratch_folder home_folder_{"cli-home"};
-  testing::scratch_folder work_folder_{"cli-work"};
+  testing::program_folders folders_{"cli"};
 
  protected:
-  const fs::path& home_ = home_folder_.path();
-  const fs::path& work_ = work_folder_.path();
+  const fs::path& home_ = folders_.home;
+  const fs::path& work_ = folders_.work;
 };
 
 TEST_F(CommandLineRun, DownloadPrintsOneJsonLineWhoseCountsMatchTheSiteRequests) {

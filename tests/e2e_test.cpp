@@ -19,7 +19,6 @@
 #include "modes/update_record.h"
 #include "platform/files.h"
 #include "qorel_epub_test_support.h"
-#include "scratch_folder.h"
 #include "terminal_run.h"
 #include "test_system.h"
 #include "zip_contents.h"
@@ -28,13 +27,11 @@ namespace qorel {
 namespace {
 
 using testing::clock_type;
+using testing::download_kind;
 using testing::terminal_run;
 
 class EndToEnd : public ::testing::Test {
  protected:
-  EndToEnd() {
-    fs::copy(to_path(QOREL_SOURCE_DIR) / "assets", work_ / "assets", fs::copy_options::recursive);
-  }
   void SetUp() override { QOREL_SKIP_ON_WINDOWS("the runs need a pseudo-terminal (forkpty)"); }
 
   // The testbed in a pseudo-terminal, pointed at the fake site.
@@ -45,27 +42,17 @@ class EndToEnd : public ::testing::Test {
   // The agreement already accepted, so that the program goes straight to the menu.
   void accept_agreement() const { testing::accept_agreement(site, home_); }
 
-  enum class saved_as { text, epub };
-
   // From the menu through the questions of a whole-book download of the sample book, up to the
   // exit prompt. `last_keys` answer the save-location question.
   static void download_sample_book(terminal_run& run, std::string_view last_keys = "\n",
-                                   saved_as form = saved_as::text) {
-    ASSERT_TRUE(run.expect("请输入您的选择（1~10）:（默认“1”）")) << run.output();
-    run.type(form == saved_as::text ? "1\n" : "5\n");
-    ASSERT_TRUE(run.expect("请输入链接/ID，或输入s以进入搜索模式：")) << run.output();
-    run.type("7001\n");
-    if (form == saved_as::text) {
-      ASSERT_TRUE(run.expect("3-> 搜索编码")) << run.output();
-      run.type("\n");
-    }
-    ASSERT_TRUE(run.expect("是否自行选择保存路径(yes/no)(默认:no):")) << run.output();
-    run.type(last_keys);
+                                   download_kind form = download_kind::text) {
+    testing::start_download(run, form, "7001", last_keys);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(run.expect("按Enter键退出（按Ctrl+C重新开始）...")) << run.output();
   }
 
   // A whole run of the program: the sample book downloaded into the working folder, then the end.
-  void download_sample_book_and_exit(saved_as form) const {
+  void download_sample_book_and_exit(download_kind form) const {
     terminal_run run(options(), home_, work_);
     ASSERT_TRUE(run.started());
     download_sample_book(run, "\n", form);
@@ -155,12 +142,11 @@ class EndToEnd : public ::testing::Test {
   testing::fake_site site;
 
  private:
-  testing::scratch_folder home_folder_{"e2e-home"};
-  testing::scratch_folder work_folder_{"e2e-work"};
+  testing::program_folders folders_{"e2e"};
 
  protected:
-  const fs::path& home_ = home_folder_.path();
-  const fs::path& work_ = work_folder_.path();
+  const fs::path& home_ = folders_.home;
+  const fs::path& work_ = folders_.work;
 };
 
 TEST_F(EndToEnd, FirstStartAgreesDownloadsABookAndExitsWithZero) {
@@ -232,7 +218,7 @@ TEST_F(EndToEnd, DecliningTheAgreementEndsWithZeroAndNoRecord) {
 // book holds every chapter exactly once.
 TEST_F(EndToEnd, TextUpdatesKilledAtRandomMomentsNeverDuplicateOrLoseAChapter) {
   accept_agreement();
-  download_sample_book_and_exit(saved_as::text);
+  download_sample_book_and_exit(download_kind::text);
   if (HasFatalFailure()) return;
   // The book cut back to its first chapter, and its record saying so.
   const fs::path book = work_ / to_path("测试之书.txt");
@@ -306,7 +292,7 @@ TEST_F(EndToEnd, EpubUpdatesKilledAtRandomMomentsNeverTearDuplicateOrLoseAChapte
   testing::fake_book earlier = testing::sample_book();
   earlier.volumes.back().chapters.resize(1);
   site.replace_book(earlier);
-  download_sample_book_and_exit(saved_as::epub);
+  download_sample_book_and_exit(download_kind::epub);
   if (HasFatalFailure()) return;
   site.replace_book(testing::sample_book());
   const fs::path book = work_ / to_path("测试之书.epub");

@@ -11,6 +11,7 @@
 
 #include "epub/epub_book.h"
 #include "platform/files.h"
+#include "sample_images.h"
 #include "scratch_folder.h"
 
 namespace qorel::testing {
@@ -35,19 +36,6 @@ inline void write_zip(const std::string& path,
   ASSERT_EQ(zip_close(archive), 0);
 }
 
-// A valid 8x8 grey baseline JPEG: one-symbol Huffman tables, one block, DC 0, end of block.
-inline std::string tiny_jpeg() {
-  std::string j = "\xFF\xD8";
-  j += std::string("\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 18);
-  j += std::string("\xFF\xDB\x00\x43\x00", 5) + std::string(64, '\x01');
-  j += std::string("\xFF\xC0\x00\x0B\x08\x00\x08\x00\x08\x01\x01\x11\x00", 13);
-  j += std::string("\xFF\xC4\x00\x14\x00\x01", 6) + std::string(15, '\0') + std::string(1, '\0');
-  j += std::string("\xFF\xC4\x00\x14\x10\x01", 6) + std::string(15, '\0') + std::string(1, '\0');
-  j += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10);
-  j += "\x3F\xFF\xD9";
-  return j;
-}
-
 // A book in the layout of the downloads: cover, id record, intro page, font, two style sheets,
 // chapter pages and the generated NCX and navigation document at the end. Its table covers the
 // awkward cases: volume 1 lost its first chapter (its section has no page of its own), volume 2
@@ -64,7 +52,7 @@ inline epub_book sample_epub(std::string font_bytes = "not really a font") {
            title + "</title></head>\n<body>" + body + "</body>\n</html>\n";
   };
   book.items = {
-      {"cover", "image.jpg", "image/jpeg", tiny_jpeg(), ""},
+      {"cover", "image.jpg", "image/jpeg", sample_jpeg(), ""},
       {"yaml", "metadata.yaml", "application/octet-stream", "qrid: '123'\n", ""},
       {"intro", "intro.xhtml", "application/xhtml+xml", page("Introduction", "<p>intro</p>"), ""},
       {"font", "fonts/HarmonyOS_Sans_SC_Regular.ttf", "application/vnd.ms-opentype",

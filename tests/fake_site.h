@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "sample_images.h"
 #include "scripted_console.h"
 #include "site/endpoints.h"
 
@@ -38,11 +39,6 @@ struct fake_chapter {
   // The whole content document the API returns instead of the one built around `article`.
   std::optional<std::string> content;
 };
-
-// A valid grey baseline JPEG of `blocks` x `blocks` 8-pixel blocks, for covers and pictures.
-std::string sample_jpeg(int blocks = 1);
-// A valid 1x1 grey PNG.
-std::string sample_png();
 
 struct fake_volume {
   std::optional<std::string> title;  // no volume title element when unset
@@ -159,7 +155,6 @@ class fake_site {
       "/api/v5/repos/qorel/qorel-downloader/releases/latest";
   static constexpr const char* release_page_path = "/qorel/qorel-downloader/releases/latest";
   static constexpr const char* doc_path = "/docs/";
-  static constexpr const char* image_path = "/images/";
 
  private:
   void install_routes();

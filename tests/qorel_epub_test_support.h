@@ -128,4 +128,15 @@ inline std::optional<command_result> epubcheck(const std::string& path) {
   return run_command("java -jar /usr/bin/epubcheck '" + path + "' 2>&1");
 }
 
+// Expects epubcheck to pass the book at `path` without error or warning; its verdict, or nothing
+// where it does not run.
+inline std::optional<command_result> expect_clean_epubcheck(const std::string& path) {
+  std::optional<command_result> check = epubcheck(path);
+  if (check) {
+    EXPECT_EQ(check->status, 0) << check->output;
+    EXPECT_EQ(check->output.find("WARNING"), std::string::npos) << check->output;
+  }
+  return check;
+}
+
 }  // namespace qorel::testing

@@ -7,7 +7,6 @@
 #ifndef _WIN32
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <map>
 #include <random>
@@ -17,10 +16,10 @@
 #include <utility>
 
 #include "fake_site.h"
-#include "scratch_folder.h"
 #include "shell_test_support.h"
 #include "store/chapter_store.h"
 #include "terminal_run.h"
+#include "zip_contents.h"
 
 namespace qorel {
 namespace {
@@ -28,64 +27,27 @@ namespace {
 using namespace std::chrono_literals;
 using testing::terminal_run;
 
-enum class download_kind { text, epub };
+using testing::download_kind;
+using testing::start_download;
 
 constexpr std::string_view exit_prompt = "按Enter键退出（按Ctrl+C重新开始）...";
 
 // A home and a working folder for runs of the program, removed afterwards.
-struct user_folders {
-  user_folders() {
-    fs::copy(to_path(QOREL_SOURCE_DIR) / "assets", work / "assets", fs::copy_options::recursive);
-  }
-  user_folders(const user_folders&) = delete;
-  user_folders& operator=(const user_folders&) = delete;
+struct user_folders : testing::program_folders {
+  user_folders() : program_folders("resume") {}
 
   fs::path store(const std::string& book_id) const {
     return home / "qorel_data" / "chapters" / book_id;
   }
-
-  testing::scratch_folder home_folder{"resume-home"};
-  testing::scratch_folder work_folder{"resume-work"};
-  fs::path home = home_folder.path();
-  fs::path work = work_folder.path();
 };
-
-// From the menu through the questions of a download of `book_id` into the working folder; the
-// download runs when this returns.
-void start_download(terminal_run& run, download_kind kind, const std::string& book_id) {
-  ASSERT_TRUE(run.expect("请输入您的选择（1~10）:（默认“1”）")) << run.output();
-  run.type(kind == download_kind::epub ? "5\n" : "1\n");
-  ASSERT_TRUE(run.expect("请输入链接/ID，或输入s以进入搜索模式：")) << run.output();
-  run.type(book_id + "\n");
-  if (kind == download_kind::text) {
-    ASSERT_TRUE(run.expect("3-> 搜索编码")) << run.output();
-    run.type("\n");
-  }
-  ASSERT_TRUE(run.expect("是否自行选择保存路径(yes/no)(默认:no):")) << run.output();
-  run.type("\n");
-}
 
 // The names and contents of a zip archive's entries, in order, the package document's time of
 // modification blanked: what two downloads of one book may differ in.
 std::vector<std::pair<std::string, std::string>> epub_entries(const fs::path& path) {
+  static const std::regex modified(R"(<meta property="dcterms:modified">[^<]*</meta>)");
   std::vector<std::pair<std::string, std::string>> entries;
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
-  if (!archive) return entries;
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t stat;
-    zip_stat_index(archive, i, 0, &stat);
-    std::string data(stat.size, '\0');
-    zip_file_t* file = zip_fopen_index(archive, i, 0);
-    if (file) {
-      zip_fread(file, data.data(), stat.size);
-      zip_fclose(file);
-    }
-    static const std::regex modified(R"(<meta property="dcterms:modified">[^<]*</meta>)");
-    entries.emplace_back(stat.name, std::regex_replace(data, modified, "<modified/>"));
-  }
-  zip_close(archive);
+  for (const testing::zip_entry& entry : testing::read_zip(path_string(path)))
+    entries.emplace_back(entry.name, std::regex_replace(entry.data, modified, "<modified/>"));
   return entries;
 }
 

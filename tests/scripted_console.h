@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "platform/console.h"
@@ -40,5 +41,13 @@ class scripted_console final : public console_device {
   std::string output_;
   int clear_stdin_calls_ = 0;
 };
+
+// How often `part` stands in `text`, overlapping occurrences included.
+inline std::size_t occurrences(std::string_view text, std::string_view part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
 
 }  // namespace qorel::testing

@@ -26,8 +26,6 @@ class fresh_home {
   fresh_home(const fresh_home&) = delete;
   fresh_home& operator=(const fresh_home&) = delete;
 
-  const fs::path& folder() const { return folder_.path(); }
-
  private:
   scratch_folder folder_{"home"};
   std::optional<environment_override> home_;

@@ -3,6 +3,7 @@ set(QOREL_TESTKIT_SOURCES
   tests/scripted_console.cpp
   tests/scripted_dialogs.cpp
   tests/fake_site.cpp
+  tests/sample_images.cpp
   tests/scratch_folder.cpp
   tests/silent_listener.cpp
   tests/test_system.cpp

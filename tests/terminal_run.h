@@ -12,6 +12,7 @@
 
 #include "fake_site.h"
 #include "platform/files.h"
+#include "scratch_folder.h"
 
 namespace qorel::testing {
 
@@ -81,5 +82,40 @@ inline void accept_agreement(const fake_site& site, const fs::path& home) {
               "eula_url: " + e.doc_base_url + "EULA.md\nlicense_url: " + e.doc_base_url +
                   "LICENSE.md\nagreed: \nyes\neula_date: \n2024-05-01\n\n");
 }
+
+enum class download_kind { text, epub };
+
+// From the menu through the questions of a whole-book download of `book_id` (menu item 1 with
+// the default encoding, or 5), `last_keys` answering the save-location question; the download
+// runs when this returns.
+inline void start_download(terminal_run& run, download_kind kind, const std::string& book_id,
+                           std::string_view last_keys = "\n") {
+  ASSERT_TRUE(run.expect("请输入您的选择（1~10）:（默认“1”）")) << run.output();
+  run.type(kind == download_kind::epub ? "5\n" : "1\n");
+  ASSERT_TRUE(run.expect("请输入链接/ID，或输入s以进入搜索模式：")) << run.output();
+  run.type(book_id + "\n");
+  if (kind == download_kind::text) {
+    ASSERT_TRUE(run.expect("3-> 搜索编码")) << run.output();
+    run.type("\n");
+  }
+  ASSERT_TRUE(run.expect("是否自行选择保存路径(yes/no)(默认:no):")) << run.output();
+  run.type(last_keys);
+}
+
+#ifdef QOREL_SOURCE_DIR  // defined for the test programs, not for the test kit
+// A home and a working folder for runs of the program, removed afterwards; the working folder
+// holds a copy of the assets, which the program looks for there.
+struct program_folders {
+  explicit program_folders(const std::string& label)
+      : home_folder(label + "-home"), work_folder(label + "-work") {
+    fs::copy(to_path(QOREL_SOURCE_DIR) / "assets", work / "assets", fs::copy_options::recursive);
+  }
+
+  scratch_folder home_folder;
+  scratch_folder work_folder;
+  const fs::path& home = home_folder.path();
+  const fs::path& work = work_folder.path();
+};
+#endif
 
 }  // namespace qorel::testing

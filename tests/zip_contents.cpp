@@ -36,12 +36,6 @@ std::vector<zip_entry> read_zip(const std::string& path) {
   return entries;
 }
 
-std::vector<std::string> zip_names(const std::string& path) {
-  std::vector<std::string> names;
-  for (const zip_entry& entry : read_zip(path)) names.push_back(entry.name);
-  return names;
-}
-
 std::optional<std::string> zip_entry_data(const std::string& path, const std::string& name) {
   for (zip_entry& entry : read_zip(path))
     if (entry.name == name) return std::move(entry.data);

@@ -19,9 +19,6 @@ struct zip_entry {
 // be opened.
 std::vector<zip_entry> read_zip(const std::string& path);
 
-// The names of the entries, in archive order.
-std::vector<std::string> zip_names(const std::string& path);
-
 // The bytes of entry `name`, or nothing when the archive has no such entry.
 std::optional<std::string> zip_entry_data(const std::string& path, const std::string& name);
 

@@ -46,7 +46,7 @@ TEST_F(EpubReader, ReadsItemsOfABookThisProgramWrote) {
   EXPECT_EQ(reader.package_path(), "EPUB/content.opf");
   EXPECT_EQ(reader.unique_identifier(), "urn:qorel:123");
   EXPECT_EQ(reader.item_by_id("yaml"), "qrid: '123'\n");
-  EXPECT_EQ(reader.item_by_id("cover"), testing::tiny_jpeg());
+  EXPECT_EQ(reader.item_by_id("cover"), testing::sample_jpeg());
   EXPECT_EQ(reader.item_by_name("chapter_1_3.xhtml"), book.items[7].data);
   EXPECT_EQ(reader.item_by_name("fonts/HarmonyOS_Sans_SC_Regular.ttf"), "not really a font");
   EXPECT_NE(reader.item_by_id("nav")->find("epub:type=\"toc\""), std::string::npos);

@@ -108,7 +108,7 @@ TEST_F(EpubWriter, ContainerHoldsEveryItemInManifestOrderDeflatedUnlessAlreadyCo
   };
   EXPECT_EQ(entries, expected);
   EXPECT_EQ(unzip_entry(path, "EPUB/metadata.yaml"), "qrid: '123'\n");
-  EXPECT_EQ(unzip_entry(path, "EPUB/image.jpg"), testing::tiny_jpeg());
+  EXPECT_EQ(unzip_entry(path, "EPUB/image.jpg"), testing::sample_jpeg());
 }
 
 TEST_F(EpubWriter, PackageDocumentCarriesMetadataManifestSpineAndCover) {
@@ -220,13 +220,13 @@ TEST_F(EpubWriter, ItemsComeFromFilesOrDeflatedAheadAsTheOriginalBytes) {
   deflate_item(book.items[7]);
   deflate_item(book.items[0]);  // the cover image: stored anyway, so left alone
   EXPECT_LT(book.items[7].data.size(), 1000u);
-  EXPECT_EQ(book.items[0].data, testing::tiny_jpeg());
+  EXPECT_EQ(book.items[0].data, testing::sample_jpeg());
   write_epub(book, path);
 
   // Sizes and CRC-32 agree with the bytes.
   for (const testing::zip_entry& entry : read_zip(path)) EXPECT_TRUE(entry.intact) << entry.name;
   EXPECT_EQ(unzip_entry(path, "EPUB/chapter_1_3.xhtml"), original);
-  EXPECT_EQ(unzip_entry(path, "EPUB/image.jpg"), testing::tiny_jpeg());
+  EXPECT_EQ(unzip_entry(path, "EPUB/image.jpg"), testing::sample_jpeg());
   EXPECT_EQ(unzip_entry(path, "EPUB/fonts/HarmonyOS_Sans_SC_Regular.ttf"),
             "font bytes from the file");
 }

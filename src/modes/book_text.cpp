@@ -99,10 +99,14 @@ void report_written_book(book_report& report, std::size_t dropped, const std::st
 void fetch_and_save_text_book(book_text& book, const book_page& page, std::size_t start,
                               const fetch_plan& plan, const fs::path& book_path,
                               const std::string& url, const std::string& encoding,
-                              const fs::path& data_folder, book_report& report) {
-  gather_chapters(book, page.chapters, start, text_chapters(page.headers, plan), report);
+                              const fs::path& data_folder, book_report& report,
+                              const chapter_fetcher& fetch,
+                              const std::function<void()>& after_write) {
+  gather_chapters(book, page.chapters, start, fetch ? fetch : text_chapters(page.headers, plan),
+                  report);
   const std::size_t dropped =
       write_book_and_record(book, page.title, book_path, url, encoding, data_folder);
+  if (after_write) after_write();
   if (plan.store) plan.store->finish();
   report_written_book(report, dropped, encoding);
   print("已完成");

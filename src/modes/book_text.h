@@ -53,12 +53,15 @@ std::size_t write_book_and_record(book_text& book, const std::string& title,
                                   const std::string& encoding, const fs::path& data_folder);
 
 // The whole-book text download once its questions are answered: fetches the chapters from
-// `start` into `book`, writes the book and its record, closes the chapter store of `plan` (the
-// book is saved), prints the completeness and dropped-characters lines, then "已完成".
+// `start` into `book` with `fetch` (empty: `text_chapters`), writes the book and its record,
+// runs `after_write` (when given), closes the chapter store of `plan` (the book is saved),
+// prints the completeness and dropped-characters lines, then "已完成".
 void fetch_and_save_text_book(book_text& book, const book_page& page, std::size_t start,
                               const fetch_plan& plan, const fs::path& book_path,
                               const std::string& url, const std::string& encoding,
-                              const fs::path& data_folder, book_report& report);
+                              const fs::path& data_folder, book_report& report,
+                              const chapter_fetcher& fetch = {},
+                              const std::function<void()>& after_write = {});
 
 // The yellow line saying how many characters `encoding` could not hold; nothing for none.
 void report_dropped_characters(std::size_t dropped, const std::string& encoding);

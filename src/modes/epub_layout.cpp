@@ -65,11 +65,9 @@ std::string intro_page(const book_details& details, const std::string& cover_fil
   return xhtml_document(page);
 }
 
-// The cover's file name for the kind of image it is; empty when it is no image.
-std::string cover_file_name(std::string_view cover) {
-  std::optional<image_kind> kind = image_kind_of(cover);
-  if (!kind) return {};
-  return kind->media_type == "image/jpeg" ? "image.jpg" : "image" + std::string(kind->extension);
+// The cover's file name for the kind of image it is.
+std::string cover_file_name(const image_kind& kind) {
+  return kind.media_type == "image/jpeg" ? "image.jpg" : "image" + std::string(kind.extension);
 }
 
 // A heading must stay on one line (the update finds it by that), so line breaks in a title
@@ -153,13 +151,13 @@ book_in_progress start_book(const book_details& details, const book_assets& asse
   book.metadata.description = details.intro;
   book.metadata.source = details.page_url;
 
-  std::string cover_file = cover_file_name(details.cover);
-  if (cover_file.empty()) {
-    print_yellow("封面不是图片，电子书将不带封面。");
-  } else {
-    add_item(book, "cover", cover_file, std::string(image_kind_of(details.cover)->media_type),
-             details.cover);
+  std::string cover_file;
+  if (const std::optional<image_kind> cover_kind = image_kind_of(details.cover)) {
+    cover_file = cover_file_name(*cover_kind);
+    add_item(book, "cover", cover_file, std::string(cover_kind->media_type), details.cover);
     book.cover_item_id = "cover";
+  } else {
+    print_yellow("封面不是图片，电子书将不带封面。");
   }
   if (!style.id_record_last) add_id_record(progress);
   add_item(book, "intro", "intro.xhtml", std::string(kXhtml), intro_page(details, cover_file));

@@ -75,14 +75,9 @@ void qorel_d(const std::string& url, const std::string& encoding,
   const fetch_plan plan{0.25, store ? &*store : nullptr};
   book_text book{page->content, std::nullopt};
   save_partial_on_failure(book, book_path, encoding, report, [&] {
-    gather_chapters(book, page->chapters, start, traced_chapters(book, page->headers, plan),
-                    report);
-    const std::size_t dropped =
-        write_book_and_record(book, page->title, book_path, url, encoding, data_folder);
-    trace("已保存.upd更新元数据文件到用户文件夹");
-    if (store) store->finish();
-    report_written_book(report, dropped, encoding);
-    print("已完成");
+    fetch_and_save_text_book(book, *page, start, plan, book_path, url, encoding, data_folder,
+                             report, traced_chapters(book, page->headers, plan),
+                             [] { trace("已保存.upd更新元数据文件到用户文件夹"); });
   });
 }
 

@@ -23,7 +23,7 @@ fake_book two_volume_book() {
   book.info = "连载中";
   book.intro = "两卷。";
   book.author = "某人";
-  book.cover = testing::tiny_jpeg();
+  book.cover = testing::sample_jpeg();
   auto chapter = [](std::string id, const std::string& title) {
     return fake_chapter{std::move(id), title, "<p>" + title + "</p><p>正文</p>", {}, {}};
   };
@@ -89,7 +89,7 @@ TEST_F(EpubDownload, WritesTheBookLayoutWithAGapForASkippedChapter) {
     epub_reader reader(path);
     EXPECT_EQ(reader.item_by_id("yaml"), "qrid: '7100'\n");
     EXPECT_EQ(reader.item_by_name("metadata.yaml"), "qrid: '7100'\n");
-    EXPECT_EQ(reader.item_by_name("image.jpg"), testing::tiny_jpeg());
+    EXPECT_EQ(reader.item_by_name("image.jpg"), testing::sample_jpeg());
 
     book_view view = view_book(path);
     EXPECT_EQ(chapter_pages(view), c.pages);
@@ -224,10 +224,7 @@ TEST_F(EpubIllustrated, VolumeWithoutHeadingAndIllustrationsMakeACleanBook) {
   EXPECT_EQ(stylesheet_links(intro), sheets);
   EXPECT_EQ(stylesheet_links(reader.item_by_name("nav.xhtml").value_or("")), sheets);
 
-  if (const auto check = epubcheck(path)) {
-    EXPECT_EQ(check->status, 0) << check->output;
-    EXPECT_EQ(check->output.find("WARNING"), std::string::npos) << check->output;
-  }
+  expect_clean_epubcheck(path);
 }
 
 // The cover is stored as the kind of image it is; bytes that are no image (an error page) leave
@@ -274,10 +271,7 @@ TEST_F(EpubDownload, CoverIsDeclaredAsTheImageItIsOrLeftOut) {
                 std::string::npos)
           << intro;
     }
-    if (const auto check = epubcheck(path)) {
-      EXPECT_EQ(check->status, 0) << check->output;
-      EXPECT_EQ(check->output.find("WARNING"), std::string::npos) << check->output;
-    }
+    expect_clean_epubcheck(path);
     std::filesystem::remove(path);
   }
 }
@@ -325,10 +319,7 @@ TEST_F(EpubDownload, EscapesTextAndRepairsSloppyChapterMarkup) {
   EXPECT_EQ(page.find('\x01'), std::string::npos);
   EXPECT_NE(page.find("换行 &amp; 符号"), std::string::npos) << page;
 
-  if (const auto check = epubcheck(path)) {
-    EXPECT_EQ(check->status, 0) << check->output;
-    EXPECT_EQ(check->output.find("WARNING"), std::string::npos) << check->output;
-  }
+  expect_clean_epubcheck(path);
 }
 
 // Ctrl+C or a failure in the chapter loop abandons the book: the message, and no file at all.

@@ -25,10 +25,7 @@ class SaveLocation : public testing::text_download_test {
   }
   void put_config(const std::string& text) { write_bytes(config, text); }
   std::size_t count(const std::string& needle) const {
-    const std::string text = console.text();
-    std::size_t n = 0;
-    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-    return n;
+    return testing::occurrences(console.text(), needle);
   }
 };
 

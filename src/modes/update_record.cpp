@@ -10,7 +10,6 @@
 #include "encoding/lines.h"
 #include "platform/clock.h"
 #include "platform/digest.h"
-#include "platform/hex.h"
 
 namespace qorel {
 namespace {

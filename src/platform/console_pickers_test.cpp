@@ -59,11 +59,7 @@ TEST_F(console_pickers, SaveFileAnswersNameTheBookFileOrAreRefused) {
           << typed.text();
       ++red_lines;
     }
-    std::size_t found = 0;
-    for (std::size_t at = 0;
-         (at = typed.raw().find(sgr_start(colour::red), at)) != std::string::npos; ++at)
-      ++found;
-    EXPECT_EQ(found, red_lines) << context;
+    EXPECT_EQ(testing::occurrences(typed.raw(), sgr_start(colour::red)), red_lines) << context;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "encoding/utf8.h"
 #include "platform/console.h"
 
 namespace qorel {
@@ -23,15 +24,9 @@ bool is_wide(char32_t cp) {
 
 std::size_t display_width(std::string_view text) {
   std::size_t width = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    width += is_wide(cp) ? 2 : 1;
-    i += length;
-  }
+  utf8::for_each_step(text, [&](const utf8::step& s, std::size_t) {
+    width += s.valid && is_wide(s.code_point) ? 2 : 1;
+  });
   return width;
 }
 
@@ -71,26 +66,32 @@ void progress_bar::advance() {
   draw();
 }
 
-void progress_bar::erase() {
-  if (!console().is_terminal()) return;
+std::string progress_bar::clearing(std::size_t columns) {
   // A window made narrower than the drawn line re-wraps it over several rows: go up to its
   // first row and clear from there down, so no piece of the old bar stays behind.
-  const std::size_t columns = console().columns();
   std::string clear = "\r\x1b[2K";
   if (columns != 0 && drawn_columns_ > columns) {
     const std::size_t rows_above = (drawn_columns_ - 1) / columns;
     clear = "\r\x1b[" + std::to_string(rows_above) + "A\x1b[J";
   }
   drawn_columns_ = 0;
-  console().write(clear);
+  return clear;
 }
 
+void progress_bar::erase() {
+  if (!console().is_terminal()) return;
+  console().write(clearing(console().columns()));
+}
+
+// The terminal's width is asked once a redraw, and the old bar's removal and the new bar go out
+// in one write.
 void progress_bar::draw() {
   if (!console().is_terminal()) return;
-  erase();
-  const std::string line = progress_line(label_, done_, total_, console().columns());
+  const std::size_t columns = console().columns();
+  std::string text = clearing(columns);
+  const std::string line = progress_line(label_, done_, total_, columns);
   drawn_columns_ = display_width(line);
-  console().write(line);
+  console().write(text + line);
 }
 
 }  // namespace qorel

@@ -24,6 +24,9 @@ class progress_bar {
   void draw();
 
  private:
+  // The escape sequence that removes the drawn bar from a screen `columns` wide.
+  std::string clearing(std::size_t columns);
+
   std::string label_;
   std::size_t total_;
   std::size_t done_ = 0;

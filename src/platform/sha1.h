@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/hex.h"
+
 namespace qorel {
 
 using sha1_digest = std::array<unsigned char, 20>;
@@ -15,14 +17,7 @@ sha1_digest sha1(std::string_view bytes);
 
 // The digest as 40 lower-case hexadecimal digits.
 inline std::string hex_digits(const sha1_digest& digest) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(digest.size() * 2);
-  for (unsigned char byte : digest) {
-    text += digits[byte >> 4];
-    text += digits[byte & 0x0F];
-  }
-  return text;
+  return hex_digits(digest.data(), digest.size());
 }
 
 }  // namespace qorel

@@ -169,11 +169,9 @@ std::vector<fs::path> books_at(const std::string& typed) {
   std::error_code error;
   if (!fs::is_directory(path, error)) return {path};
   std::vector<fs::path> books;
-  for (const fs::directory_entry& entry : fs::directory_iterator(path, error)) {
-    const std::string name = path_string(entry.path().filename());
-    if (entry.is_regular_file(error) && (name.ends_with(".txt") || name.ends_with(".epub")))
+  for (const fs::directory_entry& entry : fs::directory_iterator(path, error))
+    if (entry.is_regular_file(error) && !format_of(entry.path()).empty())
       books.push_back(entry.path());
-  }
   if (error) print_red("无法读取文件夹：" + typed);
   std::sort(books.begin(), books.end());
   return books;

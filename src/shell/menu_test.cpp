@@ -32,11 +32,7 @@ class MainMenu : public testing::site_test {
     return std::nullopt;
   }
   std::size_t count(const std::string& part) const {
-    const std::string text = console.text();
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-      ++n;
-    return n;
+    return testing::occurrences(console.text(), part);
   }
 
   testing::fresh_home home;

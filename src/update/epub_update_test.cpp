@@ -49,7 +49,7 @@ class EpubUpdate : public testing::epub_folder_test {
 
 TEST_F(EpubUpdate, UnchangedBookIsRebuiltWithoutASingleChapterRequest) {
   fake_book book = testing::generated_book("7400", 4, 9400);
-  book.cover = testing::tiny_jpeg();
+  book.cover = testing::sample_jpeg();
   book.volumes[0].chapters[1].title = "第2章 何处?";
   site.add_book(book);
   std::string path = download("7400", book.title);
@@ -78,9 +78,7 @@ TEST_F(EpubUpdate, UnchangedBookIsRebuiltWithoutASingleChapterRequest) {
   EXPECT_EQ(after.item_by_id("yaml"), "qrid: '7400'\n");
   EXPECT_EQ(after.item_by_name("chapter_1_3.xhtml"), old_page);
 
-  if (const auto check = epubcheck(path)) {
-    EXPECT_EQ(check->status, 0) << check->output;
-    EXPECT_EQ(check->output.find("WARNING"), std::string::npos) << check->output;
+  if (const auto check = expect_clean_epubcheck(path)) {
     // What epubcheck says of the font's media type, for the record of this test's run.
     std::cout << "[ epubcheck on the rebuilt book ]\n" << check->output;
   }
@@ -227,10 +225,7 @@ TEST_F(EpubUpdate, BookWithoutVolumeHeadingKeepsItsIllustrations) {
             std::string::npos)
       << third;
 
-  if (const auto check = epubcheck(path)) {
-    EXPECT_EQ(check->status, 0) << check->output;
-    EXPECT_EQ(check->output.find("WARNING"), std::string::npos) << check->output;
-  }
+  expect_clean_epubcheck(path);
 }
 
 // Every download and update of a book carries the same UUID, derived from its book page address;
@@ -257,7 +252,7 @@ TEST_F(EpubUpdate, IdentifierIsTheSameUuidOnEveryDownloadAndUpdate) {
   for (const identifier_case& c : cases) {
     SCOPED_TRACE(c.old_identifier);
     book_details details{"7001", page_url("7001"), "测试之书",      "作者",
-                         "简介", tiny_jpeg(),      c.old_identifier};
+                         "简介", sample_jpeg(),    c.old_identifier};
     book_in_progress old =
         start_book(details, read_book_assets(), download_style(), id_record_text("7001"));
     std::string old_path = folder.file("old.epub");
@@ -318,11 +313,7 @@ TEST_F(EpubUpdate, BatchGoesOnAfterAnInterruptAndAfterABrokenBook) {
       std::string::npos);
   EXPECT_EQ(said.find("发生错误"), std::string::npos) << said;
   EXPECT_EQ(said.find("notes.txt"), std::string::npos);
-  std::size_t saved = 0;
-  for (std::size_t at = said.find("文件已保存！更新结束！"); at != std::string::npos;
-       at = said.find("文件已保存！更新结束！", at + 1))
-    ++saved;
-  EXPECT_EQ(saved, 2u);
+  EXPECT_EQ(testing::occurrences(said, "文件已保存！更新结束！"), 2u);
   for (const char* id : {"7601", "7603"}) {
     book_view view = view_book(folder.file(std::string("epub更新/") + id + ".epub"));
     EXPECT_EQ(view.manifest.back().href, "metadata.yaml") << id;

@@ -224,9 +224,7 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
     report.mark_failed("更新失败");
     print_red("更新失败");
   } else {
-    report.mark_written();
-    print_completeness(report);
-    report_dropped_characters(report.dropped_characters, record.encoding);
+    report_written_book(report, report.dropped_characters, record.encoding);
     print(novel_name + " 已更新完成。\n");
     try {
       write_update_record(record_path, record.url, result, record.encoding, book_path);
