@@ -18,6 +18,7 @@
 #include "modes/qorel_epub.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/test_hooks.h"
 #include "silent_console.h"
 #include "update/epub_update.h"
 
@@ -54,7 +55,7 @@ struct update_fixture {
 
   update_fixture() {
     settings = std::make_unique<qorel::testing::use_fake_site>(site);
-    set_pause_scale(0);
+    qorel::testing::set_pause_scale(0);
     folder = std::filesystem::temp_directory_path() / "qorel-epub-update-bench";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
@@ -63,6 +64,9 @@ struct update_fixture {
     std::filesystem::current_path(folder);
   }
 
+  // No chapter store: every measured update reads the whole book.
+  qorel::program_folders folders() const { return {folder, folder / "config.json", {}}; }
+
   const std::string& book(int chapters) {
     auto found = books.find(chapters);
     if (found != books.end()) return found->second;
@@ -70,7 +74,10 @@ struct update_fixture {
     qorel::testing::fake_book fake =
         qorel::testing::generated_book(id, chapters, 100000 + chapters * 10L);
     site.add_book(fake);
-    qorel_epub(site.origin() + "/page/" + id, "bench", 0, folder / "config.json");
+    qorel::download_request request;
+    request.book = {id, site.origin() + "/page/" + id};
+    request.user_agent = "bench";
+    qorel_epub(request, folders());
     return books[chapters] = (folder / (fake.title + ".epub")).string();
   }
 };
@@ -94,7 +101,7 @@ void BM_update_unchanged_book(benchmark::State& state) {
     reset_peak();
     before_kib = status_kib("VmRSS");
     state.ResumeTiming();
-    qorel_epub_update("bench", path);
+    qorel_epub_update(path, {qorel::update_kind::single, "bench", fixture().folders()});
     peak_kib = std::max(peak_kib, status_kib("VmHWM"));
     growth_kib = std::max(growth_kib, status_kib("VmHWM") - before_kib);
   }

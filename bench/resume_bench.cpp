@@ -14,6 +14,7 @@
 #include "modes/qorel_epub.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/test_hooks.h"
 #include "silent_console.h"
 #include "store/chapter_store.h"
 
@@ -39,9 +40,17 @@ struct resume_fixture {
   std::string url;
   std::string book_path;
 
+  qorel::download_request request() const {
+    qorel::download_request r;
+    r.book = qorel::book_ref_for_url(url);
+    r.user_agent = "bench";
+    return r;
+  }
+  qorel::program_folders folders() const { return {folder, folder / "config.json", store}; }
+
   resume_fixture() {
     settings = std::make_unique<qorel::testing::use_fake_site>(site);
-    set_pause_scale(0);
+    qorel::testing::set_pause_scale(0);
     fs::remove_all(folder);
     fs::create_directories(folder);
     fs::create_directory_symlink(fs::path(QOREL_SOURCE_DIR) / "assets", folder / "assets");
@@ -58,10 +67,7 @@ struct resume_fixture {
 
     silent_console console;
     set_console(&console);
-    {
-      const scoped_chapter_store_folder in(store);
-      qorel_epub(url, "bench", 0, folder / "config.json");
-    }
+    qorel_epub(request(), folders());
     set_console(nullptr);
     fs::copy(store, snapshot, fs::copy_options::recursive);
   }
@@ -90,8 +96,7 @@ void BM_resume_interrupted_epub_download(benchmark::State& state) {
         f.site.requests_to(qorel::testing::fake_site::chapter_api_path).size();
     state.ResumeTiming();
 
-    const scoped_chapter_store_folder in(f.store);
-    qorel_epub(f.url, "bench", 0, f.folder / "config.json");
+    qorel_epub(f.request(), f.folders());
 
     state.PauseTiming();
     requests = f.site.requests_to(qorel::testing::fake_site::chapter_api_path).size() - before;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "modes/update_record.h"
+#include "formats/update_record.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The update record: any file is read as a record or refused with `record_error`; a record read
 // and written again reads back the same fields.
 
+#include "formats/update_record.h"
 #include "fuzz_check.h"
-#include "modes/update_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
   using namespace qorel;

@@ -24,14 +24,11 @@ using testing::fake_chapter;
 
 class chapter_store_modes : public testing::epub_folder_test {
  protected:
-  chapter_store_modes() : store_(folder.path() / "chapters") {}
-
-  fs::path data() const { return folder.path() / "data"; }
-  fs::path book_store() const { return folder.path() / "chapters" / "7001"; }
+  fs::path book_store() const { return folders().store_folder / "7001"; }
 
   // Chapter 8002 in the store, with a text the site does not have.
   void store_second_chapter() {
-    chapter_store(folder.path() / "chapters", "7001", 1 << 20)
+    chapter_store(folders().store_folder, "7001", 1 << 20)
         .keep("8002", testing::render_chapter_content(fake_chapter{
                           "8002", "第2章 路上", "<p>存储的</p><p>第二章</p>", {}, {}}));
   }
@@ -45,8 +42,12 @@ class chapter_store_modes : public testing::epub_folder_test {
     }
   }
 
- private:
-  scoped_chapter_store_folder store_;
+  // A download of the book at `url` from the dialogue, in UTF-8.
+  static download_request text_request(const std::string& url) {
+    download_request request;
+    request.book = book_ref_for_url(url);
+    return request;
+  }
 };
 
 TEST_F(chapter_store_modes, EveryChapterLoopTakesAStoredChapterWithoutARequest) {
@@ -57,22 +58,22 @@ TEST_F(chapter_store_modes, EveryChapterLoopTakesAStoredChapterWithoutARequest) 
   } cases[] = {
       {"whole book", "已获取 第2章 路上",
        [this] {
-         qorel_n(page_url("7001"), "utf-8", std::nullopt, 0, data(), "0", config_path());
+         qorel_n(text_request(page_url("7001")), folders());
          return read_file(folder.path() / to_path("测试之书.txt"));
        }},
       {"batch", "已获取 第2章 路上",
        [this] {
-         download_novels(page_url("7001"), "utf-8", std::nullopt, folder.path(), data());
+         download_novels(text_request(page_url("7001")), folder.path(), folders());
          return read_file(folder.path() / to_path("测试之书.txt"));
        }},
       {"debug", "已获取 第2章 路上",
        [this] {
-         qorel_d(page_url("7001"), "utf-8", std::nullopt, 0, data(), "0", config_path());
+         qorel_d(text_request(page_url("7001")), folders());
          return read_file(folder.path() / to_path("测试之书.txt"));
        }},
       {"chapter per file", "已获取: 第2章 路上",
        [this] {
-         qorel_c(page_url("7001"), "utf-8", std::nullopt, 0, "0", config_path());
+         qorel_c(text_request(page_url("7001")), folders());
          return read_file(folder.path() / "output" / to_path("测试之书") /
                           to_path("第2章 路上.txt"));
        }},
@@ -100,7 +101,10 @@ TEST_F(chapter_store_modes, TextUpdateAppendsAStoredChapterWithoutARequest) {
   const fs::path book = folder.path() / to_path("测试之书.txt");
   write_bytes(book, "前文");
   store_second_chapter();
-  EXPECT_EQ(download_novel(page_url("7001"), "utf-8", std::nullopt, "8001", book), "8013");
+  download_request request = text_request(page_url("7001"));
+  request.start_chapter_id = "8001";
+  book_report report;
+  EXPECT_EQ(download_novel(request, {book, {}, folders().store_folder}, report), "8013");
   expect_requests_but_the_stored_one("8001");
   EXPECT_NE(read_file(book).find("第二章"), std::string::npos);
   EXPECT_NE(console.text().find("已增加: 第2章 路上"), std::string::npos) << console.text();
@@ -118,7 +122,7 @@ TEST_F(chapter_store_modes, EpubUpdateFetchesAMissingPageFromTheStore) {
 
   store_second_chapter();
   const int requests = site.chapter_requests("8002");
-  qorel_epub_update("test-agent", path);
+  qorel_epub_update(path, update_from_menu());
   EXPECT_EQ(site.chapter_requests("8002"), requests);
   EXPECT_NE(epub_reader(path).item_by_name("chapter_1_2.xhtml").value_or("").find("第二章"),
             std::string::npos);
@@ -129,11 +133,11 @@ TEST_F(chapter_store_modes, ADownloadAfterASkipRequestsOnlyTheChapterItLacks) {
   site.script_chapter("8003", {testing::api_fault::no_data, testing::api_fault::no_data,
                                testing::api_fault::no_data});
   fs::create_directories(data());
-  qorel_n(page_url("7001"), "utf-8", std::nullopt, 0, data(), "0", config_path());
+  qorel_n(text_request(page_url("7001")), folders());
   ASSERT_TRUE(fs::exists(book_store()));
 
   const std::size_t before = site.requests_to(testing::fake_site::chapter_api_path).size();
-  qorel_n(page_url("7001"), "utf-8", std::nullopt, 0, data(), "0", config_path());
+  qorel_n(text_request(page_url("7001")), folders());
   EXPECT_EQ(site.requests_to(testing::fake_site::chapter_api_path).size() - before, 1u);
   EXPECT_NE(read_file(folder.path() / to_path("测试之书.txt")).find("城门高大。"),
             std::string::npos);

@@ -262,7 +262,7 @@ TEST_F(CommandLineRun, UpdateOfAFolderHoldingATextAndAnEpubBook) {
   EXPECT_EQ(lines[0]["reused"], 6);
   EXPECT_EQ(lines[1]["format"], "text");
   EXPECT_EQ(lines[1]["status"], "unchanged");
-  EXPECT_EQ(lines[1]["chapters"], 0);
+  EXPECT_EQ(lines[1]["chapters"], 6);  // the book's chapters, however many were new
   EXPECT_EQ(chapter_request_count(), before);
   EXPECT_EQ(fs::last_write_time(epub), epub_time);
 
@@ -280,9 +280,12 @@ TEST_F(CommandLineRun, UpdateOfAFolderHoldingATextAndAnEpubBook) {
   EXPECT_EQ(lines[0]["reused"], 6);
   EXPECT_EQ(lines[0]["file"], absolute(epub));
   EXPECT_EQ(lines[1]["status"], "complete");
-  EXPECT_EQ(lines[1]["chapters"], 1);
+  EXPECT_EQ(lines[1]["chapters"], 7);
   EXPECT_EQ(lines[1]["fetched"], 1);
   EXPECT_EQ(lines[1]["book"], "7001");
+  // The completeness lines say what the JSON lines say.
+  EXPECT_NE(r.err.find("共 7 章：获取 1 章，沿用 6 章，跳过 0 章"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("共 7 章：获取 1 章，跳过 0 章"), std::string::npos) << r.err;
   EXPECT_EQ(site.chapter_requests("8014"), 2);
   EXPECT_NE(read_file(text).find("他回来了。"), std::string::npos);
 }

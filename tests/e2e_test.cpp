@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fake_site.h"
-#include "modes/update_record.h"
+#include "formats/update_record.h"
 #include "platform/files.h"
 #include "qorel_epub_test_support.h"
 #include "terminal_run.h"

@@ -221,7 +221,7 @@ fake_site::~fake_site() {
   // The server's worker for a kept-alive connection notices the end of the server only when the
   // client sends or hangs up: the client hangs up, or each worker would wait out the keep-alive
   // time.
-  http_close_connections();
+  close_http_connections();
   server_->stop();
   thread_.join();
 }
@@ -509,16 +509,11 @@ use_fake_site::use_fake_site(const fake_site& site) : saved_(settings()) {
 
 use_fake_site::~use_fake_site() { settings() = saved_; }
 
-site_test::site_test() : settings_(site), saved_pause_scale_(pause_scale()) {
-  set_pause_scale(0);
-  set_http_timeout_scale(0.05);
+site_test::site_test()
+    : settings_(site), pauses_(set_pause_scale, 0.0), time_outs_(set_http_timeout_scale, 0.05) {
   interrupt_pending(true);  // nothing left over from an earlier test
 }
 
-site_test::~site_test() {
-  set_pause_scale(saved_pause_scale_);
-  set_http_timeout_scale(1);
-  interrupt_pending(true);
-}
+site_test::~site_test() { interrupt_pending(true); }
 
 }  // namespace qorel::testing

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/test_hooks.h"
 #include "sample_images.h"
 #include "scripted_console.h"
 #include "site/endpoints.h"
@@ -223,7 +224,8 @@ class site_test : public ::testing::Test {
 
  private:
   use_fake_site settings_;
-  double saved_pause_scale_;
+  scoped_override<double> pauses_;
+  scoped_override<double> time_outs_;
 };
 
 }  // namespace qorel::testing

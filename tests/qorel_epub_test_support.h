@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "scratch_folder.h"
 #include "test_system.h"
+#include "update/update_options.h"
 
 namespace qorel::testing {
 
@@ -31,11 +32,27 @@ class epub_folder_test : public site_test {
   }
 
   std::string page_url(const std::string& id) const { return site.origin() + "/page/" + id; }
-  fs::path config_path() const { return folder.path() / "data" / "config.json"; }
+  // The program's data folder, apart from the working folder as in a user's home.
+  fs::path data() const { return data_folder.path(); }
+  fs::path config_path() const { return data() / "config.json"; }
+  // The program's folders, the chapter store on, as for a user.
+  program_folders folders() const { return {data(), config_path(), data() / "chapters"}; }
+  // The options of an update from the dialogue's single update.
+  update_options update_from_menu(std::optional<std::string> agent = "test-agent") const {
+    return {update_kind::single, std::move(agent), folders()};
+  }
+
+  // A download of book `id` from the dialogue, saved at the remembered or default place.
+  download_request epub_request(const std::string& id) const {
+    download_request request;
+    request.book = {id, page_url(id)};
+    request.user_agent = "test-agent";
+    return request;
+  }
 
   // Downloads book `id` into the working folder; the path of the book it should have written.
   std::string download(const std::string& id, const std::string& title) {
-    qorel_epub(page_url(id), "test-agent", 0, config_path());
+    qorel_epub(epub_request(id), folders());
     return folder.file(title + ".epub");
   }
 
@@ -49,6 +66,7 @@ class epub_folder_test : public site_test {
   }
 
   scratch_working_folder folder{"epub"};
+  scratch_folder data_folder{"epub-data"};
 };
 
 struct manifest_item {

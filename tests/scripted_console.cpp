@@ -4,8 +4,8 @@
 
 namespace qorel::testing {
 
-scripted_console::scripted_console() { set_console(this); }
-scripted_console::~scripted_console() { set_console(nullptr); }
+scripted_console::scripted_console() : previous_(set_console(this)) {}
+scripted_console::~scripted_console() { set_console(previous_); }
 
 scripted_console& scripted_console::answer(std::string line) {
   queue_.emplace_back(std::move(line));

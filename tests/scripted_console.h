@@ -37,6 +37,7 @@ class scripted_console final : public console_device {
   bool is_terminal() const override { return false; }
 
  private:
+  console_device* previous_;
   std::deque<std::variant<std::string, ctrl_c>> queue_;
   std::string output_;
   int clear_stdin_calls_ = 0;

@@ -13,8 +13,8 @@ namespace qorel::testing {
 
 class scripted_dialogs final : public dialog_device {
  public:
-  scripted_dialogs() { set_dialogs(this); }
-  ~scripted_dialogs() override { set_dialogs(nullptr); }
+  scripted_dialogs() : previous_(set_dialogs(this)) {}
+  ~scripted_dialogs() override { set_dialogs(previous_); }
 
   // Answers of the pickers, in order; nullopt is a cancelled pick. An empty queue cancels.
   std::deque<std::optional<std::string>> picks;
@@ -37,6 +37,9 @@ class scripted_dialogs final : public dialog_device {
   bool open_with_default_app(const std::string& path) override;
 
   std::vector<std::string> messages;  // texts of the boxes shown
+
+ private:
+  dialog_device* previous_;
 };
 
 }  // namespace qorel::testing

@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/http.h"
 #include "platform/interrupt.h"
+#include "platform/test_hooks.h"
 #include "site/book_page.h"
 #include "site/book_reference.h"
 #include "site/chapter_fetch.h"
@@ -136,7 +137,8 @@ TEST_F(SiteClient, PrintsTheAttemptMessagesOfEachFailureSequence) {
     for (std::size_t i = 0; i < printed.size(); ++i) {
       if (c.expected[i] == red) {
         EXPECT_TRUE(printed[i].starts_with(red) && printed[i].size() > red.size()) << printed[i];
-        EXPECT_NE(output.raw().find(std::string(sgr_start(colour::red))), std::string::npos);
+        EXPECT_NE(output.raw().find(std::string(testing::sgr_start(colour::red))),
+                  std::string::npos);
       } else {
         EXPECT_EQ(printed[i], c.expected[i]);
       }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/arguments.h"
-#include "platform/clock.h"
+#include "platform/test_hooks.h"
 #include "shell/command_line.h"
 #include "shell/main_loop.h"
 #include "site/endpoints.h"
@@ -55,14 +55,14 @@ int main(int argc, char** argv) {
   std::size_t i = 0;
   for (; i < arguments.size(); ++i) {
     if (arguments[i] == "--start-note" && i + 1 < arguments.size()) {
-      qorel::set_start_note(arguments[++i]);
+      qorel::testing::set_start_note(arguments[++i]);
       continue;
     }
     if (arguments[i] == "--pause-scale" && i + 1 < arguments.size()) {
       char* end = nullptr;
       const double factor = std::strtod(arguments[++i].c_str(), &end);
       if (*end != '\0' || factor < 0) return usage();
-      qorel::set_pause_scale(factor);
+      qorel::testing::set_pause_scale(factor);
       continue;
     }
     const option* match = nullptr;
@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     if (i + 1 >= arguments.size()) return usage();
     e.*(match->field) = arguments[++i];
   }
-  return qorel::run_with_arguments(std::vector<std::string>(
-      arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end()));
+  const std::vector<std::string> command(arguments.begin() + static_cast<std::ptrdiff_t>(i),
+                                         arguments.end());
+  return command.empty() ? qorel::run_program() : qorel::run_command_line(command);
 }

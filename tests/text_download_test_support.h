@@ -9,6 +9,7 @@
 
 #include "encoding/lines.h"
 #include "fake_site.h"
+#include "modes/download_request.h"
 #include "platform/files.h"
 #include "scratch_folder.h"
 #include "scripted_dialogs.h"
@@ -44,6 +45,22 @@ class text_download_test : public site_test {
     const std::string title = "第" + std::to_string(number) + "章 无题";
     return "\n\n\n" + title + "\n" +
            two_paragraphs(title, "这是第" + std::to_string(number) + "章。");
+  }
+
+  // The program's folders inside the working folder, the chapter store on, as for a user.
+  program_folders folders() const { return {data, config, data / "chapters"}; }
+
+  // A download of the book at `url` from the dialogue; `path_choice` 1 picks the location.
+  static download_request request_for(const std::string& url, const std::string& encoding = "utf-8",
+                                      std::optional<std::string> agent = "test-agent/1.0",
+                                      const std::string& start_id = "0", int path_choice = 0) {
+    download_request request;
+    request.book = book_ref_for_url(url);
+    request.encoding = encoding;
+    request.user_agent = std::move(agent);
+    request.start_chapter_id = start_id;
+    if (path_choice == 1) request.save = ask_location{};
+    return request;
   }
 
   std::string file(const fs::path& path) const { return read_file(path); }

@@ -33,4 +33,25 @@ std::u32string code_points(std::string_view text) {
   return result;
 }
 
+bool is_valid(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const step s = decode(text, i);
+    if (!s.valid) return false;
+    i += s.length;
+  }
+  return true;
+}
+
 }  // namespace qorel::utf8
+
+namespace qorel {
+
+bool is_decimal_digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace qorel

@@ -94,4 +94,14 @@ std::string sanitize(std::string_view text);
 // The code points of `text`; bad bytes are left out.
 std::u32string code_points(std::string_view text);
 
+// True when every byte of `text` belongs to a valid sequence.
+bool is_valid(std::string_view text);
+
 }  // namespace qorel::utf8
+
+namespace qorel {
+
+// A non-empty text of the ASCII digits 0-9 only: a book or chapter id, a typed number.
+bool is_decimal_digits(std::string_view text);
+
+}  // namespace qorel

@@ -84,10 +84,6 @@ const std::set<std::string_view> kBlockElements = {
     "hr",      "li",      "ol",    "p",          "pre",        "section", "table",
     "tbody",   "td",      "tfoot", "th",         "thead",      "tr",      "ul"};
 
-bool is_digits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool is_data_attribute(std::string_view name) {
@@ -137,12 +133,12 @@ bool keep_attribute(std::string_view element, std::string_view name, std::string
   if (element == "img") {
     if (name == "alt") return true;
     if (name == "src") return local_image(value);
-    if (name == "width" || name == "height") return is_digits(value);
+    if (name == "width" || name == "height") return is_decimal_digits(value);
   }
   if ((element == "td" || element == "th") && (name == "colspan" || name == "rowspan")) {
-    return is_digits(value);
+    return is_decimal_digits(value);
   }
-  if (element == "ol" && name == "start") return is_digits(value);
+  if (element == "ol" && name == "start") return is_decimal_digits(value);
   return false;
 }
 

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "modes/book_report.h"
+#include "modes/chapter_loop.h"
+#include "modes/download_request.h"
 #include "platform/files.h"
+#include "report/book_report.h"
 #include "site/book_page.h"
 #include "site/chapter_fetch.h"
 
@@ -30,65 +32,44 @@ struct book_text {
   bool written = false;                        // the book file holds `content` of this run
 };
 
-// One chapter of the directory: a result, or nothing when it was skipped. It may set the book's
-// last chapter id itself before its attempts (the debug download does).
-using chapter_fetcher = std::function<std::optional<chapter_result>(const chapter_entry&)>;
+// What a stopped download leaves: the text gathered so far, saved without a record (the
+// dialogue's whole-book and debug downloads, the command line); or nothing, the failure passed
+// on to the caller (the batch, which ends with it).
+enum class text_stop_rule { save_partial, pass_on };
 
-// Fetches the entries from `start` on under the "下载进度" bar and appends every fetched chapter
-// to `book`; the notice follows the chapter at run position chapters.size() / 2. Prints
-// "已获取 {title}" per chapter. Counts the directory, the fetched and the skipped chapters in
-// `report`.
-void gather_chapters(book_text& book, const std::vector<chapter_entry>& chapters, std::size_t start,
-                     const chapter_fetcher& fetch, book_report& report);
-
-// The chapter fetch of the text books: `get_api` in its text form with the page's headers and
-// the loop's pause and store.
-chapter_fetcher text_chapters(const request_headers& headers, const fetch_plan& plan);
-
-// Encodes the book, writes it to `book_path`, prints "已保存{title}.txt" and writes the update
-// record in `data_folder` (see `download_record_path`). Returns the number of characters the
-// encoding could not hold, for `report_dropped_characters`.
-std::size_t write_book_and_record(book_text& book, const std::string& title,
-                                  const fs::path& book_path, const std::string& url,
-                                  const std::string& encoding, const fs::path& data_folder);
-
-// The whole-book text download once its questions are answered: fetches the chapters from
-// `start` into `book` with `fetch` (empty: `text_chapters`), writes the book and its record,
-// runs `after_write` (when given), closes the chapter store of `plan` (the book is saved),
-// prints the completeness and dropped-characters lines, then "已完成".
-void fetch_and_save_text_book(book_text& book, const book_page& page, std::size_t start,
-                              const fetch_plan& plan, const fs::path& book_path,
-                              const std::string& url, const std::string& encoding,
-                              const fs::path& data_folder, book_report& report,
-                              const chapter_fetcher& fetch = {},
-                              const std::function<void()>& after_write = {});
-
-// The yellow line saying how many characters `encoding` could not hold; nothing for none.
-void report_dropped_characters(std::size_t dropped, const std::string& encoding);
+// How one text download differs from the usual whole-book one.
+struct text_book_job {
+  double pause_seconds = chapter_pause_seconds;
+  text_stop_rule on_stop = text_stop_rule::save_partial;
+  // Optional, instead of the usual fetch: one entry's chapter, with the book being built (the
+  // debug download names its last chapter before the attempts).
+  std::function<std::optional<chapter_result>(const loop_place&, const fetch_plan&, book_text&)>
+      fetch;
+  // Optional: runs once the book and its record are written.
+  std::function<void()> after_write;
+};
 
 // The report of a text book as its download starts: id, title, format and file.
-book_report text_book_report(const std::string& url, const std::string& title,
+book_report text_book_report(const book_ref& book, const std::string& title,
                              const fs::path& book_path);
-
-// After the book was written: `report` marked so, with the `dropped` characters; prints its
-// completeness line, then the dropped-characters line.
-void report_written_book(book_report& report, std::size_t dropped, const std::string& encoding);
 
 // Before the first chapter: true when `target` can be written now; otherwise prints why in
 // bright red and marks `report` failed, so that no chapter is fetched for a book that could not
 // be saved.
 bool target_can_be_created(const fs::path& target, book_report& report);
 
-// Runs `download` (the chapter loop and the writing). Any failure or Ctrl+C in it is reported
-// and the text gathered so far is written without a record: to `book_path`, or, when a file
-// stood there before the run (a complete book, perhaps), beside it under `partial_book_path`,
-// leaving that file as it was. `report` says what became of the book (its file the one written)
-// and whether Ctrl+C stopped the run.
-void save_partial_on_failure(const book_text& book, const fs::path& book_path,
-                             const std::string& encoding, book_report& report,
-                             const std::function<void()>& download);
+// The whole-book text download once its questions are answered and its target checked: fetches
+// the chapters of `page` from `start`, writes the book to `report.file` and its record to the
+// data folder, runs the job's `after_write`, prints the completeness and dropped-characters
+// lines, then "已完成". A stop (a failure, Ctrl+C) is reported and handled by the job's rule;
+// the partial text never replaces a book that stood at the path before the run, but goes
+// beside it under "{stem}（未完成）{extension}".
+void fetch_and_save_text_book(const download_request& request, const book_page& page,
+                              std::size_t start, const program_folders& folders,
+                              const text_book_job& job, book_report& report);
 
-// "{stem}（未完成）{extension}" beside `book_path`.
-fs::path partial_book_path(const fs::path& book_path);
+// After the book was written: `report` marked so; prints its completeness line, then the line
+// saying how many characters `encoding` could not hold (nothing for none).
+void report_written_book(book_report& report, const std::string& encoding);
 
 }  // namespace qorel

@@ -11,8 +11,6 @@
 #include "epub/xhtml.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/interrupt.h"
-#include "platform/progress.h"
 #include "site/text_helpers.h"
 
 namespace qorel {
@@ -70,16 +68,6 @@ std::string cover_file_name(const image_kind& kind) {
   return kind.media_type == "image/jpeg" ? "image.jpg" : "image" + std::string(kind.extension);
 }
 
-// A heading must stay on one line (the update finds it by that), so line breaks in a title
-// become blanks here.
-std::string one_line(std::string_view text) {
-  std::string line(text);
-  for (char& c : line) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  return line;
-}
-
 // True when `markup` is well-formed XHTML body content. libxml2's XML parser is strict:
 // unclosed elements, unquoted attributes, bare "&", entities XML lacks (&nbsp;) and forbidden
 // characters all fail.
@@ -116,24 +104,6 @@ book_assets read_book_assets() {
   assets.page_styles = read_file(to_path(asset_path("page_styles.css")));
   assets.stylesheet = read_file(to_path(asset_path("stylesheet.css")));
   return assets;
-}
-
-std::string id_record_text(std::string_view book_id, bool as_number) {
-  if (as_number) return "qrid: " + std::string(book_id) + "\n";
-  std::string quoted;
-  for (char c : book_id) {
-    quoted += c;
-    if (c == '\'') quoted += '\'';
-  }
-  return "qrid: '" + quoted + "'\n";
-}
-
-std::string chapter_file_name(int volume, int position) {
-  return "chapter_" + std::to_string(volume) + "_" + std::to_string(position) + ".xhtml";
-}
-
-std::string chapter_heading(std::string_view chapter_title) {
-  return "<h2 class=\"titlecss\">" + escape_xml_text(one_line(chapter_title)) + "</h2>";
 }
 
 book_in_progress start_book(const book_details& details, const book_assets& assets,
@@ -203,62 +173,32 @@ void end_volume(book_in_progress& progress, int volume, std::string_view volume_
   progress.section_has_first_page = false;
 }
 
-bool add_volumes(book_in_progress& book, const std::vector<volume_entry>& volumes,
-                 const make_chapter_page& make_page) {
-  try {
-    add_volume_pages(book, volumes, make_page);
-    return true;
-  } catch (const user_interrupt&) {
-    print_red("发生异常: \n");
-    book.counts.interrupted = true;
-    book.counts.error = "interrupted";
-  } catch (const std::exception& e) {
-    print_red(std::string("发生异常: \n") + e.what());
-    book.counts.error = e.what();
-  }
-  return false;
+std::vector<chapter_section> volume_sections(const std::vector<volume_entry>& volumes,
+                                             const std::string& book_title) {
+  std::vector<chapter_section> sections;
+  sections.reserve(volumes.size());
+  // A book of one volume without heading is common for short books: its section carries the
+  // book's title.
+  for (const volume_entry& volume : volumes)
+    sections.push_back({volume.volume_title.value_or(book_title), volume.chapters});
+  return sections;
 }
 
-book_report epub_report(book_in_progress& book, bool gathered, const std::string& book_id,
-                        const std::string& title) {
-  book_report report = std::move(book.counts);
-  report.book_id = book_id;
-  report.title = title;
-  report.format = "epub";
-  if (!gathered) report.status = book_status::failed;
-  return report;
-}
-
-void add_volume_pages(book_in_progress& book, const std::vector<volume_entry>& volumes,
-                      const make_chapter_page& make_page) {
-  for (const volume_entry& volume : volumes) book.counts.chapters += volume.chapters.size();
-  int volume_number = 0;
-  for (const volume_entry& volume : volumes) {
-    ++volume_number;
-    // A book of one volume without heading is common for short books: its section carries the
-    // book's title.
-    const std::string& volume_title =
-        volume.volume_title ? *volume.volume_title : book.book.metadata.title;
-    print(volume_title);
-    progress_bar bar(book.style.progress_label, volume.chapters.size());
-    int position = 0;
-    for (const chapter_entry& entry : volume.chapters) {
-      ++position;
-      std::optional<chapter_page> page = make_page(volume_number, position, entry);
-      bar.advance();
-      if (!page) {
-        book.counts.note_skipped(entry);
-        continue;
-      }
-      if (page->reused)
-        ++book.counts.reused;
-      else
-        book.counts.note_fetched();
-      add_chapter(book, volume_number, position, page->title, page->body_markup);
-      print("已获取 " + page->title);
-    }
-    end_volume(book, volume_number, volume_title);
-  }
+chapter_loop_job epub_loop_job(
+    book_in_progress& book,
+    std::function<std::string(const loop_place&, const taken_chapter&)> page_markup) {
+  chapter_loop_job loop;
+  loop.progress_label = book.style.progress_label;
+  loop.bar_before_taken_line = true;
+  loop.take = [&book, page_markup = std::move(page_markup)](const loop_place& place,
+                                                            const taken_chapter& taken) {
+    add_chapter(book, place.volume, place.position, taken.chapter.chapter_title,
+                page_markup(place, taken));
+  };
+  loop.end_section = [&book](const chapter_section& section, int volume) {
+    end_volume(book, volume, section.heading.value_or(""));
+  };
+  return loop;
 }
 
 std::string reusable_markup(std::string body) {

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "epub/epub_book.h"
-#include "modes/book_report.h"
+#include "formats/chapter_page.h"
+#include "formats/epub_id_record.h"
+#include "modes/chapter_loop.h"
 #include "site/book_page.h"
 
 namespace qorel {
@@ -54,19 +56,6 @@ struct book_assets {
 // one is missing.
 book_assets read_book_assets();
 
-// The id record "metadata.yaml": `qrid: '<id>'` with the id as a quoted YAML string, or unquoted
-// when `as_number` (a record that held a number keeps it).
-std::string id_record_text(std::string_view book_id, bool as_number = false);
-
-inline constexpr std::string_view id_record_item_id = "yaml";
-inline constexpr std::string_view id_record_file_name = "metadata.yaml";
-
-// "chapter_{volume}_{position}.xhtml", both counted from 1.
-std::string chapter_file_name(int volume, int position);
-
-// The heading that opens every chapter page's body, on one line: <h2 class="titlecss">...</h2>.
-std::string chapter_heading(std::string_view chapter_title);
-
 // Body markup of a stored page for a new page: as stored when it is well-formed XHTML (the
 // pages we write are), otherwise rewritten by `to_xhtml_fragment`, so that a damaged or foreign
 // page never breaks the new book.
@@ -83,9 +72,6 @@ struct book_in_progress {
   // Illustration addresses asked for so far: the file name of the copy in the book, or nothing
   // when it could not be had (asked once per book, however many pages show it).
   std::map<std::string, std::optional<std::string>> image_addresses;
-  // The directory's chapters, those taken (fetched or reused) and those skipped so far, and
-  // what stopped the chapter loop.
-  book_report counts;
 };
 
 // Cover, metadata, (id record), intro page, font and style sheets; the table of contents
@@ -107,36 +93,17 @@ void add_chapter(book_in_progress& book, int volume, int position, std::string_v
 // since the last call, joins the table of contents.
 void end_volume(book_in_progress& book, int volume, std::string_view volume_title);
 
-// One chapter's page as the caller made it: its title and its body markup, which must already be
-// well-formed XHTML.
-struct chapter_page {
-  std::string title;
-  std::string body_markup;
-  bool reused = false;  // taken from the book being updated, not fetched
-};
+// The sections of the chapter loop for `volumes`, one per volume: a volume without title takes
+// the book's title, both printed above its bar and in the table of contents.
+std::vector<chapter_section> volume_sections(const std::vector<volume_entry>& volumes,
+                                             const std::string& book_title);
 
-using make_chapter_page =
-    std::function<std::optional<chapter_page>(int volume, int position, const chapter_entry&)>;
-
-// The chapter pages of every volume, in directory order, volumes and positions counted from 1:
-// prints the volume's title, then, under a progress bar with the style's label, asks
-// `make_page` for each entry's page, adds it and prints "已获取 {title}" above the bar. An entry
-// given nothing gets no page, but its position stays used, and counts as skipped. Each volume's
-// section closes the volume. A volume without title takes the book's title, both printed and in
-// the table of contents. Throws what `make_page` throws.
-void add_volume_pages(book_in_progress& book, const std::vector<volume_entry>& volumes,
-                      const make_chapter_page& make_page);
-
-// `add_volume_pages`, with the handling both the download and the update give its failures: any
-// failure, and Ctrl+C, is reported as "发生异常: \n{e}" (nothing after the line break for Ctrl+C)
-// and gives false, after which nothing of the book is written; `book.counts` holds the cause.
-bool add_volumes(book_in_progress& book, const std::vector<volume_entry>& volumes,
-                 const make_chapter_page& make_page);
-
-// The report of the EPUB book `book_id` titled `title`, its counts taken from `book` after
-// `add_volumes` gave `gathered`: failed when it gave false.
-book_report epub_report(book_in_progress& book, bool gathered, const std::string& book_id,
-                        const std::string& title);
+// The chapter loop's work for an EPUB book: the progress label of the style, a page added for
+// each chapter taken (with `page_markup` making its body from what the fetch gave), and each
+// volume closed at its end. Entries given nothing get no page, but their positions stay used.
+chapter_loop_job epub_loop_job(
+    book_in_progress& book,
+    std::function<std::string(const loop_place&, const taken_chapter&)> page_markup);
 
 // NCX, navigation document (and the id record, in the update's style): the book is complete.
 epub_book finish_book(book_in_progress&& book);

@@ -48,9 +48,8 @@ std::string read_list(const fs::path& list) {
 
 }  // namespace
 
-std::optional<std::string> qorel_b(const std::string& encoding,
-                                   const std::optional<std::string>& user_agent, int path_choice,
-                                   const fs::path& data_folder, const fs::path& config_path) {
+std::optional<std::string> qorel_b(const download_request& request,
+                                   const program_folders& folders) {
   const fs::path list = to_path(list_file);
   std::error_code error;
   if (!fs::exists(list, error)) {
@@ -66,7 +65,7 @@ std::optional<std::string> qorel_b(const std::string& encoding,
       return std::nullopt;
     }
 
-    std::vector<std::string> urls;
+    std::vector<book_ref> books;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const std::string& line = lines[i];
       if (line.empty()) continue;
@@ -80,20 +79,22 @@ std::optional<std::string> qorel_b(const std::string& encoding,
         print_yellow("链接无法识别" + where);
         return "file syntax is incorrect";
       }
-      urls.push_back(book_page_url(reference.id));
+      books.push_back(book_ref_for_id(reference.id));
     }
     print("urls.txt文件内容符合要求");
 
-    const fs::path folder =
-        get_save_path("batch", save_kind::folder, "", path_choice, "", config_path);
+    const fs::path folder = get_save_path("batch", save_kind::folder, "",
+                                          path_choice_of(request.save), "", folders.config_path);
     batch_tally tally;
-    for (const std::string& url : urls) {
-      const book_report report = download_novels(url, encoding, user_agent, folder, data_folder);
+    for (const book_ref& book : books) {
+      download_request one = request;
+      one.book = book;
+      const book_report report = download_novels(one, folder, folders);
       if (report.status == book_status::failed)
         ++tally.skipped;
       else
         ++tally.done;
-      pause(1);
+      pause(pause_between_batch_books);
     }
     print_batch_tally(tally);
   } catch (const std::exception& failure) {
@@ -104,25 +105,25 @@ std::optional<std::string> qorel_b(const std::string& encoding,
   return std::nullopt;
 }
 
-book_report download_novels(const std::string& url, const std::string& encoding,
-                            const std::optional<std::string>& user_agent,
-                            const fs::path& folder_path, const fs::path& data_folder) {
-  std::optional<book_page> page = read_book_page(url, user_agent, connection_failure::raised);
+book_report download_novels(const download_request& request, const fs::path& folder_path,
+                            const program_folders& folders) {
+  std::optional<book_page> page =
+      read_book_page(request.book.page_url, request.user_agent, connection_failure::raised);
   if (!page) {
     print_red("跳过此书籍");
-    return failed_page_report(url, "text");
+    return failed_page_report(request.book.id, book_format::text);
   }
   print("\n开始 《" + page->title + "》 的下载");
   const fs::path book_path = folder_path / to_path(fit_file_name(page->title, ".txt"));
-  book_report report = text_book_report(url, page->title, book_path);
+  book_report report = text_book_report(request.book, page->title, book_path);
   if (!target_can_be_created(book_path, report)) {
     print_red("跳过此书籍");
     return report;
   }
-  std::optional<chapter_store> store = open_chapter_store(book_id_from_url(url));
-  book_text book{page->content, std::nullopt};
-  fetch_and_save_text_book(book, *page, 0, fetch_plan{1, store ? &*store : nullptr}, book_path, url,
-                           encoding, data_folder, report);
+  text_book_job job;
+  job.pause_seconds = batch_chapter_pause_seconds;
+  job.on_stop = text_stop_rule::pass_on;
+  fetch_and_save_text_book(request, *page, 0, folders, job, report);
   return report;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/interrupt.h"
+#include "platform/test_hooks.h"
 #include "site/book_reference.h"
 #include "text_download_test_support.h"
 
@@ -19,7 +20,7 @@ using testing::generated_book;
 class ChapterFiles : public testing::text_download_test {
  protected:
   void download(const std::string& book_id, const std::string& start_id = "0") {
-    qorel_c(book_page_url(book_id), "utf-8", "test-agent/1.0", 0, start_id, config);
+    qorel_c(request_for(book_page_url(book_id), "utf-8", "test-agent/1.0", start_id), folders());
   }
   // The names in `folder`, in byte order ("第" sorts before "简").
   std::vector<std::string> files_in(const fs::path& folder) const {
@@ -87,7 +88,7 @@ TEST_F(ChapterFiles, EndsWithAMessageAndKeepsWhatWasWrittenWhenAChapterBreaks) {
   download("7100");
   EXPECT_EQ(files_in(folder),
             (std::vector<std::string>{"第1章 无题.txt", "第2章 无题.txt", "简介.txt"}));
-  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::red)) + "章节内容有误"),
+  EXPECT_NE(console.raw().find(std::string(testing::sgr_start(colour::red)) + "章节内容有误"),
             std::string::npos);
   EXPECT_EQ(site.chapter_requests("9004"), 0);
 }

@@ -34,51 +34,46 @@ std::string_view step_trace(page_step step) {
 
 // A chapter as the debug download fetches it: the title as the page gives it, every step
 // traced, and the chapter id made the book's last chapter id before the first attempt.
-chapter_fetcher traced_chapters(book_text& book, const request_headers& headers,
-                                const fetch_plan& plan) {
-  return [&book, headers, plan](const chapter_entry& entry) -> std::optional<chapter_result> {
-    const std::string& title = entry.link_text;
-    trace("正在获取章节:" + title);
-    std::optional<std::string> id = chapter_id_from_href(entry.href);
-    if (!id) throw malformed_entry("章节链接中没有章节id: " + entry.href);
-    book.last_chapter_id = *id;
-    trace("章节id:" + *id);
-    trace("api网址:" + chapter_api_url(*id));
-    attempt_hooks hooks;
-    hooks.on_reply = [](const http_reply& reply) {
-      trace("HTTP状态码:<Response [" + std::to_string(reply.status) + "]>");
-    };
-    std::optional<std::string> content = fetch_chapter_content(*id, title, headers, hooks, plan);
-    if (!content) return std::nullopt;
-    return chapter_result{title, chapter_html_to_text(article_inner(*content)), *id};
+std::optional<chapter_result> traced_chapter(const loop_place& place,
+                                             const request_headers& headers, const fetch_plan& plan,
+                                             book_text& book) {
+  const std::string& title = place.entry.link_text;
+  trace("正在获取章节:" + title);
+  std::optional<std::string> id = chapter_id_from_href(place.entry.href);
+  if (!id) throw malformed_entry("章节链接中没有章节id: " + place.entry.href);
+  book.last_chapter_id = *id;
+  trace("章节id:" + *id);
+  trace("api网址:" + chapter_api_url(*id));
+  attempt_hooks hooks;
+  hooks.on_reply = [](const http_reply& reply) {
+    trace("HTTP状态码:<Response [" + std::to_string(reply.status) + "]>");
   };
+  std::optional<std::string> content = fetch_chapter_content(*id, title, headers, hooks, plan);
+  if (!content) return std::nullopt;
+  return chapter_result{title, chapter_html_to_text(article_inner(*content)), *id};
 }
 
 }  // namespace
 
-void qorel_d(const std::string& url, const std::string& encoding,
-             const std::optional<std::string>& user_agent, int path_choice,
-             const fs::path& data_folder, const std::string& start_chapter_id,
-             const fs::path& config_path) {
+void qorel_d(const download_request& request, const program_folders& folders) {
   page_hooks hooks;
   hooks.on_step = [](page_step step) { trace(step_trace(step)); };
-  const std::optional<book_page> page =
-      read_book_page(url, user_agent, connection_failure::reported, hooks);
+  const std::optional<book_page> page = read_book_page(request.book.page_url, request.user_agent,
+                                                       connection_failure::reported, hooks);
   if (!page) return;
 
-  const std::size_t start = find_start_index(page->chapters, start_chapter_id);
-  const fs::path book_path = get_save_path("debug", save_kind::file, ".txt", path_choice,
-                                           page->title, config_path, /*debug_trace=*/true);
-  book_report report = text_book_report(url, page->title, book_path);
+  const std::size_t start = find_start_index(page->chapters, request.start_chapter_id);
+  const fs::path book_path = choose_save_path("debug", save_kind::file, ".txt", request.save,
+                                              page->title, folders.config_path,
+                                              /*debug_trace=*/true);
+  book_report report = text_book_report(request.book, page->title, book_path);
   if (!target_can_be_created(book_path, report)) return;
-  std::optional<chapter_store> store = open_chapter_store(book_id_from_url(url));
-  const fetch_plan plan{0.25, store ? &*store : nullptr};
-  book_text book{page->content, std::nullopt};
-  save_partial_on_failure(book, book_path, encoding, report, [&] {
-    fetch_and_save_text_book(book, *page, start, plan, book_path, url, encoding, data_folder,
-                             report, traced_chapters(book, page->headers, plan),
-                             [] { trace("已保存.upd更新元数据文件到用户文件夹"); });
-  });
+  text_book_job job;
+  job.fetch = [&](const loop_place& place, const fetch_plan& plan, book_text& book) {
+    return traced_chapter(place, page->headers, plan, book);
+  };
+  job.after_write = [] { trace("已保存.upd更新元数据文件到用户文件夹"); };
+  fetch_and_save_text_book(request, *page, start, folders, job, report);
 }
 
 }  // namespace qorel

@@ -6,9 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "encoding/encode.h"
+#include "formats/update_record.h"
 #include "modes/book_text.h"
-#include "modes/update_record.h"
 #include "platform/console.h"
+#include "platform/test_hooks.h"
 #include "site/book_reference.h"
 #include "text_download_test_support.h"
 #include "update/qorel_update.h"
@@ -25,8 +26,8 @@ class WholeBook : public testing::text_download_test {
  protected:
   void download(const std::string& book_id, const std::string& start_id = "0",
                 const std::string& encoding = "utf-8", int path_choice = 0) {
-    qorel_n(book_page_url(book_id), encoding, "test-agent/1.0", path_choice, data, start_id,
-            config);
+    qorel_n(request_for(book_page_url(book_id), encoding, "test-agent/1.0", start_id, path_choice),
+            folders());
   }
   std::vector<std::string> record_of(const std::string& title) {
     return lines_of(file(data / to_path(title + ".upd")));
@@ -83,7 +84,7 @@ TEST_F(WholeBook, WritesTheRunWithTheNoticeAfterTheMiddleOfTheDirectory) {
           "已获取 第10章 无题\n已保存生成之书7100.txt\n共 10 章：获取 10 章，跳过 0 章\n已完成\n"),
       std::string::npos);
   // Nothing skipped: the report line is green.
-  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::green)) + "共 10 章"),
+  EXPECT_NE(console.raw().find(std::string(testing::sgr_start(colour::green)) + "共 10 章"),
             std::string::npos);
 }
 
@@ -145,7 +146,7 @@ TEST_F(WholeBook, SavesTheChaptersGatheredBeforeCtrlCWithoutARecord) {
                                 "共 10 章：获取 3 章，跳过 0 章\n文件已保存！\n"),
             std::string::npos)
       << console.text();
-  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::red)) + "发生异常: \n"),
+  EXPECT_NE(console.raw().find(std::string(testing::sgr_start(colour::red)) + "发生异常: \n"),
             std::string::npos);
 }
 
@@ -187,7 +188,7 @@ TEST_F(WholeBook, RecordsAPickedNameWhereTheUpdateLooksForIt) {
 
   // The update of that file finds the record by the file's name.
   console.answer("1").answer(path_string(work / "books" / "novel.txt"));
-  qorel_update(std::nullopt, data);
+  qorel_update(std::nullopt, folders());
   EXPECT_NE(console.text().find("hash校验通过！"), std::string::npos) << console.text();
   EXPECT_NE(console.text().find("novel 已是最新，不需要更新。"), std::string::npos);
 }
@@ -217,7 +218,8 @@ TEST_F(WholeBook, AnInterruptSavesBesideABookAlreadyThereAndLeavesItWhole) {
   EXPECT_NE(
       console.text().find("正在尝试保存文件...\n共 10 章：获取 3 章，跳过 0 章\n文件已保存！\n"),
       std::string::npos);
-  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::yellow)) + "原有的 生成之书7100.txt " +
+  EXPECT_NE(console.raw().find(std::string(testing::sgr_start(colour::yellow)) +
+                               "原有的 生成之书7100.txt " +
                                "保持不变；未完成的书籍已另存为 生成之书7100（未完成）.txt，" +
                                "它没有更新记录，无法更新。"),
             std::string::npos)
@@ -232,7 +234,7 @@ TEST_F(WholeBook, SaysHowManyCharactersCp1252DroppedBeforeItIsDone) {
   const encoded_text expected = encode_counted(text, "cp1252");
   EXPECT_EQ(file(work / to_path("生成之书7101.txt")), expected.bytes);
   ASSERT_GT(expected.dropped, 0u);
-  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::yellow)) + "注意：有 " +
+  EXPECT_NE(console.raw().find(std::string(testing::sgr_start(colour::yellow)) + "注意：有 " +
                                std::to_string(expected.dropped) +
                                " 个字符无法用 cp1252 编码保存，已从文件中略去。"),
             std::string::npos);
@@ -246,8 +248,9 @@ TEST_F(WholeBook, WritesNothingWhenThePageCannotBeRead) {
     testing::fake_site gone;
     closed_port = gone.port();
   }
-  qorel_n("http://localhost:" + std::to_string(closed_port) + "/page/1", "utf-8", std::nullopt, 0,
-          data, "0", config);
+  qorel_n(request_for("http://localhost:" + std::to_string(closed_port) + "/page/1", "utf-8",
+                      std::nullopt),
+          folders());
   const auto lines = lines_of(console.text());
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "获取详情失败：该小说不存在或禁止网页阅读！（或网络连接异常）");

@@ -84,19 +84,24 @@ fs::path get_folder_path(int path_choice, const std::string& title, const fs::pa
          to_path(fit_file_name(title));
 }
 
+int path_choice_of(const save_target& target) {
+  return std::holds_alternative<ask_location>(target) ? 1 : 0;
+}
+
 fs::path choose_save_path(std::string_view mode_key, save_kind kind, std::string_view extension,
-                          int path_choice, const std::optional<given_output>& given,
-                          const std::string& title, const fs::path& config_path, bool debug_trace) {
+                          const save_target& target, const std::string& title,
+                          const fs::path& config_path, bool debug_trace) {
   const bool book_folder = kind == save_kind::folder;
-  if (!given || !given->path) {
-    if (book_folder) return get_folder_path(given ? 0 : path_choice, title, config_path);
-    return get_save_path(mode_key, kind, extension, given ? 0 : path_choice, title, config_path,
+  const auto* given = std::get_if<given_location>(&target);
+  if (!given) {
+    if (book_folder) return get_folder_path(path_choice_of(target), title, config_path);
+    return get_save_path(mode_key, kind, extension, path_choice_of(target), title, config_path,
                          debug_trace);
   }
   std::error_code error;
-  if (fs::is_directory(*given->path, error))
-    return *given->path / to_path(fit_file_name(title, book_folder ? "" : extension));
-  return *given->path;
+  if (fs::is_directory(given->path, error))
+    return given->path / to_path(fit_file_name(title, book_folder ? "" : extension));
+  return given->path;
 }
 
 }  // namespace qorel

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "modes/download_request.h"
 #include "platform/files.h"
 
 namespace qorel {
@@ -25,20 +26,16 @@ fs::path get_save_path(std::string_view mode_key, save_kind kind, std::string_vi
 // The chapter-per-file mode's book folder: the "chapter" folder joined with `title`.
 fs::path get_folder_path(int path_choice, const std::string& title, const fs::path& config_path);
 
-// The location the command line gives instead of asking: the path of --output, or nothing for
-// the mode's remembered folder or default.
-struct given_output {
-  std::optional<fs::path> path;
-};
-
 // Where a download mode writes its book: the book file for the file kind, the book's own folder
-// for the folder kind (the chapter-per-file mode). Without `given`, as `get_save_path` (and
-// `get_folder_path`) with `path_choice`. With `given`, nothing is asked: its path as it is, or,
-// when that is an existing folder, the book's default name inside it; without a path, the
-// remembered folder or the default.
+// for the folder kind (the chapter-per-file mode). Asked: as `get_save_path` (and
+// `get_folder_path`) with the user's pick; remembered or default: the same without asking;
+// given: nothing is asked, the path as it is, or, when it is an existing folder, the book's
+// default name inside it.
 fs::path choose_save_path(std::string_view mode_key, save_kind kind, std::string_view extension,
-                          int path_choice, const std::optional<given_output>& given,
-                          const std::string& title, const fs::path& config_path,
-                          bool debug_trace = false);
+                          const save_target& target, const std::string& title,
+                          const fs::path& config_path, bool debug_trace = false);
+
+// The `path_choice` of `get_save_path` for a target that is not given: 1 to ask, else 0.
+int path_choice_of(const save_target& target);
 
 }  // namespace qorel

@@ -9,6 +9,7 @@
 #include "modes/path_config.h"
 #include "modes/qorel_normal.h"
 #include "platform/console.h"
+#include "platform/test_hooks.h"
 #include "site/book_reference.h"
 #include "text_download_test_support.h"
 
@@ -152,7 +153,8 @@ TEST_F(SaveLocation, ReadsABrokenConfigAsNothingRememberedWithOneWarning) {
     EXPECT_EQ(batch_folder(), fs::path("output")) << text;
     EXPECT_EQ(count("警告"), before + 1) << text;
   }
-  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::yellow)) + "警告"), std::string::npos);
+  EXPECT_NE(console.raw().find(std::string(testing::sgr_start(colour::yellow)) + "警告"),
+            std::string::npos);
 }
 
 TEST_F(SaveLocation, ReplacesABrokenConfigWhenRememberingAndSaysSo) {
@@ -189,7 +191,7 @@ TEST_F(SaveLocation, KeepsThePickWhenTheConfigCannotBeWritten) {
 
 TEST_F(SaveLocation, DoesNotRecreateADeletedFileModeFolderAndSavesNothingThere) {
   put_config(nlohmann::json{{"path", {{"normal", path_string(work / "gone")}}}}.dump());
-  qorel_n(book_page_url("7001"), "utf-8", std::nullopt, 0, data, "0", config);
+  qorel_n(request_for(book_page_url("7001"), "utf-8", std::nullopt), folders());
   EXPECT_FALSE(exists(work / "gone"));
   EXPECT_FALSE(exists(data / to_path("测试之书.upd")));
   // Found before the first chapter, with its cause: no chapter is fetched for nothing.

@@ -1,10 +1,10 @@
 # Sources of src/modes, listed explicitly.
 set(QOREL_MODES_SOURCES
-  src/modes/update_record.cpp
   src/modes/path_config.cpp
   src/modes/save_path.cpp
   src/modes/book_page_read.cpp
-  src/modes/book_report.cpp
+  src/modes/download_request.cpp
+  src/modes/chapter_loop.cpp
   src/modes/book_text.cpp
   src/modes/qorel_normal.cpp
   src/modes/qorel_batch.cpp
@@ -15,8 +15,7 @@ set(QOREL_MODES_SOURCES
   src/modes/qorel_epub.cpp
 )
 set(QOREL_MODES_TESTS
-  src/modes/book_report_test.cpp
-  src/modes/update_record_test.cpp
+  src/modes/chapter_loop_test.cpp
   src/modes/qorel_normal_test.cpp
   src/modes/save_path_test.cpp
   src/modes/qorel_batch_test.cpp

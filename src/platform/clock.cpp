@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "platform/interrupt.h"
+#include "platform/test_hooks.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -17,8 +18,7 @@ namespace {
 std::atomic<double> scale{1.0};
 }
 
-void set_pause_scale(double factor) { scale.store(factor); }
-double pause_scale() { return scale.load(); }
+double testing::set_pause_scale(double factor) { return scale.exchange(factor); }
 
 void pause(double seconds) {
   using clock = std::chrono::steady_clock;

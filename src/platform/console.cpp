@@ -1,8 +1,10 @@
 #include "platform/console.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "platform/progress.h"
+#include "platform/test_hooks.h"
 
 namespace qorel {
 
@@ -13,7 +15,7 @@ console_device* installed = nullptr;
 
 std::string with_colour(std::string_view text, colour c) {
   if (!console().wants_colour()) return strip_control(text);
-  std::string out(sgr_start(c));
+  std::string out(testing::sgr_start(c));
   out += strip_control(text);
   out += sgr_reset;
   return out;
@@ -28,14 +30,14 @@ void write_above_bar(const std::string& bytes) {
 }  // namespace
 
 console_device& console() { return installed ? *installed : standard_console(); }
-void set_console(console_device* device) { installed = device; }
+console_device* set_console(console_device* device) { return std::exchange(installed, device); }
 
 bool colour_allowed_by_environment() {
   const char* no_colour = std::getenv("NO_COLOR");
   return !(no_colour && *no_colour);
 }
 
-std::string_view sgr_start(colour c) {
+std::string_view testing::sgr_start(colour c) {
   switch (c) {
     case colour::red:
       return "\x1b[31m\x1b[1m";

@@ -51,8 +51,9 @@ class console_device {
 };
 
 console_device& console();
-// Installs another device (tests); nullptr restores the standard one.
-void set_console(console_device* device);
+// Installs another device (tests) and returns the one it replaces; nullptr installs the standard
+// one.
+console_device* set_console(console_device* device);
 
 // False when the environment asks for output without colour (NO_COLOR set and not empty). For
 // the standard devices' `wants_colour`.
@@ -89,8 +90,6 @@ std::string strip_control(std::string_view text);
 // that takes plain text.
 std::string without_colour_codes(std::string_view text);
 
-// The SGR sequences, for tests that assert colours.
-std::string_view sgr_start(colour c);
 inline constexpr std::string_view sgr_reset = "\x1b[0m";
 
 }  // namespace qorel

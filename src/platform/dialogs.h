@@ -36,7 +36,8 @@ class dialog_device {
 };
 
 dialog_device& dialogs();
-// Installs other dialogs (tests); nullptr restores the platform's.
-void set_dialogs(dialog_device* device);
+// Installs other dialogs (tests) and returns the ones it replaces; nullptr installs the
+// platform's.
+dialog_device* set_dialogs(dialog_device* device);
 
 }  // namespace qorel

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/console_pickers.h"
@@ -214,6 +215,6 @@ dialog_device& dialogs() {
   return installed ? *installed : platform;
 }
 
-void set_dialogs(dialog_device* device) { installed = device; }
+dialog_device* set_dialogs(dialog_device* device) { return std::exchange(installed, device); }
 
 }  // namespace qorel

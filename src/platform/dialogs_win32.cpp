@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/dialogs.h"
 #include "platform/win32_text.h"
@@ -124,6 +125,6 @@ dialog_device& dialogs() {
   return installed ? *installed : platform;
 }
 
-void set_dialogs(dialog_device* device) { installed = device; }
+dialog_device* set_dialogs(dialog_device* device) { return std::exchange(installed, device); }
 
 }  // namespace qorel

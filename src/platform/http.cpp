@@ -9,6 +9,7 @@
 
 #include "platform/charset.h"
 #include "platform/interrupt.h"
+#include "platform/test_hooks.h"
 
 #ifndef _WIN32
 #include <poll.h>
@@ -156,9 +157,9 @@ struct attached {
 
 }  // namespace
 
-void set_http_timeout_scale(double factor) { timeout_scale.store(factor); }
+double testing::set_http_timeout_scale(double factor) { return timeout_scale.exchange(factor); }
 
-void http_close_connections() { engine().close_connections(); }
+void testing::close_http_connections() { engine().close_connections(); }
 
 std::string http_reply::text() const { return decode_to_utf8(body, charset); }
 

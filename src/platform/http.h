@@ -42,11 +42,4 @@ struct http_error : std::runtime_error {
 // Throws `http_timeout`, `http_error` or `user_interrupt`.
 http_reply http_get(const std::string& url, const http_options& options);
 
-// Closes the connections kept open for later requests. For a server about to stop (the tests'
-// fake site), whose workers would otherwise wait out the keep-alive time for the next request.
-void http_close_connections();
-
-// Factor applied to every time-out; 1 in the program. Tests shorten time-outs with it.
-void set_http_timeout_scale(double factor);
-
 }  // namespace qorel

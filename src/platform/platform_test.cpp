@@ -194,10 +194,9 @@ TEST(Console, EndOfInputEndsAPromptInsteadOfSpinning) {
 // A terminal of a given width that records what is written to it.
 class recording_terminal final : public console_device {
  public:
-  recording_terminal(bool colour, std::size_t columns) : colour_(colour), columns_(columns) {
-    set_console(this);
-  }
-  ~recording_terminal() override { set_console(nullptr); }
+  recording_terminal(bool colour, std::size_t columns)
+      : colour_(colour), columns_(columns), previous_(set_console(this)) {}
+  ~recording_terminal() override { set_console(previous_); }
   std::string read_line() override { throw input_ended(); }
   void write(std::string_view bytes) override { output += bytes; }
   void clear_screen() override {}
@@ -209,6 +208,7 @@ class recording_terminal final : public console_device {
   std::string output;
   bool colour_;
   std::size_t columns_;
+  console_device* previous_;
 };
 
 TEST(Console, LeavesColourCodesOutWhereTheDeviceWantsNone) {

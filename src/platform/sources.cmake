@@ -8,6 +8,7 @@ set(QOREL_PLATFORM_SOURCES
   src/platform/files.cpp
   src/platform/http.cpp
   src/platform/progress.cpp
+  src/platform/system.cpp
 )
 if(WIN32)
   list(APPEND QOREL_PLATFORM_SOURCES

@@ -1,5 +1,6 @@
 #include "shell/answers.h"
 
+#include "encoding/utf8.h"
 #include "platform/console.h"
 #include "site/text_helpers.h"
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "encoding/encode.h"
+#include "encoding/utf8.h"
 #include "shell/encoding_search.h"
 #include "site/book_reference.h"
 #include "site/text_helpers.h"
@@ -71,11 +72,11 @@ parse_result parse_download(const std::vector<std::string>& arguments) {
   parsed.book_id = reference.id;
 
   if (format) {
-    if (*format != "text" && *format != "chapters" && *format != "epub")
-      return usage_error{"未知的格式：" + *format + "（可用 text、chapters、epub）"};
-    parsed.format = *format;
+    const std::optional<book_format> named = parse_book_format(*format);
+    if (!named) return usage_error{"未知的格式：" + *format + "（可用 text、chapters、epub）"};
+    parsed.format = *named;
   }
-  const bool epub = parsed.format == "epub";
+  const bool epub = parsed.format == book_format::epub;
   if (from) {
     if (epub) return usage_error{"epub模式不支持指定开始章节id（--from）"};
     if (!is_decimal_digits(*from)) return usage_error{"开始章节id必须是数字：" + *from};

@@ -17,6 +17,8 @@
 #include <variant>
 #include <vector>
 
+#include "report/book_report.h"
+
 namespace qorel {
 
 inline constexpr int exit_complete = 0;
@@ -30,8 +32,8 @@ enum class command_kind { download, update, search, help, version };
 struct command {
   command_kind kind = command_kind::help;
   // download
-  std::string book_id;          // from BOOK, by the book prompt's rules
-  std::string format = "text";  // "text", "chapters" or "epub"
+  std::string book_id;  // from BOOK, by the book prompt's rules
+  book_format format = book_format::text;
   std::string encoding = "utf-8";
   std::optional<std::string> output;
   std::string start_chapter_id = "0";
@@ -54,8 +56,8 @@ std::variant<command, usage_error> parse_command_line(const std::vector<std::str
 // The usage text shown with a usage error and by --help.
 const char* usage_text();
 
-// Runs the program with `arguments` (after the program name, as UTF-8): the dialogue when there
-// are none, else the command. Returns the exit status. The endpoint settings must be set before.
-int run_with_arguments(const std::vector<std::string>& arguments);
+// Runs the command of `arguments` (after the program name, as UTF-8; at least one): parses it,
+// does it, prints its results. Returns the exit status. The endpoint settings must be set before.
+int run_command_line(const std::vector<std::string>& arguments);
 
 }  // namespace qorel

@@ -24,7 +24,7 @@ TEST(CommandLineParse, DownloadTakesItsOptionsInAnyOrderAndBothSpellings) {
                                "--output", "书/", "--from", "8002", "--user-agent", "UA x"});
   EXPECT_EQ(c.kind, command_kind::download);
   EXPECT_EQ(c.book_id, "7001");
-  EXPECT_EQ(c.format, "chapters");
+  EXPECT_EQ(c.format, book_format::chapters);
   EXPECT_EQ(c.encoding, "gbk");
   EXPECT_EQ(c.output, "书/");
   EXPECT_EQ(c.start_chapter_id, "8002");
@@ -33,7 +33,7 @@ TEST(CommandLineParse, DownloadTakesItsOptionsInAnyOrderAndBothSpellings) {
 
 TEST(CommandLineParse, DownloadDefaults) {
   const command c = parsed_ok({"download", "7001"});
-  EXPECT_EQ(c.format, "text");
+  EXPECT_EQ(c.format, book_format::text);
   EXPECT_EQ(c.encoding, "utf-8");
   EXPECT_EQ(c.start_chapter_id, "0");
   EXPECT_FALSE(c.output.has_value());

@@ -3,41 +3,24 @@
 // book on standard output.
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "modes/book_report.h"
 #include "modes/qorel_chapter.h"
 #include "modes/qorel_epub.h"
 #include "modes/qorel_normal.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
+#include "report/book_report.h"
 #include "shell/agreement.h"
 #include "shell/book_search.h"
 #include "shell/command_line.h"
 #include "shell/main_loop.h"
 #include "shell/parameter_dialog.h"
 #include "shell/run_state.h"
-#include "site/book_reference.h"
-#include "update/epub_update.h"
-#include "update/text_update.h"
+#include "update/update_book.h"
 
 namespace qorel {
 namespace {
-
-const char* status_name(book_status status) {
-  switch (status) {
-    case book_status::complete:
-      return "complete";
-    case book_status::partial:
-      return "partial";
-    case book_status::unchanged:
-      return "unchanged";
-    case book_status::failed:
-      break;
-  }
-  return "failed";
-}
 
 std::string absolute_path(const fs::path& path) {
   std::error_code error;
@@ -45,35 +28,15 @@ std::string absolute_path(const fs::path& path) {
   return path_string(error ? path : absolute.lexically_normal());
 }
 
-void print_json_line(const book_report& report) {
-  nlohmann::ordered_json line;
-  line["book"] = report.book_id;
-  line["title"] = report.title;
-  line["file"] = report.file.empty() ? nlohmann::ordered_json()
-                                     : nlohmann::ordered_json(absolute_path(report.file));
-  line["format"] = report.format;
-  line["chapters"] = report.chapters;
-  line["fetched"] = report.fetched;
-  line["reused"] = report.reused;
-  line["skipped"] = nlohmann::ordered_json::array();
-  for (const skipped_chapter& chapter : report.skipped)
-    line["skipped"].push_back({{"id", chapter.id}, {"title", chapter.title}});
-  line["dropped_characters"] = report.dropped_characters;
-  line["status"] = status_name(report.status);
-  line["error"] = report.error ? nlohmann::ordered_json(*report.error) : nlohmann::ordered_json();
-  // Text from the site that is not UTF-8 must not stop the line from being written.
-  write_result_line(line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
-}
-
 // The exit status over the books of one command: Ctrl+C before all, then a failure, then a book
-// with chapters skipped.
+// with chapters skipped. Each book's report is printed as its JSON line.
 struct status_tally {
   bool interrupted = false;
   bool failed = false;
   bool partial = false;
 
   void count(const book_report& report) {
-    print_json_line(report);
+    write_result_line(report_json_line(report, to_path(absolute_path(report.file))));
     interrupted = interrupted || report.interrupted;
     failed = failed || report.status == book_status::failed;
     partial = partial || report.status == book_status::partial;
@@ -88,78 +51,33 @@ struct status_tally {
 
 // A book that Ctrl+C stopped before its operation could tell what became of it: nothing written.
 book_report interrupted(book_report report) {
-  report.interrupted = true;
-  report.mark_failed("interrupted");
+  report.mark_interrupted();
+  report.mark_failed();
   return report;
 }
 
 int run_download(const command& c) {
-  const std::string url = book_page_url(c.book_id);
-  const std::optional<std::string> agent =
-      c.user_agent ? c.user_agent : std::optional<std::string>(default_user_agent);
-  const process_values& p = process();
-  std::optional<given_output> given = given_output{};
-  if (c.output) given->path = to_path(*c.output);
+  download_request request;
+  request.book = book_ref_for_id(c.book_id);
+  request.encoding = c.encoding;
+  request.user_agent = c.user_agent ? c.user_agent : std::optional<std::string>(default_user_agent);
+  request.start_chapter_id = c.start_chapter_id;
+  if (c.output) request.save = given_location{to_path(*c.output)};
+  request.front = front_end::command_line;
+  const program_folders folders = job_folders();
+  using download_mode = book_report (*)(const download_request&, const program_folders&);
+  const download_mode mode = c.format == book_format::epub       ? qorel_epub
+                             : c.format == book_format::chapters ? qorel_c
+                                                                 : qorel_n;
   status_tally tally;
   book_report report;
   try {
-    if (c.format == "epub") {
-      report = qorel_epub(url, agent, 0, p.config_path, given);
-    } else if (c.format == "chapters") {
-      report = qorel_c(url, c.encoding, agent, 0, c.start_chapter_id, p.config_path, given);
-    } else {
-      report =
-          qorel_n(url, c.encoding, agent, 0, p.data_path, c.start_chapter_id, p.config_path, given);
-    }
+    report = mode(request, folders);
   } catch (const user_interrupt&) {
-    report = interrupted(failed_page_report(url, c.format));
+    report = interrupted(new_report(request.book.id, c.format));
   }
   tally.count(report);
   return tally.exit_status();
-}
-
-// The format a book's file name shows: "text", "epub", or "" for neither.
-std::string format_of(const fs::path& path) {
-  const std::string name = path_string(path.filename());
-  if (name.ends_with(".txt")) return "text";
-  if (name.ends_with(".epub")) return "epub";
-  return "";
-}
-
-book_report update_report(const fs::path& path) {
-  book_report report;
-  report.file = path;
-  report.format = format_of(path);
-  return report;
-}
-
-book_report failed_update(const fs::path& path, const std::string& reason) {
-  print_red(reason);
-  book_report report = update_report(path);
-  report.mark_failed(reason);
-  return report;
-}
-
-book_report update_one(const fs::path& path, const std::optional<std::string>& agent) {
-  const std::string name = path_string(path.filename());
-  const std::string format = format_of(path);
-  if (format == "epub") {
-    print("正在更新: " + name);
-    try {
-      return qorel_epub_update(agent, path_string(path), /*rewrite_unchanged=*/false);
-    } catch (const std::exception& failure) {
-      report_update_failure(failure);
-      return failed_update(path, failure.what());
-    }
-  }
-  if (format != "text") return failed_update(path, "路径不正确：" + path_string(path));
-  const fs::path record_path = record_path_for(process().data_path, name);
-  std::error_code error;
-  if (!fs::exists(record_path, error))
-    return failed_update(path, novel_name_for(name) + " 不是通过此工具下载，无法更新");
-  book_report report;
-  update_text_book(path, record_path, novel_name_for(name), agent, update_kind::unattended, report);
-  return report;
 }
 
 // The books a PATH names: the file itself, or every text and EPUB book directly in a folder, in
@@ -170,7 +88,7 @@ std::vector<fs::path> books_at(const std::string& typed) {
   if (!fs::is_directory(path, error)) return {path};
   std::vector<fs::path> books;
   for (const fs::directory_entry& entry : fs::directory_iterator(path, error))
-    if (entry.is_regular_file(error) && !format_of(entry.path()).empty())
+    if (entry.is_regular_file(error) && format_of(entry.path()) != book_format::unknown)
       books.push_back(entry.path());
   if (error) print_red("无法读取文件夹：" + typed);
   std::sort(books.begin(), books.end());
@@ -178,20 +96,28 @@ std::vector<fs::path> books_at(const std::string& typed) {
 }
 
 int run_update(const command& c) {
-  const std::optional<std::string> agent(default_user_agent);
+  const update_options options{update_kind::unattended, std::string(default_user_agent),
+                               job_folders()};
   status_tally tally;
   for (const std::string& typed : c.paths) {
     std::error_code error;
     if (!fs::exists(to_path(typed), error)) {
-      tally.count(failed_update(to_path(typed), "文件不存在：" + typed));
+      const std::string reason = "文件不存在：" + typed;
+      print_red(reason);
+      book_report missing = new_report("", format_of(to_path(typed)));
+      missing.file = to_path(typed);
+      missing.mark_failed(reason);
+      tally.count(missing);
       continue;
     }
     for (const fs::path& book : books_at(typed)) {
       book_report report;
       try {
-        report = update_one(book, agent);
+        report = update_book_at(book, format_of(book), options);
       } catch (const user_interrupt&) {
-        report = interrupted(update_report(book));
+        report = new_report("", format_of(book));
+        report.file = book;
+        report = interrupted(report);
       }
       tally.count(report);
       if (report.interrupted) return tally.exit_status();
@@ -251,8 +177,7 @@ int run_command(const command& c) {
 
 }  // namespace
 
-int run_with_arguments(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return run_program();
+int run_command_line(const std::vector<std::string>& arguments) {
   console().send_messages_to_standard_error();
   try {
     return run_started([&] {

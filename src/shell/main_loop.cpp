@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <system_error>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/interrupt.h"
@@ -20,7 +21,9 @@ namespace {
 std::string start_note;
 }  // namespace
 
-void set_start_note(std::string note) { start_note = std::move(note); }
+std::string testing::set_start_note(std::string note) {
+  return std::exchange(start_note, std::move(note));
+}
 
 void after_operation() {
   if (state().return_info) {
@@ -42,8 +45,7 @@ int run_started(const std::function<int()>& body) {
   state() = run_state{};
   std::error_code error;
   fs::create_directories(process().data_path, error);
-  const scoped_chapter_store_folder store(process().data_path / "chapters");
-  tidy_chapter_store(chapter_store_folder(), fs::file_time_type::clock::now());
+  tidy_chapter_store(process().store_path, fs::file_time_type::clock::now());
   init_console();
   install_interrupt_handler();
   return body();

@@ -6,10 +6,6 @@
 
 namespace qorel {
 
-// A note printed once after the start-up screens have been cleared, above the first menu (the
-// demo says there where its folders are). Nothing when empty.
-void set_start_note(std::string note);
-
 // Runs the program until it ends and returns the exit status. The endpoint settings must be
 // set before.
 int run_program();
@@ -22,5 +18,11 @@ int run_started(const std::function<int()>& body);
 // One pass of the main loop after the menu has returned: the exit prompt, or the retry form of
 // the parameter dialog when the operation returned a text. Throws `program_exit` at the exit.
 void after_operation();
+
+namespace testing {
+// A note the testbed prints once after the start-up screens have been cleared, above the first
+// menu (the demo says there where its folders are). Nothing when empty. Returns the note before.
+std::string set_start_note(std::string note);
+}  // namespace testing
 
 }  // namespace qorel

@@ -50,7 +50,7 @@ next_step about_screen() {
 next_step update_books() {
   clear_screen();
   print("您已进入更新模式");
-  qorel_update(state().ua, process().data_path);
+  qorel_update(state().ua, job_folders());
   // The update reports everything itself; it leaves nothing for the main loop to act on.
   state().return_info.reset();
   return next_step::hand_over;

@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
+#include "platform/system.h"
 #include "shell/answers.h"
 #include "shell/book_search.h"
 #include "shell/encoding_search.h"
@@ -58,15 +59,13 @@ void list_file_step(bool retry) {
     print("请重新在程序同文件夹(或执行目录)下的urls.txt中，以每行一个的形式写入链接/ID");
   } else {
     print("请在程序同文件夹(或执行目录)下的urls.txt中，以每行一个的形式写入链接/ID");
-#ifdef _WIN32
-    if (dialogs().open_with_default_app(path_string(fs::absolute(list, error)))) {
+    if (!windows_system) {
+      print("您正在使用非Windows系统，请手动打开文件");
+    } else if (dialogs().open_with_default_app(path_string(fs::absolute(list, error)))) {
       print("您正在使用Windows，文件应该已自动弹出窗口");
     } else {
       print_yellow("无法自动打开urls.txt，请手动打开文件");
     }
-#else
-    print("您正在使用非Windows系统，请手动打开文件");
-#endif
   }
   read_line("完成后请按Enter键继续:");
 }

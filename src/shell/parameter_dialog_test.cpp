@@ -11,6 +11,8 @@
 #include "fake_site.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
+#include "platform/system.h"
+#include "platform/test_hooks.h"
 #include "scripted_dialogs.h"
 #include "shell/run_state.h"
 #include "shell_test_support.h"
@@ -63,7 +65,7 @@ TEST_F(ParameterDialog, NormalModeAsksBookEncodingAndSaveLocation) {
                 encoding_prompt + " 1\n输入无效，请重新输入。\n" + encoding_prompt + "\n" +
                 "你选择的保存编码是：utf-8\n" + path_prompt + "y\n输入无效，请重新输入。\n" +
                 path_prompt + "YES\n您选择了自定义保存路径，请在获取完成后选择保存路径。\n");
-  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::yellow)) + "无法识别的内容"),
+  EXPECT_NE(console.raw().find(std::string(testing::sgr_start(colour::yellow)) + "无法识别的内容"),
             std::string::npos);
 }
 
@@ -196,11 +198,8 @@ TEST_F(ParameterDialog, BatchModeCreatesTheListFileOnlyWhenMissing) {
   EXPECT_EQ(
       console.text(),
       std::string("请在程序同文件夹(或执行目录)下的urls.txt中，以每行一个的形式写入链接/ID\n") +
-#ifdef _WIN32
-          "您正在使用Windows，文件应该已自动弹出窗口\n" +
-#else
-          "您正在使用非Windows系统，请手动打开文件\n" +
-#endif
+          (windows_system ? "您正在使用Windows，文件应该已自动弹出窗口\n"
+                          : "您正在使用非Windows系统，请手动打开文件\n") +
           "完成后请按Enter键继续:anything\n" + encoding_prompt + "\n" +
           "你选择的保存编码是：utf-8\n" + path_prompt + "yes\n" +
           "您选择了自定义保存文件夹，请在文件检查后选择保存文件夹。\n");
@@ -217,11 +216,7 @@ TEST_F(ParameterDialog, BatchModeCreatesTheListFileOnlyWhenMissing) {
   EXPECT_TRUE(retry.text().ends_with(
       "您未选择自定义保存路径，请在获取完成后到默认路径下output文件夹寻找文件。\n" +
       std::string(default_path_note)));
-#ifdef _WIN32
-  EXPECT_EQ(boxes.calls.size(), 1u);  // opened on the first run only
-#else
-  EXPECT_TRUE(boxes.calls.empty());
-#endif
+  EXPECT_EQ(boxes.calls.size(), windows_system ? 1u : 0u);  // opened on the first run only
 }
 
 }  // namespace

@@ -24,36 +24,42 @@ void init_process_values() {
   values.data_path = values.user_folder / "qorel_data";
   values.eula_path = values.data_path / "eula.txt";
   values.config_path = values.data_path / "config.json";
+  values.store_path = values.data_path / "chapters";
   values.eula_url = settings().doc_base_url + "EULA.md";
   values.license_url = settings().doc_base_url + "LICENSE.md";
   values.license_url_zh = settings().doc_base_url + "LICENSE-ZH.md";
 }
 
+program_folders job_folders() { return {values.data_path, values.config_path, values.store_path}; }
+
 void perform_user_mode_action() {
   run_state& s = state();
   if (!s.mode) return;
-  const std::string url = s.page_url.value_or("");
-  const std::string encoding = s.txt_encoding.value_or("utf-8");
-  const int path_choice = s.type_path_num.value_or(0);
-  const process_values& p = process();
+  download_request request;
+  request.book = {s.book_id.value_or(""), s.page_url.value_or("")};
+  request.encoding = s.txt_encoding.value_or("utf-8");
+  request.user_agent = s.ua;
+  request.start_chapter_id = s.start_chapter_id;
+  if (s.type_path_num.value_or(0) == 1) request.save = ask_location{};
+  const program_folders folders = job_folders();
   switch (*s.mode) {
     case mode_normal:
-      qorel_n(url, encoding, s.ua, path_choice, p.data_path, s.start_chapter_id, p.config_path);
+      qorel_n(request, folders);
       s.return_info.reset();
       break;
     case mode_debug:
-      qorel_d(url, encoding, s.ua, path_choice, p.data_path, s.start_chapter_id, p.config_path);
+      qorel_d(request, folders);
       s.return_info.reset();
       break;
     case mode_batch:
-      s.return_info = qorel_b(encoding, s.ua, path_choice, p.data_path, p.config_path);
+      s.return_info = qorel_b(request, folders);
       break;
     case mode_chapter:
-      qorel_c(url, encoding, s.ua, path_choice, s.start_chapter_id, p.config_path);
+      qorel_c(request, folders);
       s.return_info.reset();
       break;
     case mode_epub:
-      qorel_epub(url, s.ua, path_choice, p.config_path);
+      qorel_epub(request, folders);
       s.return_info.reset();
       break;
     default:

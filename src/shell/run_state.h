@@ -1,12 +1,14 @@
 #pragma once
-// The run state of the console shell and the process-wide values. The run state lives for the
-// whole process and is never reset as a whole: a field keeps its value from one pass of the main
-// loop to the next until a dialog sets it again. A field without value is unset.
+// The run state of the console shell and the process-wide values. The run state starts empty when
+// the program starts (`run_started`) and is never reset as a whole after that: a field keeps its
+// value from one pass of the main loop to the next until a dialog sets it again. A field without
+// value is unset.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "modes/download_request.h"
 #include "platform/files.h"
 
 namespace qorel {
@@ -46,6 +48,7 @@ struct process_values {
   fs::path data_path;  // "qorel_data" in the home folder
   fs::path eula_path;
   fs::path config_path;
+  fs::path store_path;  // "chapters" in the data folder
   std::string eula_url;
   std::string license_url;
   std::string license_url_zh;
@@ -54,6 +57,9 @@ struct process_values {
 // Fixed at start-up by `init_process_values` (tests call it again after changing HOME).
 const process_values& process();
 void init_process_values();
+
+// The folders every job is handed: the data folder, config.json and the chapter store.
+program_folders job_folders();
 
 // Calls the download operation of the current mode with the run state's values and stores its
 // result in `return_info`. Any other mode dispatches nothing.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "encoding/utf8.h"
 #include "platform/console.h"
 #include "shell/answers.h"
 #include "shell/run_state.h"

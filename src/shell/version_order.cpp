@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "encoding/utf8.h"
 #include "shell/answers.h"
 #include "site/text_helpers.h"
 

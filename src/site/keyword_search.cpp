@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "encoding/utf8.h"
 #include "platform/http.h"
 #include "site/endpoints.h"
 #include "site/text_helpers.h"

@@ -132,12 +132,4 @@ std::string asset_path(std::string_view relative_path) {
   return path_string(here / "assets" / to_path(relative_path));
 }
 
-bool is_decimal_digits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
 }  // namespace qorel

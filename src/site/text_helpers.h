@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system.h"
+
 namespace qorel {
 
 // Which file system's naming rules `rename` follows.
@@ -11,11 +13,7 @@ enum class file_name_rules { posix, windows };
 
 // The rules of the platform the program runs on.
 inline constexpr file_name_rules platform_file_name_rules =
-#ifdef _WIN32
-    file_name_rules::windows;
-#else
-    file_name_rules::posix;
-#endif
+    windows_system ? file_name_rules::windows : file_name_rules::posix;
 
 // `name` made usable as one file or folder name. The eight characters / : * ? " < > | become
 // look-alikes (／ ： ＊ ？ “ ＜ ＞ ｜). Beyond that a title never names another folder: control
@@ -24,9 +22,6 @@ inline constexpr file_name_rules platform_file_name_rules =
 // device names (CON, NUL, COM1, ...) get a leading "_" and a name ending in a dot or blank gets
 // a trailing "_". Applying it twice changes nothing more.
 std::string rename(std::string_view name, file_name_rules rules = platform_file_name_rules);
-
-// A non-empty text of the ASCII digits 0-9 only.
-bool is_decimal_digits(std::string_view text);
 
 // `text` without the markup the site's chapters leave after the simple tags are gone:
 // <p class="...">, <!--?xml ...>, <link .../>, <meta .../>, <h1 ...>, <br/>, <!DOCTYPE html ...>,

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <nlohmann/json.hpp>
 #include <system_error>
 #include <vector>
+
+#include "encoding/utf8.h"
 
 namespace qorel {
 namespace {
@@ -14,26 +15,8 @@ constexpr std::string_view entry_extension = ".chapter";
 // length does not match was not written whole.
 constexpr std::string_view entry_magic = "qorel-chapter ";
 
-fs::path& store_folder() {
-  static fs::path folder;
-  return folder;
-}
-
 // Ids name files: only short runs of digits may do that.
-bool is_id(std::string_view id) {
-  return !id.empty() && id.size() <= 40 &&
-         std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The JSON writer refuses text that is not UTF-8.
-bool is_utf8(std::string_view text) {
-  try {
-    (void)nlohmann::json(text).dump();
-    return true;
-  } catch (const nlohmann::json::type_error&) {
-    return false;
-  }
-}
+bool is_id(std::string_view id) { return id.size() <= 40 && is_decimal_digits(id); }
 
 std::optional<std::string> entry_content(const std::string& bytes) {
   if (bytes.compare(0, entry_magic.size(), entry_magic) != 0) return std::nullopt;
@@ -46,7 +29,7 @@ std::optional<std::string> entry_content(const std::string& bytes) {
   if (error != std::errc{} || end != last || bytes.size() - line_end - 1 != length)
     return std::nullopt;
   std::string content = bytes.substr(line_end + 1);
-  if (!is_utf8(content)) return std::nullopt;
+  if (!utf8::is_valid(content)) return std::nullopt;
   return content;
 }
 
@@ -83,10 +66,6 @@ void remove_book(const book_folder& book) {
 }
 
 }  // namespace
-
-void set_chapter_store_folder(const fs::path& folder) { store_folder() = folder; }
-
-const fs::path& chapter_store_folder() { return store_folder(); }
 
 std::string entry_file_name(std::string_view chapter_id) {
   return std::string(chapter_id) + std::string(entry_extension);
@@ -166,11 +145,9 @@ void chapter_store::finish() {
   fs::remove_all(folder_, ignored);
 }
 
-std::optional<chapter_store> open_chapter_store(std::string_view book_id,
+std::optional<chapter_store> open_chapter_store(const fs::path& folder, std::string_view book_id,
                                                 const store_limits& limits) {
-  const fs::path& folder = chapter_store_folder();
   if (folder.empty() || !is_id(book_id)) return std::nullopt;
-  tidy_chapter_store(folder, fs::file_time_type::clock::now(), limits, book_id);
   std::uintmax_t used = 0;
   std::error_code error;
   for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;

@@ -23,26 +23,6 @@ struct store_limits {
   std::uintmax_t max_bytes = std::uintmax_t{1} << 30;  // the whole store never holds more
 };
 
-// The folder of the store, "chapters" in the data folder; set once at start-up. Until it is set
-// (in-process tests), no download keeps or finds anything.
-void set_chapter_store_folder(const fs::path& folder);
-const fs::path& chapter_store_folder();
-
-// Sets the store folder for its lifetime, then restores the one before: a run of the program
-// inside a test process leaves no store behind for the tests after it.
-class scoped_chapter_store_folder {
- public:
-  explicit scoped_chapter_store_folder(const fs::path& folder) : saved_(chapter_store_folder()) {
-    set_chapter_store_folder(folder);
-  }
-  ~scoped_chapter_store_folder() { set_chapter_store_folder(saved_); }
-  scoped_chapter_store_folder(const scoped_chapter_store_folder&) = delete;
-  scoped_chapter_store_folder& operator=(const scoped_chapter_store_folder&) = delete;
-
- private:
-  fs::path saved_;
-};
-
 // Removes the store's stale temporary files, every book's store whose newest entry is older than
 // `limits.max_age` at `now`, and then the oldest books' stores until the whole store is within
 // `limits.max_bytes`. `keep_book` (a book id) is never removed: its download is under way. Never
@@ -82,9 +62,9 @@ class chapter_store {
   bool complete_ = true;
 };
 
-// The store of `book_id` in `chapter_store_folder()`, after tidying the store at the local time:
-// nothing when no store folder is set or the id is not digits.
-std::optional<chapter_store> open_chapter_store(std::string_view book_id,
+// The store of `book_id` in `folder` (the program tidies the store once at start-up, with
+// `tidy_chapter_store`): nothing when `folder` is empty or the id is not digits.
+std::optional<chapter_store> open_chapter_store(const fs::path& folder, std::string_view book_id,
                                                 const store_limits& limits = {});
 
 // The store's file name of an entry, and whether `name` is a temporary file of one.

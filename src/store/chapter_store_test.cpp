@@ -122,20 +122,16 @@ TEST_F(ChapterStore, OverTheSizeLimitTheOldestBooksGoFirst) {
 }
 
 TEST_F(ChapterStore, OpensNoStoreWithoutAStoreFolderOrForABookIdThatIsNotDigits) {
-  {
-    const scoped_chapter_store_folder none{fs::path{}};
-    EXPECT_FALSE(open_chapter_store("7001").has_value());
-  }
-  const scoped_chapter_store_folder store(folder_);
-  EXPECT_FALSE(open_chapter_store("../7001").has_value());
-  EXPECT_FALSE(open_chapter_store("").has_value());
-  ASSERT_TRUE(open_chapter_store("7001").has_value());
+  EXPECT_FALSE(open_chapter_store(fs::path{}, "7001").has_value());
+  EXPECT_FALSE(open_chapter_store(folder_, "../7001").has_value());
+  EXPECT_FALSE(open_chapter_store(folder_, "").has_value());
+  ASSERT_TRUE(open_chapter_store(folder_, "7001").has_value());
 
   // The budget of a new book is what the other books leave of the limit.
   entry_written_at("1", "1", 100, now_);
   store_limits limits;
   limits.max_bytes = 150;
-  std::optional<chapter_store> book = open_chapter_store("7001", limits);
+  std::optional<chapter_store> book = open_chapter_store(folder_, "7001", limits);
   book->keep("8001", std::string(40, 'a'));
   EXPECT_EQ(book->find("8001"), std::nullopt);
   book->keep("8001", std::string(10, 'a'));

@@ -8,7 +8,9 @@
 #include "epub/epub_reader.h"
 #include "epub/epub_writer.h"
 #include "modes/epub_layout.h"
+#include "platform/test_hooks.h"
 #include "qorel_epub_test_support.h"
+#include "update/qorel_update.h"
 
 namespace qorel {
 namespace {
@@ -58,10 +60,10 @@ TEST_F(EpubUpdate, UnchangedBookIsRebuiltWithoutASingleChapterRequest) {
   std::string old_page = before.item_by_name("chapter_1_3.xhtml").value_or("");
   before.close();
 
-  qorel_epub_update("test-agent", path);
+  qorel_epub_update(path, update_from_menu());
   EXPECT_TRUE(fetched_since_last().empty());
   EXPECT_TRUE(console.text().ends_with(
-      "已获取 第4章 无题\n共 4 章：获取 4 章，跳过 0 章\n文件已保存！更新结束！\n"))
+      "已获取 第4章 无题\n共 4 章：获取 0 章，沿用 4 章，跳过 0 章\n文件已保存！更新结束！\n"))
       << console.text();
 
   book_view view = view_book(path);
@@ -115,7 +117,7 @@ TEST_F(EpubUpdate, FetchesOnlyWhatTheOldBookCannotGive) {
                       fake_chapter{"9599", "插入的章节", "<p>插入的章节</p><p>新</p>", {}, {}});
     }
     site.replace_book(new_book);
-    qorel_epub_update("test-agent", path);
+    qorel_epub_update(path, update_from_menu());
     EXPECT_EQ(fetched_since_last(), c.fetched);
 
     // Every page's text belongs to the chapter its heading names.
@@ -146,7 +148,7 @@ TEST_F(EpubUpdate, ReusesMatchingPagesWithoutTheirHeadingsAndRepairsBrokenOnes) 
   std::string path = folder.file("old.epub");
   write_epub(finish_book(std::move(old)), path);
 
-  qorel_epub_update(std::nullopt, path);
+  qorel_epub_update(path, update_from_menu(std::nullopt));
   EXPECT_EQ(fetched_since_last(), (std::vector<std::string>{"8002", "8011", "8012", "8013"}));
   for (const auto& request : site.requests_to(kApi)) EXPECT_FALSE(request.user_agent);
 
@@ -198,7 +200,7 @@ TEST_F(EpubUpdate, BookWithoutVolumeHeadingKeepsItsIllustrations) {
   site.replace_book(book);
   fetched_since_last();
   std::size_t printed = console.text().size();
-  qorel_epub_update("test-agent", path);
+  qorel_epub_update(path, update_from_menu());
   std::string said = console.text().substr(printed);
   EXPECT_NE(said.find("竹影\n"), std::string::npos) << said;
   EXPECT_TRUE(said.ends_with("文件已保存！更新结束！\n")) << said;
@@ -237,7 +239,7 @@ TEST_F(EpubUpdate, IdentifierIsTheSameUuidOnEveryDownloadAndUpdate) {
   std::filesystem::remove(path);
   path = download("7001", "测试之书");
   EXPECT_EQ(view_book(path).metadata["dc:identifier"], derived);
-  qorel_epub_update("test-agent", path);
+  qorel_epub_update(path, update_from_menu());
   EXPECT_EQ(view_book(path).metadata["dc:identifier"], derived);
 
   struct identifier_case {
@@ -258,7 +260,7 @@ TEST_F(EpubUpdate, IdentifierIsTheSameUuidOnEveryDownloadAndUpdate) {
     std::string old_path = folder.file("old.epub");
     write_epub(finish_book(std::move(old)), old_path);
     ASSERT_EQ(view_book(old_path).metadata["dc:identifier"], c.old_identifier);
-    qorel_epub_update("test-agent", old_path);
+    qorel_epub_update(old_path, update_from_menu());
     EXPECT_EQ(view_book(old_path).metadata["dc:identifier"], c.new_identifier);
   }
 }
@@ -270,7 +272,7 @@ TEST_F(EpubUpdate, BookWithoutIdRecordIsLeftUntouched) {
   write_epub(foreign, path);
   std::string bytes = read_bytes(path);
 
-  qorel_epub_update("test-agent", path);
+  qorel_epub_update(path, update_from_menu());
   EXPECT_EQ(console.text(), "当前仅支持更新2.10版本及以上下载的epub小说\n");
   EXPECT_EQ(read_bytes(path), bytes);
   EXPECT_TRUE(site.requests().empty());
@@ -296,7 +298,7 @@ TEST_F(EpubUpdate, BatchGoesOnAfterAnInterruptAndAfterABrokenBook) {
   std::size_t printed = console.text().size();
 
   console.answer("");
-  epub_batch_update("test-agent");
+  epub_batch_update("test-agent", folders());
   std::string said = console.text().substr(printed);
   EXPECT_TRUE(
       said.starts_with("EPUB更新模式处于测试阶段，如发现问题请及时反馈。\n请在程序目录下”epub更新“"
@@ -308,9 +310,9 @@ TEST_F(EpubUpdate, BatchGoesOnAfterAnInterruptAndAfterABrokenBook) {
   EXPECT_NE(said.find("正在更新: broken.epub\n不是可读取的EPUB文件：broken.epub\n"),
             std::string::npos)
       << said;
-  EXPECT_NE(
-      console.raw().find(std::string(sgr_start(colour::red)) + "不是可读取的EPUB文件：broken.epub"),
-      std::string::npos);
+  EXPECT_NE(console.raw().find(std::string(testing::sgr_start(colour::red)) +
+                               "不是可读取的EPUB文件：broken.epub"),
+            std::string::npos);
   EXPECT_EQ(said.find("发生错误"), std::string::npos) << said;
   EXPECT_EQ(said.find("notes.txt"), std::string::npos);
   EXPECT_EQ(testing::occurrences(said, "文件已保存！更新结束！"), 2u);
@@ -328,7 +330,7 @@ TEST_F(EpubUpdate, BatchGoesOnAfterAnInterruptAndAfterABrokenBook) {
 
 TEST_F(EpubUpdate, EmptyBatchFolderSaysSoAndAFileInItsPlaceIsReported) {
   console.answer("");
-  epub_batch_update(std::nullopt);
+  epub_batch_update(std::nullopt, folders());
   EXPECT_TRUE(console.text().ends_with("按 Enter 键继续...\n没有可更新的文件\n")) << console.text();
   EXPECT_TRUE(fs::is_directory(folder.path() / to_path("epub更新")));
 
@@ -336,8 +338,9 @@ TEST_F(EpubUpdate, EmptyBatchFolderSaysSoAndAFileInItsPlaceIsReported) {
   testing::write_file(folder.file("epub更新"), "a file, not a folder");
   testing::scripted_console script;
   script.answer("");
-  epub_batch_update(std::nullopt);
-  EXPECT_NE(script.raw().find(std::string(sgr_start(colour::red)) + "无法读取“epub更新”文件夹："),
+  epub_batch_update(std::nullopt, folders());
+  EXPECT_NE(script.raw().find(std::string(testing::sgr_start(colour::red)) +
+                              "无法读取“epub更新”文件夹："),
             std::string::npos)
       << script.text();
   EXPECT_EQ(read_bytes(folder.file("epub更新")), "a file, not a folder");
@@ -353,10 +356,10 @@ TEST_F(EpubUpdate, PageWithoutInformationLineStillUpdates) {
   site.replace_book(book);
   fetched_since_last();
 
-  qorel_epub_update("test-agent", path);
+  qorel_epub_update(path, update_from_menu());
   EXPECT_EQ(fetched_since_last(), std::vector<std::string>{"9799"});
   EXPECT_TRUE(console.text().ends_with(
-      "已获取 第3章 新\n共 3 章：获取 3 章，跳过 0 章\n文件已保存！更新结束！\n"))
+      "已获取 第3章 新\n共 3 章：获取 1 章，沿用 2 章，跳过 0 章\n文件已保存！更新结束！\n"))
       << console.text();
 }
 
@@ -374,7 +377,7 @@ TEST_F(EpubUpdate, EntryWithoutChapterLinkLeavesTheBookUntouched) {
     changed.volumes[0].chapters[1].href = href;
     site.replace_book(changed);
     std::size_t printed = console.text().size();
-    qorel_epub_update("test-agent", path);
+    qorel_epub_update(path, update_from_menu());
     std::string said = console.text().substr(printed);
     EXPECT_NE(said.find("已获取 第1章 无题\n发生异常: \n章节链接中没有章节号"), std::string::npos)
         << said;

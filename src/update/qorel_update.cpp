@@ -6,13 +6,15 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/interrupt.h"
-#include "update/epub_update.h"
 #include "update/text_update.h"
+#include "update/update_book.h"
 #include "update/update_folder.h"
 
 namespace qorel {
 namespace {
+
+constexpr std::string_view text_update_folder = "更新";
+constexpr std::string_view epub_update_folder = "epub更新";
 
 bool something_at(const fs::path& path) {
   std::error_code ignored;
@@ -23,17 +25,14 @@ bool something_at(const fs::path& path) {
 // part before it, the platform's separator throughout.
 fs::path normalised(const std::string& typed) { return to_path(typed).lexically_normal(); }
 
-void update_epub_book(const std::optional<std::string>& user_agent, const std::string& path) {
-  try {
-    qorel_epub_update(user_agent, path);
-  } catch (const std::exception& failure) {  // Ctrl+C is none: the program ends
-    report_update_failure(failure);
-  }
+update_options options_for(update_kind kind, const std::optional<std::string>& user_agent,
+                           const program_folders& folders) {
+  return update_options{kind, user_agent, folders};
 }
 
 }  // namespace
 
-void onefile(const std::optional<std::string>& user_agent, const fs::path& data_folder) {
+void onefile(const std::optional<std::string>& user_agent, const program_folders& folders) {
   for (;;) {
     const std::string path = dropped_path(
         read_line("请将要更新的小说拖动到窗口中，然后按 Enter 键:（支持新版本下载的epub）\n"));
@@ -43,69 +42,74 @@ void onefile(const std::optional<std::string>& user_agent, const fs::path& data_
         print("路径不正确，请重新输入");
         continue;
       }
-      print_yellow("EPUB更新模式处于测试阶段，如发现问题请及时反馈。");
+      print_yellow(epub_update_test_notice);
     }
     const fs::path book_path = normalised(path);
     if (!something_at(book_path)) {
       print("文件不存在，请重新输入");
       continue;
     }
-    if (!text_book) {
-      update_epub_book(user_agent, path);
-      return;
-    }
-    const std::string txt_file = path_string(book_path.filename());
-    const fs::path record_path = record_path_for(data_folder, txt_file);
-    if (!something_at(record_path)) {
-      print(txt_file + " 不是通过此工具下载，无法更新");
-      return;
-    }
-    book_report report;
-    update_text_book(book_path, record_path, novel_name_for(txt_file), user_agent,
-                     update_kind::single, report);
+    update_book_at(book_path, text_book ? book_format::text : book_format::epub,
+                   options_for(update_kind::single, user_agent, folders));
     return;
   }
 }
 
-void text_batch_update(const std::optional<std::string>& user_agent, const fs::path& data_folder) {
-  const fs::path folder = to_path("更新");
+void text_batch_update(const std::optional<std::string>& user_agent,
+                       const program_folders& folders) {
   const auto listed = books_in_update_folder(
-      "更新", "请在程序目录下”更新“文件夹内放入需更新的文件\n按 Enter 键继续...", ".txt");
+      text_update_folder, "请在程序目录下”更新“文件夹内放入需更新的文件\n按 Enter 键继续...",
+      ".txt");
   if (!listed) return;
-  const std::vector<std::string>& names = *listed;
-  if (names.empty()) {
-    print("没有可更新的文件");
+  if (listed->empty()) {
+    print(no_books_to_update);
     return;
   }
+  const update_options options = options_for(update_kind::batch, user_agent, folders);
   bool any_appended = false;
   batch_tally tally;
-  for (const std::string& name : names) {
-    const std::string novel_name = novel_name_for(name);
-    const fs::path record_path = record_path_for(data_folder, name);
-    if (!something_at(record_path)) {
-      print(novel_name + " 不是通过此工具下载，无法更新");
+  for (const std::string& name : *listed) {
+    const book_report report =
+        update_book_at(to_path(text_update_folder) / to_path(name), book_format::text, options);
+    if (report.foreign) {
       ++tally.skipped;
       continue;
     }
-    book_report report;
-    if (update_text_book(folder / to_path(name), record_path, novel_name, user_agent,
-                         update_kind::batch, report) == book_outcome::appended)
-      any_appended = true;
+    any_appended = any_appended || report.site_asked;
     count_in_tally(tally, report);
   }
-  if (!any_appended) print("没有可更新的文件");
+  if (!any_appended) print(no_books_to_update);
   print_batch_tally(tally);
 }
 
-void qorel_update(const std::optional<std::string>& user_agent, const fs::path& data_folder) {
+void epub_batch_update(const std::optional<std::string>& user_agent,
+                       const program_folders& folders) {
+  print_yellow(epub_update_test_notice);
+  const auto listed = books_in_update_folder(
+      epub_update_folder,
+      "请在程序目录下”epub更新“文件夹内放入需更新的epub文件\n按 Enter 键继续...", ".epub");
+  if (!listed) return;
+  if (listed->empty()) {
+    print(no_books_to_update);
+    return;
+  }
+  const update_options options = options_for(update_kind::batch, user_agent, folders);
+  batch_tally tally;
+  for (const std::string& name : *listed)
+    count_in_tally(tally, update_book_at(to_path(epub_update_folder) / to_path(name),
+                                         book_format::epub, options));
+  print_batch_tally(tally);
+}
+
+void qorel_update(const std::optional<std::string>& user_agent, const program_folders& folders) {
   struct update_choice {
     std::string_view input;
     std::function<void()> action;
   };
   const update_choice choices[] = {
-      {"1", [&] { onefile(user_agent, data_folder); }},
-      {"2", [&] { text_batch_update(user_agent, data_folder); }},
-      {"3", [&] { epub_batch_update(user_agent); }},
+      {"1", [&] { onefile(user_agent, folders); }},
+      {"2", [&] { text_batch_update(user_agent, folders); }},
+      {"3", [&] { epub_batch_update(user_agent, folders); }},
   };
   for (;;) {
     std::string choice = read_line("请选择更新模式:1 -> 单个更新 2-> 批量更新 3-> epub批量\n");

@@ -4,17 +4,22 @@
 #include <optional>
 #include <string>
 
-#include "platform/files.h"
+#include "modes/download_request.h"
 
 namespace qorel {
 
 // The menu of update mode: single update, batch update of text books, batch update of EPUB books.
-void qorel_update(const std::optional<std::string>& user_agent, const fs::path& data_folder);
+void qorel_update(const std::optional<std::string>& user_agent, const program_folders& folders);
 
 // The single update of one book dropped into the console (text, or EPUB handed on).
-void onefile(const std::optional<std::string>& user_agent, const fs::path& data_folder);
+void onefile(const std::optional<std::string>& user_agent, const program_folders& folders);
 
 // The batch update of the text books in the folder "更新" of the working folder.
-void text_batch_update(const std::optional<std::string>& user_agent, const fs::path& data_folder);
+void text_batch_update(const std::optional<std::string>& user_agent,
+                       const program_folders& folders);
+
+// The batch update of the EPUB books in the folder "epub更新" of the working folder.
+void epub_batch_update(const std::optional<std::string>& user_agent,
+                       const program_folders& folders);
 
 }  // namespace qorel

@@ -3,6 +3,7 @@ set(QOREL_UPDATE_SOURCES
   src/update/text_update.cpp
   src/update/qorel_update.cpp
   src/update/epub_update.cpp
+  src/update/update_book.cpp
   src/update/update_folder.cpp
   src/update/update_journal.cpp
 )

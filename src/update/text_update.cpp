@@ -4,12 +4,13 @@
 #include <exception>
 
 #include "encoding/encode.h"
+#include "formats/update_record.h"
+#include "modes/book_page_read.h"
 #include "modes/book_text.h"
-#include "modes/update_record.h"
+#include "modes/chapter_loop.h"
 #include "platform/console.h"
 #include "platform/http.h"
 #include "platform/interrupt.h"
-#include "platform/progress.h"
 #include "site/book_page.h"
 #include "site/book_reference.h"
 #include "site/chapter_fetch.h"
@@ -83,10 +84,10 @@ bool settle_interrupted_update(const fs::path& book_path, const fs::path& record
   return true;
 }
 
-// Reports the chapter loop stopped by `failure` (empty for Ctrl+C); the record then names the
-// last chapter appended.
-std::string interrupted_at(const std::string& last_appended, std::string_view failure) {
-  print_red("发生异常: \n" + std::string(failure));
+// Reports the appending stopped by what `report` notes; the record then names the last chapter
+// appended.
+std::string interrupted_at(const std::string& last_appended, const book_report& report) {
+  print_loop_stop(report);
   print_red("更新已被中断");
   return last_appended;
 }
@@ -102,18 +103,15 @@ std::string dropped_path(std::string_view answer) {
   return std::string(answer);
 }
 
-std::string download_novel(const std::string& url, const std::string& encoding,
-                           const std::optional<std::string>& user_agent,
-                           const std::string& start_chapter_id, const fs::path& txt_file_path,
-                           const fs::path& record_path, book_report* given_report) {
-  book_report unused;
-  book_report& report = given_report ? *given_report : unused;
+std::string download_novel(const download_request& request, const append_target& target,
+                           book_report& report) {
+  const std::string& url = request.book.page_url;
   book_page page;
-  if (const std::optional<failed_page_request> failure =
-          request_page([&] { page = get_qorel(url, user_agent); }, connection_failure::reported)) {
+  if (const std::optional<failed_page_request> failure = request_page(
+          [&] { page = get_qorel(url, request.user_agent); }, connection_failure::reported)) {
     switch (failure->kind) {
       case page_failure::timeout:
-        print_red("连接超时，请检查网络连接是否正常。");
+        print_red(page_timeout_message);
         return std::string(update_timeout);
       case page_failure::missing_element:
         print_red("该小说已不存在或禁止网页阅读！（或网络连接异常）");
@@ -124,70 +122,69 @@ std::string download_novel(const std::string& url, const std::string& encoding,
     }
   }
 
-  const directory_walk walk = walk_directory(url, page.chapters, start_chapter_id);
+  const directory_walk walk = walk_directory(url, page.chapters, request.start_chapter_id);
   report.title = page.title;
-  report.chapters = page.chapters.size() - std::min(walk.start, page.chapters.size());
+  report.note_directory(page.chapters.size());
   if (walk.start >= page.chapters.size()) return std::string(update_current);
 
   // Opening for appending without writing anything: a book that cannot take the chapters is
   // reported before any chapter is fetched, and its record stays as it was.
   try {
-    append_bytes(txt_file_path, "");
+    append_bytes(target.book_path, "");
   } catch (const file_error& failure) {
     print_red(failure.what());
     return std::string(update_failed);
   }
 
-  std::optional<chapter_store> store = open_chapter_store(book_id_from_url(url));
-  const fetch_plan plan{0, store ? &*store : nullptr};
-  std::string last_appended = start_chapter_id;
+  std::string last_appended = request.start_chapter_id;
+  std::optional<append_journal> journal;
+  try {
+    if (!target.record_path.empty())
+      journal.emplace(target.book_path, target.record_path, url, request.encoding,
+                      request.start_chapter_id);
+  } catch (const std::exception& failure) {
+    report.mark_stopped(failure.what());
+    return interrupted_at(last_appended, report);
+  }
   // A byte-order mark belongs at the start of the file only, so only an empty book gets one.
   std::error_code size_error;
-  bool book_empty = fs::file_size(txt_file_path, size_error) == 0 && !size_error;
-  try {
-    std::optional<append_journal> journal;
-    if (!record_path.empty())
-      journal.emplace(txt_file_path, record_path, url, encoding, start_chapter_id);
-    progress_bar bar("更新进度", page.chapters.size() - walk.start);
-    for (std::size_t i = walk.start; i < page.chapters.size(); ++i) {
-      if (const auto chapter = get_api(page.chapters[i], page.headers, book_form::text, plan)) {
-        const encoded_text encoded = encode_counted(
-            "\n\n\n" + chapter->chapter_title + "\n" + chapter->chapter_text, encoding,
-            book_empty ? text_position::file_start : text_position::continuation);
-        if (journal)
-          journal->append(encoded.bytes, chapter->chapter_id);
-        else
-          append_bytes(txt_file_path, encoded.bytes);
-        book_empty = false;
-        report.dropped_characters += encoded.dropped;
-        last_appended = chapter->chapter_id;
-        print("已增加: " + chapter->chapter_title);
-        report.note_fetched();
-      } else {
-        report.note_skipped(page.chapters[i]);
-      }
-      bar.advance();
-    }
-  } catch (const user_interrupt&) {
-    report.interrupted = true;
-    report.error = "interrupted";
-    return interrupted_at(last_appended, "");
-  } catch (const std::exception& failure) {
-    report.error = failure.what();
-    return interrupted_at(last_appended, failure.what());
-  }
-  if (store) store->finish();
+  bool book_empty = fs::file_size(target.book_path, size_error) == 0 && !size_error;
+
+  chapter_loop_job loop;
+  loop.progress_label = "更新进度";
+  loop.pause_seconds = update_chapter_pause_seconds;
+  loop.headers = page.headers;
+  loop.taken_line = "已增加: ";
+  loop.take = [&](const loop_place&, const taken_chapter& taken) {
+    const chapter_result& chapter = taken.chapter;
+    const encoded_text encoded = encode_counted(
+        "\n\n\n" + chapter.chapter_title + "\n" + chapter.chapter_text, request.encoding,
+        book_empty ? text_position::file_start : text_position::continuation);
+    if (journal)
+      journal->append(encoded.bytes, chapter.chapter_id);
+    else
+      append_bytes(target.book_path, encoded.bytes);
+    book_empty = false;
+    report.note_dropped(encoded.dropped);
+    last_appended = chapter.chapter_id;
+  };
+  book_store_run store(target.store_folder, request.book.id);
+  const loop_outcome outcome =
+      run_chapter_loop(entries_from(page.chapters, walk.start), loop, store, report);
+  if (!outcome.completed()) return interrupted_at(last_appended, report);
+  // The chapters are in the book as they were appended.
+  report.mark_written();
+  store.finish(report);
   // Every entry was fetched through get_api, which needs a chapter id in the last link too.
   return walk.last_id.value_or(last_appended);
 }
 
 book_outcome update_text_book(const fs::path& book_path, const fs::path& record_path,
-                              const std::string& novel_name,
-                              const std::optional<std::string>& user_agent, update_kind kind,
+                              const std::string& novel_name, const update_options& options,
                               book_report& report) {
   report.title = novel_name;
   report.file = book_path;
-  report.format = "text";
+  report.format = book_format::text;
   const auto stop = [&](std::string reason) {
     report.mark_failed(std::move(reason));
     return book_outcome::stopped;
@@ -201,30 +198,37 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
     print_red(std::string("无法读取更新信息文件：") + failure.what());
     return stop(failure.what());
   }
-  report.book_id = book_id_from_url(record.url);
+  const book_ref book = book_ref_for_url(record.url);
+  report.book_id = book.id;
   if (record.damaged) {
     print_red("信息文件已损坏，可能由于使用2.8.0/1/2版本导致，请重新下载此小说");
     return stop("信息文件已损坏");
   }
   try {
-    if (!digest_allows_update(record, book_path, novel_name, kind)) return stop("hash校验未通过");
+    if (!digest_allows_update(record, book_path, novel_name, options.kind))
+      return stop("hash校验未通过");
   } catch (const file_error& failure) {
     print_red(failure.what());
     return stop(failure.what());
   }
   print("上次更新时间" + record.last_update_time);
 
+  report.site_asked = true;
+  download_request request;
+  request.book = book;
+  request.encoding = record.encoding;
+  request.user_agent = options.user_agent;
+  request.start_chapter_id = record.last_chapter_id;
   const std::string result =
-      download_novel(record.url, record.encoding, user_agent, record.last_chapter_id, book_path,
-                     record_path, &report);
+      download_novel(request, {book_path, record_path, options.folders.store_folder}, report);
   if (result == update_current) {
-    report.status = book_status::unchanged;
+    report.mark_unchanged();
     print(novel_name + " 已是最新，不需要更新。\n");
   } else if (result == update_timeout || result == update_not_found || result == update_failed) {
     report.mark_failed("更新失败");
     print_red("更新失败");
   } else {
-    report_written_book(report, report.dropped_characters, record.encoding);
+    report_written_book(report, record.encoding);
     print(novel_name + " 已更新完成。\n");
     try {
       write_update_record(record_path, record.url, result, record.encoding, book_path);

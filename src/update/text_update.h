@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "modes/book_report.h"
-#include "modes/update_record.h"  // record_path_for, novel_name_for
+#include "formats/update_record.h"  // record_path_for, novel_name_for
+#include "modes/download_request.h"
 #include "platform/files.h"
+#include "report/book_report.h"
+#include "update/update_options.h"
 
 namespace qorel {
 
@@ -20,25 +22,26 @@ inline constexpr std::string_view update_not_found = "Not Found";
 // appending; the cause is already reported and nothing was changed.
 inline constexpr std::string_view update_failed = "Failed";
 
-// Appends to `txt_file_path` every chapter of the page at `url` that follows `start_chapter_id`
-// in its directory (the whole directory when the id is not in it), each chapter encoded on its
-// own with `encoding`. Returns the id to record next: that of the directory's last entry, or
-// after a failure or Ctrl+C among the chapters, that of the last chapter appended. Page failures
-// are reported and returned as the constants above. A chapter whose append fails leaves no
-// piece of itself in the book. With `record_path`, each append is journalled beside that record
-// (update/update_journal.h); the caller writes the record and then closes the journal. The
-// appended text carries no byte-order mark (the book has one at its start). `report`, when
-// given, receives the book's title, the chapters after the recorded one, those appended and
-// those skipped, the characters the encoding could not hold, and whether Ctrl+C or a failure
-// stopped the appending.
-std::string download_novel(const std::string& url, const std::string& encoding,
-                           const std::optional<std::string>& user_agent,
-                           const std::string& start_chapter_id, const fs::path& txt_file_path,
-                           const fs::path& record_path = {}, book_report* report = nullptr);
+// Where the chapters go: the book, its record (empty: no journal; see update/update_journal.h)
+// and the chapter store's folder.
+struct append_target {
+  fs::path book_path;
+  fs::path record_path;
+  fs::path store_folder;
+};
 
-// The single and the batch update of the dialogue ask about a digest mismatch; the command line
-// asks nothing and leaves such a book as it is.
-enum class update_kind { single, batch, unattended };
+// Appends to the book every chapter of the page of `request.book` that follows
+// `request.start_chapter_id` in its directory (the whole directory when the id is not in it),
+// each chapter encoded on its own with `request.encoding`. Returns the id to record next: that
+// of the directory's last entry, or after a failure or Ctrl+C among the chapters, that of the
+// last chapter appended. Page failures are reported and returned as the constants above. A
+// chapter whose append fails leaves no piece of itself in the book. With a record path, each
+// append is journalled beside that record; the caller writes the record and then closes the
+// journal. The appended text carries no byte-order mark (the book has one at its start).
+// `report` receives the book's title, its chapters, those appended and those skipped, the
+// characters the encoding could not hold, and whether Ctrl+C or a failure stopped the appending.
+std::string download_novel(const download_request& request, const append_target& target,
+                           book_report& report);
 
 enum class book_outcome {
   stopped,   // damaged or unreadable record, unreadable book, or cancelled at the digest check
@@ -46,11 +49,10 @@ enum class book_outcome {
 };
 
 // Checks the record at `record_path` against the book at `book_path`, then appends and rewrites
-// the record. `novel_name` names the book in messages; `kind` picks the cancel message.
-// `report` says what became of the book.
+// the record. `novel_name` names the book in messages; the options' kind picks the cancel
+// message. `report` says what became of the book.
 book_outcome update_text_book(const fs::path& book_path, const fs::path& record_path,
-                              const std::string& novel_name,
-                              const std::optional<std::string>& user_agent, update_kind kind,
+                              const std::string& novel_name, const update_options& options,
                               book_report& report);
 
 // A path as dropped into the console: without trailing blanks, and without one pair of quotes

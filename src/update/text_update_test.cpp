@@ -12,9 +12,10 @@
 #include "encoding/encode.h"
 #include "failing_files.h"
 #include "fake_site.h"
-#include "modes/update_record.h"
+#include "formats/update_record.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/test_hooks.h"
 #include "scratch_folder.h"
 #include "site/book_reference.h"
 #include "site/text_preamble.h"
@@ -78,9 +79,20 @@ class TextUpdate : public testing::site_test {
     return console.text().find(text) != std::string::npos;
   }
   bool printed_in(colour c, std::string_view text) const {
-    return console.raw().find(std::string(sgr_start(c)) + std::string(text)) != std::string::npos;
+    return console.raw().find(std::string(testing::sgr_start(c)) + std::string(text)) !=
+           std::string::npos;
   }
-  void run_update() { qorel_update(std::nullopt, data); }
+  void run_update() { qorel_update(std::nullopt, folders()); }
+  program_folders folders() const { return {data, data / "config.json", data / "chapters"}; }
+  // The append of an update whose record names `recorded_id`, without record or journal.
+  std::string append_after(const std::string& url, const std::string& recorded_id,
+                           const fs::path& book) {
+    download_request request;
+    request.book = book_ref_for_url(url);
+    request.start_chapter_id = recorded_id;
+    book_report report;
+    return download_novel(request, {book, {}, data / "chapters"}, report);
+  }
 
   // Declared before the paths below, which are made from it.
  private:
@@ -122,7 +134,7 @@ TEST_F(TextUpdate, BatchUpdateEncodesEachChapterOnItsOwnAndGoesThroughEveryBook)
   const std::string behind_before = read_file(behind);
   const std::string current_record = read_file(record_of("最新.txt"));
   console.answer("2").answer("");
-  qorel_update("agent/2.0", data);
+  qorel_update("agent/2.0", folders());
 
   for (const auto& request : site.requests()) EXPECT_EQ(request.user_agent, "agent/2.0");
   EXPECT_EQ(read_file(behind), behind_before + appended(4, 6, "utf-16"));
@@ -161,10 +173,10 @@ TEST_F(TextUpdate, ChangedBookAsksBeforeItIsUpdated) {
     else
       script.answer("1").answer(path_string(book));
     script.answer("YES").answer("").answer(c.answer);
-    qorel_update(std::nullopt, data);
+    qorel_update(std::nullopt, folders());
 
     const std::string out = script.text();
-    EXPECT_NE(script.raw().find(std::string(sgr_start(colour::red)) + "hash校验未通过！"),
+    EXPECT_NE(script.raw().find(std::string(testing::sgr_start(colour::red)) + "hash校验未通过！"),
               std::string::npos);
     EXPECT_NE(
         out.find("这往往意味着文件已被修改，是否继续更新？(yes/no):YES\n输入错误，请重新输入\n"
@@ -174,7 +186,7 @@ TEST_F(TextUpdate, ChangedBookAsksBeforeItIsUpdated) {
       EXPECT_EQ(read_file(book), before + appended(3, 6));
       EXPECT_EQ(read_update_record(record_of("测试之书.txt")).save_sha256, file_sha256(book));
     } else {
-      EXPECT_NE(script.raw().find(std::string(sgr_start(colour::red)) + c.cancel_message),
+      EXPECT_NE(script.raw().find(std::string(testing::sgr_start(colour::red)) + c.cancel_message),
                 std::string::npos);
       EXPECT_EQ(read_file(book), before);
       EXPECT_EQ(read_file(record_of("测试之书.txt")), record_before);
@@ -225,7 +237,7 @@ TEST_F(TextUpdate, RecordNamesWhereAppendingBegins) {
     SCOPED_TRACE(c.name);
     const fs::path book = make_book(work, "测试之书.txt", c.chapters_in_book, c.recorded_id);
     const std::string before = read_file(book);
-    EXPECT_EQ(download_novel(page_url(), "utf-8", std::nullopt, c.recorded_id, book), "8013");
+    EXPECT_EQ(append_after(page_url(), c.recorded_id, book), "8013");
     EXPECT_EQ(read_file(book), before + appended(c.first_appended, 6));
   }
 }
@@ -236,7 +248,7 @@ TEST_F(TextUpdate, RecordedIdFoundTwiceResumesAfterTheLaterEntry) {
   site.replace_book(twice);
   const fs::path book = make_book(work, "测试之书.txt", 2, "8002");
   const std::string before = read_file(book);
-  EXPECT_EQ(download_novel(page_url(), "utf-8", std::nullopt, "8002", book), "8013");
+  EXPECT_EQ(append_after(page_url(), "8002", book), "8013");
   EXPECT_EQ(read_file(book), before + appended(5, 6));
 }
 
@@ -253,14 +265,14 @@ TEST_F(TextUpdate, CtrlCKeepsTheAppendedChaptersAndRecordsTheLastOfThem) {
   EXPECT_EQ(record.save_sha256, file_sha256(book));
   EXPECT_TRUE(printed_in(colour::red, "发生异常: \n"));
   EXPECT_TRUE(printed(
-      "发生异常: \n\n更新已被中断\n共 5 章：获取 3 章，跳过 0 章\n测试之书 已更新完成。\n"));
+      "发生异常: \n\n更新已被中断\n共 6 章：获取 3 章，跳过 0 章\n测试之书 已更新完成。\n"));
 }
 
 TEST_F(TextUpdate, FailedChapterIsSkippedAndTheRecordMovesPastIt) {
   site.script_chapter("8012", {api_fault::no_data, api_fault::no_data, api_fault::no_data});
   const fs::path book = make_book(work, "测试之书.txt", 3, "8003");
   const std::string before = read_file(book);
-  EXPECT_EQ(download_novel(page_url(), "utf-8", std::nullopt, "8003", book), "8013");
+  EXPECT_EQ(append_after(page_url(), "8003", book), "8013");
   EXPECT_EQ(read_file(book), before + appended(3, 4) + appended(5, 6));
   EXPECT_TRUE(printed("无法获取章节内容: 第5章 夜谈，跳过。"));
 }
@@ -284,13 +296,13 @@ TEST_F(TextUpdate, PageFailuresLeaveBookAndRecordUnchanged) {
     write_update_record(record_of("测试之书.txt"), c.url, "8003", "utf-8", book);
     const std::string before = read_file(book);
     const std::string record_before = read_file(record_of("测试之书.txt"));
-    EXPECT_EQ(download_novel(c.url, "utf-8", std::nullopt, "8003", book), c.result);
-    EXPECT_NE(script.raw().find(std::string(sgr_start(colour::red)) + c.message),
+    EXPECT_EQ(append_after(c.url, "8003", book), c.result);
+    EXPECT_NE(script.raw().find(std::string(testing::sgr_start(colour::red)) + c.message),
               std::string::npos);
 
     script.answer("2").answer("");
-    qorel_update(std::nullopt, data);
-    EXPECT_NE(script.raw().find(std::string(sgr_start(colour::red)) + "更新失败"),
+    qorel_update(std::nullopt, folders());
+    EXPECT_NE(script.raw().find(std::string(testing::sgr_start(colour::red)) + "更新失败"),
               std::string::npos);
     EXPECT_EQ(read_file(book), before);
     EXPECT_EQ(read_file(record_of("测试之书.txt")), record_before);
@@ -303,7 +315,7 @@ TEST_F(TextUpdate, PageTimeOutIsReportedApart) {
   site.replace_book(stalling);
   const fs::path book = make_book(work, "测试之书.txt", 3, "8003");
   const std::string before = read_file(book);
-  EXPECT_EQ(download_novel(page_url(), "utf-8", std::nullopt, "8003", book), "Timeout");
+  EXPECT_EQ(append_after(page_url(), "8003", book), "Timeout");
   EXPECT_TRUE(printed_in(colour::red, "连接超时，请检查网络连接是否正常。"));
   EXPECT_EQ(read_file(book), before);
 }
@@ -338,7 +350,7 @@ TEST_F(TextUpdate, DroppedPathsAreFoundWhicheverWayTheConsoleQuotesThem) {
     SCOPED_TRACE(dropped);
     testing::scripted_console script;
     script.answer("1").answer(dropped);
-    qorel_update(std::nullopt, data);
+    qorel_update(std::nullopt, folders());
     EXPECT_NE(script.text().find("我的 书 已是最新，不需要更新。"), std::string::npos);
   }
   EXPECT_EQ(dropped_path("\"a'"), "\"a'");
@@ -363,14 +375,14 @@ TEST_F(TextUpdate, SingleUpdateChecksTheDroppedPath) {
 
   testing::scripted_console script;
   script.answer("1").answer(path_string(stranger));
-  qorel_update(std::nullopt, data);
+  qorel_update(std::nullopt, folders());
   EXPECT_NE(script.text().find("stranger.txt 不是通过此工具下载，无法更新\n"), std::string::npos);
 
   // ".txt" is looked for first: a path holding both is a text book.
   const fs::path both = make_book(work, "书.epub.txt", 6, "8013");
   testing::scripted_console both_script;
   both_script.answer("1").answer(path_string(both));
-  qorel_update(std::nullopt, data);
+  qorel_update(std::nullopt, folders());
   EXPECT_NE(both_script.text().find("书.epub 已是最新，不需要更新。"), std::string::npos);
   EXPECT_EQ(both_script.text().find("EPUB更新模式"), std::string::npos);
 }
@@ -506,7 +518,7 @@ TEST_F(TextUpdate, UpdateKilledAtAnyStepIsFinishedByTheNextWithoutDuplicates) {
     EXPECT_FALSE(printed_in(colour::red, "hash校验未通过！"));
     EXPECT_FALSE(fs::exists(pending_record_path(record_of("测试之书.txt"))));
     EXPECT_EQ(testing::names_in(work), (std::vector<std::string>{"data", "更新", "测试之书.txt"}));
-    EXPECT_EQ(testing::names_in(data), std::vector<std::string>{"测试之书.upd"});
+    EXPECT_EQ(testing::names_in(data), (std::vector<std::string>{"chapters", "测试之书.upd"}));
   }
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "modes/update_record.h"
+#include "formats/update_record.h"
 #include "platform/digest.h"
 #include "platform/files.h"
 

@@ -1,4 +1,4 @@
-#include "modes/update_record.h"
+#include "formats/update_record.h"
 
 #include <algorithm>
 #include <array>

@@ -1,19 +1,20 @@
-#include "modes/book_report.h"
+#include "report/book_report.h"
 
 #include <gtest/gtest.h>
 
+#include "platform/test_hooks.h"
 #include "scripted_console.h"
 
 namespace qorel {
 namespace {
 
-book_report report_with_skipped(std::size_t skipped) {
+book_report report_with_skipped(std::size_t skipped, std::size_t reused = 0) {
   book_report report;
-  report.chapters = 30;
-  report.fetched = 30 - skipped - 2;
-  report.reused = 2;
+  report.note_directory(30);
+  for (std::size_t i = 0; i < 30 - skipped - reused; ++i) report.note_fetched();
+  for (std::size_t i = 0; i < reused; ++i) report.note_reused();
   for (std::size_t i = 1; i <= skipped; ++i)
-    report.skipped.push_back({std::to_string(8000 + i), "第" + std::to_string(i) + "章"});
+    report.note_skipped({"第" + std::to_string(i) + "章", "/reader/" + std::to_string(8000 + i)});
   report.mark_written();
   return report;
 }
@@ -21,45 +22,51 @@ book_report report_with_skipped(std::size_t skipped) {
 TEST(CompletenessReport, NamesAtMostTenSkippedChaptersThenCountsThem) {
   struct row {
     std::size_t skipped;
+    std::size_t reused;
     std::string expected;
   };
   std::string ten;
   for (int i = 1; i <= 10; ++i) ten += "第" + std::to_string(i) + "章\n";
   const row rows[] = {
-      {0, "共 30 章：获取 30 章，跳过 0 章\n"},
-      {1, "共 30 章：获取 29 章，跳过 1 章\n第1章\n"},
-      {10, "共 30 章：获取 20 章，跳过 10 章\n" + ten},
-      {11, "共 30 章：获取 19 章，跳过 11 章\n" + ten + "等 11 章\n"},
+      {0, 0, "共 30 章：获取 30 章，跳过 0 章\n"},
+      {1, 0, "共 30 章：获取 29 章，跳过 1 章\n第1章\n"},
+      {10, 0, "共 30 章：获取 20 章，跳过 10 章\n" + ten},
+      {11, 0, "共 30 章：获取 19 章，跳过 11 章\n" + ten + "等 11 章\n"},
+      // An update that took pages from the book itself names them apart.
+      {0, 27, "共 30 章：获取 3 章，沿用 27 章，跳过 0 章\n"},
+      {1, 27, "共 30 章：获取 2 章，沿用 27 章，跳过 1 章\n第1章\n"},
   };
   for (const row& r : rows) {
     testing::scripted_console console;
-    const book_report report = report_with_skipped(r.skipped);
+    const book_report report = report_with_skipped(r.skipped, r.reused);
     EXPECT_EQ(report.status, r.skipped == 0 ? book_status::complete : book_status::partial);
     print_completeness(report);
     EXPECT_EQ(console.text(), r.expected) << r.skipped;
     const colour c = r.skipped == 0 ? colour::green : colour::yellow;
-    EXPECT_TRUE(console.raw().starts_with(std::string(sgr_start(c)) + "共 30 章")) << r.skipped;
+    EXPECT_TRUE(console.raw().starts_with(std::string(testing::sgr_start(c)) + "共 30 章"))
+        << r.skipped;
   }
 }
 
 TEST(CompletenessReport, AnInterruptedRunIsPartialAndYellowEvenWithoutSkips) {
   testing::scripted_console console;
   book_report report;
-  report.chapters = 6;
-  report.fetched = 2;
-  report.interrupted = true;
+  report.note_directory(6);
+  report.note_fetched();
+  report.note_fetched();
+  report.mark_interrupted();
   report.mark_written();
   EXPECT_EQ(report.status, book_status::partial);
   print_completeness(report);
-  EXPECT_TRUE(
-      console.raw().starts_with(std::string(sgr_start(colour::yellow)) + "共 6 章：获取 2 章"));
+  EXPECT_TRUE(console.raw().starts_with(std::string(testing::sgr_start(colour::yellow)) +
+                                        "共 6 章：获取 2 章"));
 }
 
 TEST(CompletenessReport, BatchLineCountsDoneSkippedAndFailedBooks) {
   testing::scripted_console console;
   batch_tally tally;
   book_report written = report_with_skipped(1), unchanged, failed;
-  unchanged.status = book_status::unchanged;
+  unchanged.mark_unchanged();
   failed.mark_failed("x");
   for (const book_report* r : {&written, &unchanged, &failed}) count_in_tally(tally, *r);
   ++tally.skipped;

@@ -1,0 +1,34 @@
+#pragma once
+// The chapter pages of the EPUB books the program writes: their file names, the one-line heading
+// that opens each page's body (written by the download and the update), and a stored page taken
+// apart again (read by the update, to reuse the page).
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace qorel {
+
+// "chapter_{volume}_{position}.xhtml", both counted from 1.
+std::string chapter_file_name(int volume, int position);
+
+// The heading that opens every chapter page's body, on one line: <h2 class="titlecss">...</h2>.
+std::string chapter_heading(std::string_view chapter_title);
+
+// A stored chapter page, taken apart: the body without its one-line headings, and the text of
+// the first such heading.
+struct stored_chapter {
+  std::string body;
+  std::optional<std::string> heading;
+};
+
+// Thrown when a stored page's body does not begin with a bare "<body>".
+struct stored_page_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// `page` (the XHTML document stored as `file_name`) taken apart. Throws `stored_page_error`.
+stored_chapter take_apart(std::string_view page, const std::string& file_name);
+
+}  // namespace qorel

@@ -1,0 +1,32 @@
+#pragma once
+// The id record of an EPUB book, "metadata.yaml": the book id the update reads to find the book
+// on the site. Written by the download into every book, read back by the update.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace qorel {
+
+inline constexpr std::string_view id_record_item_id = "yaml";
+inline constexpr std::string_view id_record_file_name = "metadata.yaml";
+
+// `qrid: '<id>'` with the id as a quoted YAML string, or unquoted when `as_number` (a record that
+// held a number keeps it).
+std::string id_record_text(std::string_view book_id, bool as_number = false);
+
+// The id record did not give a book id.
+struct id_record_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct book_id_record {
+  std::string id;
+  bool as_number = false;  // the record held a plain number, not a quoted text
+};
+
+// The book id of the record `bytes`: digits only, since it goes into a page address. Throws
+// `id_record_error`, and yaml-cpp's exceptions for text that is no YAML.
+book_id_record read_id_record(const std::string& bytes);
+
+}  // namespace qorel

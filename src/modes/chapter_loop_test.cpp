@@ -1,0 +1,135 @@
+#include "modes/chapter_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/interrupt.h"
+#include "scratch_folder.h"
+#include "scripted_console.h"
+
+namespace qorel {
+namespace {
+
+// A directory of `count` entries "/reader/{9000 + n}" titled "第{n}章".
+std::vector<chapter_entry> directory(int count) {
+  std::vector<chapter_entry> entries;
+  for (int n = 1; n <= count; ++n)
+    entries.push_back({"第" + std::to_string(n) + "章", "/reader/" + std::to_string(9000 + n)});
+  return entries;
+}
+
+chapter_result chapter_of(const chapter_entry& entry) {
+  return {entry.link_text, "text of " + entry.link_text, entry.href.substr(8)};
+}
+
+// The job of a loop whose fetch is scripted by entry title: "skip" gives nothing, "fail" throws,
+// "stop" is Ctrl+C; everything else is fetched. Taken chapters are listed in `taken`.
+struct scripted_job {
+  std::vector<std::string> skip, fail, stop, reuse;
+  std::vector<std::string> taken;
+  chapter_loop_job job;
+
+  scripted_job() {
+    job.progress_label = "下载进度";
+    job.fetch = [this](const loop_place& place,
+                       const fetch_plan&) -> std::optional<chapter_result> {
+      const std::string& title = place.entry.link_text;
+      if (listed(skip, title)) return std::nullopt;
+      if (listed(fail, title)) throw std::runtime_error("坏了");
+      if (listed(stop, title)) throw user_interrupt();
+      return chapter_of(place.entry);
+    };
+    job.reuse = [this](const loop_place& place) -> std::optional<chapter_result> {
+      if (!listed(reuse, place.entry.link_text)) return std::nullopt;
+      return chapter_of(place.entry);
+    };
+    job.take = [this](const loop_place& place, const taken_chapter& chapter) {
+      taken.push_back(std::to_string(place.volume) + "/" + std::to_string(place.position) + " " +
+                      chapter.chapter.chapter_title + (chapter.reused ? " reused" : ""));
+    };
+  }
+  static bool listed(const std::vector<std::string>& list, const std::string& title) {
+    return std::find(list.begin(), list.end(), title) != list.end();
+  }
+};
+
+TEST(ChapterLoop, CountsFetchedReusedAndSkippedChaptersAcrossSections) {
+  testing::scripted_console console;
+  const std::vector<chapter_entry> entries = directory(5);
+  const std::vector<chapter_section> sections = {
+      {"第一卷", std::span(entries).first(2)},
+      {std::nullopt, std::span(entries).subspan(2)},
+  };
+  scripted_job script;
+  script.skip = {"第2章"};
+  script.reuse = {"第4章"};
+  book_store_run no_store({}, "7001");
+  book_report report;
+  const loop_outcome outcome = run_chapter_loop(sections, script.job, no_store, report);
+
+  EXPECT_TRUE(outcome.completed());
+  EXPECT_EQ(script.taken,
+            (std::vector<std::string>{"1/1 第1章", "2/1 第3章", "2/2 第4章 reused", "2/3 第5章"}));
+  EXPECT_EQ(report.fetched, 3u);
+  EXPECT_EQ(report.reused, 1u);
+  ASSERT_EQ(report.skipped.size(), 1u);
+  EXPECT_EQ(report.skipped[0].id, "9002");
+  EXPECT_FALSE(report.error);
+  EXPECT_EQ(console.text(), "第一卷\n已获取 第1章\n已获取 第3章\n已获取 第4章\n已获取 第5章\n");
+}
+
+TEST(ChapterLoop, AStopIsNotedInTheReportAndHandedToTheCaller) {
+  struct stop_case {
+    const char* name;
+    std::vector<std::string> fail, stop;
+    loop_end end;
+    const char* error;
+  };
+  const stop_case cases[] = {
+      {"a failure", {"第3章"}, {}, loop_end::failed, "坏了"},
+      {"Ctrl+C", {}, {"第3章"}, loop_end::interrupted, "interrupted"},
+  };
+  for (const stop_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::scripted_console console;
+    const std::vector<chapter_entry> entries = directory(4);
+    scripted_job script;
+    script.fail = c.fail;
+    script.stop = c.stop;
+    book_store_run no_store({}, "7001");
+    book_report report;
+    const loop_outcome outcome =
+        run_chapter_loop(entries_from(entries, 0), script.job, no_store, report);
+    EXPECT_EQ(outcome.end, c.end);
+    EXPECT_EQ(report.fetched, 2u);
+    EXPECT_EQ(report.error, c.error);
+    EXPECT_EQ(report.interrupted, c.end == loop_end::interrupted);
+    // The caller whose rule is to pass the stop on gets the very failure back.
+    if (c.end == loop_end::failed)
+      EXPECT_THROW(std::rethrow_exception(outcome.stop), std::runtime_error);
+    else
+      EXPECT_THROW(std::rethrow_exception(outcome.stop), user_interrupt);
+  }
+}
+
+TEST(ChapterLoop, TheStoreGoesOnlyWhenTheReportEndsComplete) {
+  testing::scratch_folder folder("loop-store");
+  for (const bool complete : {false, true}) {
+    SCOPED_TRACE(complete ? "complete" : "partial");
+    book_store_run store(folder.path(), "7001");
+    store.plan(0).store->keep("9001", "<article>x</article>");
+    ASSERT_TRUE(fs::exists(folder.path() / "7001"));
+    book_report report;
+    if (!complete) report.note_skipped({"第2章", "/reader/9002"});
+    report.mark_written();
+    store.finish(report);
+    EXPECT_EQ(fs::exists(folder.path() / "7001"), !complete);
+  }
+}
+
+}  // namespace
+}  // namespace qorel

@@ -1,0 +1,7 @@
+# Sources of src/report, listed explicitly.
+set(QOREL_REPORT_SOURCES
+  src/report/book_report.cpp
+)
+set(QOREL_REPORT_TESTS
+  src/report/book_report_test.cpp
+)

@@ -1,0 +1,83 @@
+#include "update/update_book.h"
+
+#include <system_error>
+
+#include "platform/console.h"
+#include "update/epub_update.h"
+#include "update/text_update.h"
+
+namespace qorel {
+namespace {
+
+bool something_at(const fs::path& path) {
+  std::error_code ignored;
+  return fs::exists(path, ignored);
+}
+
+// A book the update cannot take, reported in red on the command line.
+book_report refused(const fs::path& path, book_format format, const std::string& reason,
+                    const update_options& options, bool foreign) {
+  if (options.kind == update_kind::unattended)
+    print_red(reason);
+  else
+    print(reason);
+  book_report report = new_report("", format);
+  report.file = path;
+  if (foreign)
+    report.mark_foreign(reason);
+  else
+    report.mark_failed(reason);
+  return report;
+}
+
+book_report update_epub(const fs::path& path, const update_options& options) {
+  if (options.kind != update_kind::single) print("正在更新: " + path_string(path.filename()));
+  try {
+    return qorel_epub_update(path, options);
+  } catch (const std::exception& failure) {  // Ctrl+C is none: it passes
+    report_update_failure(failure);
+    book_report report = new_report("", book_format::epub);
+    report.file = path;
+    if (options.kind == update_kind::unattended) print_red(failure.what());
+    report.mark_failed(failure.what());
+    return report;
+  }
+}
+
+book_report update_text(const fs::path& path, const update_options& options) {
+  const std::string file_name = path_string(path.filename());
+  const fs::path record_path = record_path_for(options.folders.data_folder, file_name);
+  if (!something_at(record_path)) {
+    // The single update names the file, the batches and the command line the book.
+    const std::string name =
+        options.kind == update_kind::single ? file_name : novel_name_for(file_name);
+    return refused(path, book_format::text, name + " 不是通过此工具下载，无法更新", options,
+                   /*foreign=*/true);
+  }
+  book_report report;
+  update_text_book(path, record_path, novel_name_for(file_name), options, report);
+  return report;
+}
+
+}  // namespace
+
+book_format format_of(const fs::path& path) {
+  const std::string name = path_string(path.filename());
+  if (name.ends_with(".txt")) return book_format::text;
+  if (name.ends_with(".epub")) return book_format::epub;
+  return book_format::unknown;
+}
+
+book_report update_book_at(const fs::path& path, book_format format,
+                           const update_options& options) {
+  switch (format) {
+    case book_format::epub:
+      return update_epub(path, options);
+    case book_format::text:
+      return update_text(path, options);
+    default:
+      return refused(path, format, "路径不正确：" + path_string(path), options, /*foreign=*/false);
+  }
+}
+
+}  // namespace qorel

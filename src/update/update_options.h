@@ -1,0 +1,21 @@
+#pragma once
+// How an update was asked for: which front end, with which User-Agent, and the program's folders.
+
+#include <optional>
+#include <string>
+
+#include "modes/download_request.h"
+
+namespace qorel {
+
+// The menu's single update and its batches ask about a book changed since its last update; the
+// command line asks nothing and leaves such a book as it is. They also differ in a few texts.
+enum class update_kind { single, batch, unattended };
+
+struct update_options {
+  update_kind kind = update_kind::single;
+  std::optional<std::string> user_agent;
+  program_folders folders;
+};
+
+}  // namespace qorel
