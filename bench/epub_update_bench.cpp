@@ -101,7 +101,8 @@ void BM_update_unchanged_book(benchmark::State& state) {
     reset_peak();
     before_kib = status_kib("VmRSS");
     state.ResumeTiming();
-    qorel_epub_update(path, {qorel::update_kind::single, "bench", fixture().folders()});
+    qorel_epub_update(qorel::to_path(path),
+                      {qorel::update_kind::single, "bench", fixture().folders()});
     peak_kib = std::max(peak_kib, status_kib("VmHWM"));
     growth_kib = std::max(growth_kib, status_kib("VmHWM") - before_kib);
   }

@@ -122,7 +122,7 @@ TEST_F(chapter_store_modes, EpubUpdateFetchesAMissingPageFromTheStore) {
 
   store_second_chapter();
   const int requests = site.chapter_requests("8002");
-  qorel_epub_update(path, update_from_menu());
+  qorel_epub_update(to_path(path), update_from_menu());
   EXPECT_EQ(site.chapter_requests("8002"), requests);
   EXPECT_NE(epub_reader(path).item_by_name("chapter_1_2.xhtml").value_or("").find("第二章"),
             std::string::npos);

@@ -28,6 +28,9 @@ struct epub_update_failure : std::runtime_error {
 // (every page reused, none skipped) is rewritten all the same, except on the command line
 // (`update_kind::unattended`), where it is reported unchanged.
 book_report qorel_epub_update(const fs::path& book_path, const update_options& options);
+// A UTF-8 path must go through `to_path` first: on Windows a narrow string converts by the ANSI
+// code page.
+book_report qorel_epub_update(const std::string& book_path, const update_options& options) = delete;
 
 // Prints "发生错误，请保存以下信息并联系开发者：" in red, then the failure's kind, description and
 // the step of the update in which it arose.

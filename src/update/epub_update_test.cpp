@@ -60,7 +60,7 @@ TEST_F(EpubUpdate, UnchangedBookIsRebuiltWithoutASingleChapterRequest) {
   std::string old_page = before.item_by_name("chapter_1_3.xhtml").value_or("");
   before.close();
 
-  qorel_epub_update(path, update_from_menu());
+  qorel_epub_update(to_path(path), update_from_menu());
   EXPECT_TRUE(fetched_since_last().empty());
   EXPECT_TRUE(console.text().ends_with(
       "已获取 第4章 无题\n共 4 章：获取 0 章，沿用 4 章，跳过 0 章\n文件已保存！更新结束！\n"))
@@ -117,7 +117,7 @@ TEST_F(EpubUpdate, FetchesOnlyWhatTheOldBookCannotGive) {
                       fake_chapter{"9599", "插入的章节", "<p>插入的章节</p><p>新</p>", {}, {}});
     }
     site.replace_book(new_book);
-    qorel_epub_update(path, update_from_menu());
+    qorel_epub_update(to_path(path), update_from_menu());
     EXPECT_EQ(fetched_since_last(), c.fetched);
 
     // Every page's text belongs to the chapter its heading names.
@@ -148,7 +148,7 @@ TEST_F(EpubUpdate, ReusesMatchingPagesWithoutTheirHeadingsAndRepairsBrokenOnes) 
   std::string path = folder.file("old.epub");
   write_epub(finish_book(std::move(old)), path);
 
-  qorel_epub_update(path, update_from_menu(std::nullopt));
+  qorel_epub_update(to_path(path), update_from_menu(std::nullopt));
   EXPECT_EQ(fetched_since_last(), (std::vector<std::string>{"8002", "8011", "8012", "8013"}));
   for (const auto& request : site.requests_to(kApi)) EXPECT_FALSE(request.user_agent);
 
@@ -200,7 +200,7 @@ TEST_F(EpubUpdate, BookWithoutVolumeHeadingKeepsItsIllustrations) {
   site.replace_book(book);
   fetched_since_last();
   std::size_t printed = console.text().size();
-  qorel_epub_update(path, update_from_menu());
+  qorel_epub_update(to_path(path), update_from_menu());
   std::string said = console.text().substr(printed);
   EXPECT_NE(said.find("竹影\n"), std::string::npos) << said;
   EXPECT_TRUE(said.ends_with("文件已保存！更新结束！\n")) << said;
@@ -239,7 +239,7 @@ TEST_F(EpubUpdate, IdentifierIsTheSameUuidOnEveryDownloadAndUpdate) {
   std::filesystem::remove(path);
   path = download("7001", "测试之书");
   EXPECT_EQ(view_book(path).metadata["dc:identifier"], derived);
-  qorel_epub_update(path, update_from_menu());
+  qorel_epub_update(to_path(path), update_from_menu());
   EXPECT_EQ(view_book(path).metadata["dc:identifier"], derived);
 
   struct identifier_case {
@@ -260,7 +260,7 @@ TEST_F(EpubUpdate, IdentifierIsTheSameUuidOnEveryDownloadAndUpdate) {
     std::string old_path = folder.file("old.epub");
     write_epub(finish_book(std::move(old)), old_path);
     ASSERT_EQ(view_book(old_path).metadata["dc:identifier"], c.old_identifier);
-    qorel_epub_update(old_path, update_from_menu());
+    qorel_epub_update(to_path(old_path), update_from_menu());
     EXPECT_EQ(view_book(old_path).metadata["dc:identifier"], c.new_identifier);
   }
 }
@@ -272,7 +272,7 @@ TEST_F(EpubUpdate, BookWithoutIdRecordIsLeftUntouched) {
   write_epub(foreign, path);
   std::string bytes = read_bytes(path);
 
-  qorel_epub_update(path, update_from_menu());
+  qorel_epub_update(to_path(path), update_from_menu());
   EXPECT_EQ(console.text(), "当前仅支持更新2.10版本及以上下载的epub小说\n");
   EXPECT_EQ(read_bytes(path), bytes);
   EXPECT_TRUE(site.requests().empty());
@@ -356,7 +356,7 @@ TEST_F(EpubUpdate, PageWithoutInformationLineStillUpdates) {
   site.replace_book(book);
   fetched_since_last();
 
-  qorel_epub_update(path, update_from_menu());
+  qorel_epub_update(to_path(path), update_from_menu());
   EXPECT_EQ(fetched_since_last(), std::vector<std::string>{"9799"});
   EXPECT_TRUE(console.text().ends_with(
       "已获取 第3章 新\n共 3 章：获取 1 章，沿用 2 章，跳过 0 章\n文件已保存！更新结束！\n"))
@@ -377,7 +377,7 @@ TEST_F(EpubUpdate, EntryWithoutChapterLinkLeavesTheBookUntouched) {
     changed.volumes[0].chapters[1].href = href;
     site.replace_book(changed);
     std::size_t printed = console.text().size();
-    qorel_epub_update(path, update_from_menu());
+    qorel_epub_update(to_path(path), update_from_menu());
     std::string said = console.text().substr(printed);
     EXPECT_NE(said.find("已获取 第1章 无题\n发生异常: \n章节链接中没有章节号"), std::string::npos)
         << said;

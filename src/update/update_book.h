@@ -24,5 +24,9 @@ book_format format_of(const fs::path& path);
 // reported here in the words of the options' kind; the report says what became of the book.
 // Ctrl+C passes.
 book_report update_book_at(const fs::path& path, book_format format, const update_options& options);
+// A UTF-8 path must go through `to_path` first: on Windows a narrow string converts by the ANSI
+// code page.
+book_report update_book_at(const std::string& path, book_format format,
+                           const update_options& options) = delete;
 
 }  // namespace qorel
