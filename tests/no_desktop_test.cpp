@@ -34,14 +34,14 @@ TEST_F(NoDesktop, EveryPickerAsksAtTheConsoleAndAnEmptyAnswerCancels) {
     const char* name;
     std::function<std::optional<std::string>()> pick;
     const char* prompt;
-    fs::path chosen;  // for the answer "书架"
+    fs::path chosen;  // for the answer "书架"; to_path: a narrow literal is not UTF-8 on Windows
   };
   const std::vector<picker_row> rows = {
-      {"folder", [] { return dialogs().pick_folder(); }, "请输入保存文件夹的路径", "书架"},
+      {"folder", [] { return dialogs().pick_folder(); }, "请输入保存文件夹的路径", to_path("书架")},
       {"text book", [] { return dialogs().pick_save_file(".txt", "书名"); }, "请输入保存文件的路径",
-       fs::path("书架") / "书名.txt"},
+       to_path("书架/书名.txt")},
       {"EPUB book", [] { return dialogs().pick_save_file(".epub", "书名"); },
-       "请输入保存文件的路径", fs::path("书架") / "书名.epub"},
+       "请输入保存文件的路径", to_path("书架/书名.epub")},
   };
   for (const picker_row& row : rows) {
     testing::scripted_console typed;
