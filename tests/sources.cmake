@@ -14,6 +14,7 @@ set(QOREL_TESTKIT_SOURCES
 # Tests that span modules, one file per line.
 set(QOREL_INTEGRATION_TESTS
   tests/site_client_test.cpp
+  tests/no_desktop_test.cpp
   tests/e2e_test.cpp
   tests/safe_replace_test.cpp
   tests/resume_test.cpp

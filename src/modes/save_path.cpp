@@ -5,6 +5,7 @@
 #include "modes/path_config.h"
 #include "platform/console.h"
 #include "platform/dialogs.h"
+#include "platform/interrupt.h"
 
 namespace qorel {
 namespace {
@@ -35,6 +36,9 @@ std::string pick_until_chosen(save_kind kind, std::string_view extension,
   for (;;) {
     std::optional<std::string> chosen =
         folder ? dialogs().pick_folder() : dialogs().pick_save_file(std::string(extension), title);
+    // Ctrl+C pressed while a window was open leaves here once it closes; the console prompt
+    // that stands in for a window answers it by itself.
+    throw_if_interrupted();
     if (chosen && !chosen->empty()) return *chosen;
     print(folder ? "您没有选择保存文件夹，请重新选择！" : "您没有选择路径，请重新选择！");
   }

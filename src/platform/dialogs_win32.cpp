@@ -1,5 +1,6 @@
 // Dialogs on Windows: the common file dialogs and message boxes, each owned by a hidden parent
-// window that is never shown.
+// window that is never shown. Without a desktop (a service, an SSH session, Wine without a
+// display) the pickers ask at the console, as on POSIX, and the message boxes fail.
 
 // <windows.h> must come first, the other two build on it.
 // clang-format off
@@ -12,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/console_pickers.h"
 #include "platform/dialogs.h"
 #include "platform/win32_text.h"
 
@@ -48,9 +50,39 @@ class hidden_parent {
   HWND window_;
 };
 
+// Whether a window shown here reaches someone: the process's window station is the interactive
+// one and a window can be made on its desktop. The dialogs' own results cannot tell: without a
+// desktop GetSaveFileNameW fails as a cancel does (CommDlgExtendedError 0), SHBrowseForFolderW
+// returns nothing and MessageBoxW returns -1, so a picker shown again would never end.
+// Checked once: a desktop does not come or go while the program runs.
+bool desktop_present() {
+  static const bool present = [] {
+    HWINSTA station = GetProcessWindowStation();
+    USEROBJECTFLAGS flags{};
+    if (!station || !GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr) ||
+        !(flags.dwFlags & WSF_VISIBLE))
+      return false;
+    hidden_parent probe;
+    return probe.get() != nullptr;
+  }();
+  return present;
+}
+
+// A message box's answer; 0 (and -1, which Wine gives without a desktop) is a failure to show it.
+int message_box(const std::string& title, const std::string& message, UINT style) {
+  if (!desktop_present()) throw dialog_unavailable("没有可用的图形界面");
+  hidden_parent parent;
+  const int answer = MessageBoxW(parent.get(), widen(message).c_str(), widen(title).c_str(), style);
+  if (answer <= 0) throw dialog_unavailable("无法显示对话框");
+  return answer;
+}
+
 class win32_dialogs final : public dialog_device {
  public:
+  bool opens_window() const override { return desktop_present(); }
+
   std::optional<std::string> pick_folder() override {
+    if (!desktop_present()) return ask_folder_at_console();
     com_apartment com;
     hidden_parent parent;
     BROWSEINFOW info{};
@@ -67,6 +99,7 @@ class win32_dialogs final : public dialog_device {
 
   std::optional<std::string> pick_save_file(const std::string& extension,
                                             const std::string& initial_name) override {
+    if (!desktop_present()) return ask_save_file_at_console(extension, initial_name);
     hidden_parent parent;
     std::wstring filter = L"Text Files";
     filter.push_back(L'\0');
@@ -84,24 +117,20 @@ class win32_dialogs final : public dialog_device {
     dialog.nMaxFile = static_cast<DWORD>(buffer.size());
     dialog.lpstrDefExt = default_extension.c_str();
     dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-    if (!GetSaveFileNameW(&dialog)) return std::nullopt;
+    if (!GetSaveFileNameW(&dialog)) {
+      // A dialog that could not open is no cancel: asking again would fail again.
+      if (CommDlgExtendedError() != 0) return ask_save_file_at_console(extension, initial_name);
+      return std::nullopt;
+    }
     return narrow(buffer.c_str());
   }
 
   bool confirm_box(const std::string& title, const std::string& message) override {
-    hidden_parent parent;
-    const int answer = MessageBoxW(parent.get(), widen(message).c_str(), widen(title).c_str(),
-                                   MB_OKCANCEL | MB_ICONWARNING);
-    if (answer == 0) throw dialog_unavailable("无法显示对话框");
-    return answer == IDOK;
+    return message_box(title, message, MB_OKCANCEL | MB_ICONWARNING) == IDOK;
   }
 
   void info_box(const std::string& title, const std::string& message) override {
-    hidden_parent parent;
-    if (MessageBoxW(parent.get(), widen(message).c_str(), widen(title).c_str(),
-                    MB_OK | MB_ICONINFORMATION) == 0) {
-      throw dialog_unavailable("无法显示对话框");
-    }
+    message_box(title, message, MB_OK | MB_ICONINFORMATION);
   }
 
   bool open_in_browser(const std::string& url) override { return open(url); }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <system_error>
 
 #include "platform/files.h"
@@ -38,6 +39,24 @@ std::string cause(DWORD error) {
   throw file_error(std::string(what) + "：" + path_string(path) + "（" + cause(error) + "）");
 }
 
+// The `\\?\` form of a path for the wide calls: past MAX_PATH (260) characters only this form
+// reaches the file where the system does not allow long paths to every program. The system takes
+// this form as it stands, so the path is first made absolute and normal as the system would
+// (GetFullPathNameW: the working folder, "..", forward slashes).
+std::wstring long_form(const fs::path& path) {
+  const std::wstring& given = path.native();
+  if (given.starts_with(LR"(\\?\)") || given.starts_with(LR"(\\.\)")) return given;
+  DWORD size = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return given;
+  std::wstring full(size, L'\0');
+  size = GetFullPathNameW(given.c_str(), size, full.data(), nullptr);
+  if (size == 0 || size >= full.size()) return given;
+  full.resize(size);
+  if (full.starts_with(LR"(\\.\)")) return full;  // a device such as \\.\CON
+  if (full.starts_with(LR"(\\)")) return LR"(\\?\UNC\)" + full.substr(2);
+  return LR"(\\?\)" + full;
+}
+
 // Closes the handle when the scope ends.
 struct handle_owner {
   HANDLE handle;
@@ -49,7 +68,7 @@ struct handle_owner {
 }  // namespace
 
 void file_doorway::write(const fs::path& path, std::string_view bytes, bool append) {
-  handle_owner file{CreateFileW(path.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
+  handle_owner file{CreateFileW(long_form(path).c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
                                 FILE_SHARE_READ, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (file.handle == INVALID_HANDLE_VALUE)
@@ -64,8 +83,9 @@ void file_doorway::write(const fs::path& path, std::string_view bytes, bool appe
 }
 
 void file_doorway::flush(const fs::path& path) {
-  handle_owner file{CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  handle_owner file{CreateFileW(long_form(path).c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (file.handle == INVALID_HANDLE_VALUE || !FlushFileBuffers(file.handle))
     fail("写入文件失败", path, GetLastError());
 }
@@ -74,7 +94,8 @@ void file_doorway::flush(const fs::path& path) {
 void file_doorway::flush_folder(const fs::path&) {}
 
 void file_doorway::rename(const fs::path& from, const fs::path& to) {
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  if (!MoveFileExW(long_form(from).c_str(), long_form(to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     fail("无法替换文件", to, GetLastError());
 }
 

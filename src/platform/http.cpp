@@ -6,9 +6,12 @@
 #include <atomic>
 #include <cctype>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "platform/charset.h"
 #include "platform/interrupt.h"
+#include "platform/proxy.h"
 #include "platform/test_hooks.h"
 
 #ifndef _WIN32
@@ -21,6 +24,7 @@ namespace {
 using steady = std::chrono::steady_clock;
 
 std::atomic<double> timeout_scale{1.0};
+std::string tls_authority_file;  // tests only; set before requests, on the requests' thread
 
 class transfer_engine;
 transfer_engine& engine();
@@ -133,6 +137,13 @@ void configure(CURL* easy, const std::string& url, const http_options& options,
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+#ifdef _WIN32
+  // Schannel checks revocation too; a revocation server out of reach (a firewall, a captive
+  // portal) must not refuse a good site, so only a certificate known to be revoked fails.
+  curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+#endif
+  if (!tls_authority_file.empty())
+    curl_easy_setopt(easy, CURLOPT_CAINFO, tls_authority_file.c_str());
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
@@ -145,6 +156,10 @@ void configure(CURL* easy, const std::string& url, const http_options& options,
   if (options.bypass_proxy) {
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+  } else {
+    // Always set, so that curl reads no variables of its own: it knows neither Windows'
+    // settings nor the upper-case HTTP_PROXY. Empty: this address goes without a proxy.
+    curl_easy_setopt(easy, CURLOPT_PROXY, proxy_for(url, system_proxy_settings()).c_str());
   }
 }
 
@@ -158,6 +173,10 @@ struct attached {
 }  // namespace
 
 double testing::set_http_timeout_scale(double factor) { return timeout_scale.exchange(factor); }
+
+std::string testing::set_tls_authority_file(std::string file) {
+  return std::exchange(tls_authority_file, std::move(file));
+}
 
 void testing::close_http_connections() { engine().close_connections(); }
 

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/charset.h"
@@ -38,14 +40,16 @@ class local_server {
     server_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(4096, 'x'), "text/plain");
     });
+    // Both hold their reply until the client has left (`release`), so that what the client
+    // does cannot depend on how fast either side runs. The bound only keeps a broken client
+    // from hanging the test: it then gets the reply, and the test fails.
     server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
-      std::this_thread::sleep_for(slow_for);
+      hold_reply();
       res.set_content("late", "text/plain");
     });
-    server_.Get("/interrupt", [](const httplib::Request&, httplib::Response& res) {
-      std::this_thread::sleep_for(100ms);
+    server_.Get("/interrupt", [this](const httplib::Request&, httplib::Response& res) {
       deliver_interrupt();
-      std::this_thread::sleep_for(1200ms);
+      hold_reply();
       res.set_content("too late", "text/plain");
     });
     server_.set_socket_options([this](socket_t) { ++connections; });
@@ -58,6 +62,7 @@ class local_server {
     while (!server_.is_running()) std::this_thread::sleep_for(1ms);
   }
   ~local_server() {
+    release();
     server_.stop();
     thread_.join();
   }
@@ -66,9 +71,22 @@ class local_server {
   }
 
   std::atomic<int> connections{0};
-  std::chrono::milliseconds slow_for{0};
 
  private:
+  // Lets held replies go.
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    released_signal_.notify_all();
+  }
+  void hold_reply() {
+    std::unique_lock lock(mutex_);
+    released_signal_.wait_for(lock, 60s, [this] { return released_; });
+  }
+
+  std::mutex mutex_;
+  std::condition_variable released_signal_;
+  bool released_ = false;
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;
@@ -116,7 +134,6 @@ TEST(HttpGet, RefusesBodiesOverTheBound) {
 
 TEST(HttpGet, TimesOutWhenNoDataArrives) {
   local_server server;
-  server.slow_for = 800ms;
   http_options options;
   options.timeout = 200ms;
   EXPECT_THROW(http_get(server.url("/slow"), options), http_timeout);
@@ -135,11 +152,8 @@ TEST(HttpGet, ReportsARefusedConnectionAsTransportFailure) {
 
 TEST(HttpGet, InterruptLeavesTheRequestAtOnce) {
   local_server server;
-  http_options options;
-  options.timeout = 5s;
-  const auto begin = std::chrono::steady_clock::now();
+  http_options options;  // no time-out: only the interrupt can end the wait before the reply
   EXPECT_THROW(http_get(server.url("/interrupt"), options), user_interrupt);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, 1000ms);
   EXPECT_FALSE(interrupt_pending(false));
 }
 

@@ -8,6 +8,7 @@ set(QOREL_PLATFORM_SOURCES
   src/platform/files.cpp
   src/platform/http.cpp
   src/platform/progress.cpp
+  src/platform/proxy.cpp
   src/platform/system.cpp
 )
 if(WIN32)
@@ -18,6 +19,7 @@ if(WIN32)
     src/platform/dialogs_win32.cpp
     src/platform/files_win32.cpp
     src/platform/interrupt_win32.cpp
+    src/platform/proxy_win32.cpp
     src/platform/sha1_win32.cpp
   )
 else()
@@ -28,6 +30,7 @@ else()
     src/platform/dialogs_posix.cpp
     src/platform/files_posix.cpp
     src/platform/interrupt_posix.cpp
+    src/platform/proxy_posix.cpp
     src/platform/sha1_posix.cpp
   )
 endif()
@@ -35,6 +38,12 @@ set(QOREL_PLATFORM_TESTS
   src/platform/digest_test.cpp
   src/platform/executable_folder_test.cpp
   src/platform/console_pickers_test.cpp
+  src/platform/long_path_test.cpp
   src/platform/platform_test.cpp
+  src/platform/proxy_test.cpp
   src/platform/sha1_test.cpp
 )
+if(NOT WIN32)
+  # A loopback HTTPS site served with OpenSSL.
+  list(APPEND QOREL_PLATFORM_TESTS src/platform/tls_test.cpp)
+endif()

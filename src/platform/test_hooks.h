@@ -3,6 +3,7 @@
 // gathered under `qorel::testing` so that program code never calls them. Each setter returns the
 // value it replaced, so that `scoped_override` can put it back.
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -14,6 +15,9 @@ namespace qorel::testing {
 double set_pause_scale(double factor);
 // Factor applied to every HTTP time-out; 1 in the program.
 double set_http_timeout_scale(double factor);
+// TEST ONLY: a PEM file of certificate authorities that HTTPS requests trust instead of the
+// system's store, for a loopback site with the test's own authority; empty: the system's store.
+std::string set_tls_authority_file(std::string file);
 // Closes the connections kept open for later requests: for a server about to stop (the fake
 // site), whose workers would otherwise wait out the keep-alive time for the next request.
 void close_http_connections();
