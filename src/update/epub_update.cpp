@@ -200,6 +200,7 @@ book_report update_epub_book(const fs::path& book_path, const update_options& op
   }
   if (options.kind == update_kind::unattended && report.fetched == 0 && report.skipped.empty()) {
     report.mark_unchanged();
+    store.finish(report);
     print(page.title + " 已是最新，不需要更新。");
     return report;
   }
