@@ -157,8 +157,9 @@ void remove_quietly(const fs::path& path) {
   fs::remove(path, ignored);
 }
 
-// How far a replacement goes: a cache's entry skips the flushes and the sweep, the costliest
-// steps of a write, since its reader detects a torn entry.
+// How far a replacement goes: a cache's entry, in the program's own folder, skips the flushes
+// (the costliest steps of a write: its reader detects a torn entry), the sweep and the checks of
+// a reader's file.
 enum class durability { flushed, cache };
 
 // Temporary file, flush, rename, folder flush: a crash or power cut leaves the old file or the
@@ -166,13 +167,18 @@ enum class durability { flushed, cache };
 
 void replace_file(const fs::path& path, std::string_view bytes,
                   durability kind = durability::flushed) {
-  refuse_read_only(path);
-  if (kind == durability::flushed) sweep_stale_temporaries(path);
+  const bool flushed = kind == durability::flushed;
+  if (flushed) {
+    refuse_read_only(path);
+    sweep_stale_temporaries(path);
+  }
   const fs::path temp = temporary_beside(path);
   try {
     files().write(temp, bytes, false);
-    if (kind == durability::flushed) files().flush(temp);
-    keep_permissions(path, temp);
+    if (flushed) {
+      files().flush(temp);
+      keep_permissions(path, temp);
+    }
     files().rename(temp, path);
   } catch (const file_error& failure) {
     remove_quietly(temp);
@@ -181,7 +187,7 @@ void replace_file(const fs::path& path, std::string_view bytes,
     remove_quietly(temp);
     throw;
   }
-  if (kind == durability::flushed) files().flush_folder(path.parent_path());
+  if (flushed) files().flush_folder(path.parent_path());
 }
 
 }  // namespace
