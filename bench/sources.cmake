@@ -5,4 +5,5 @@ set(QOREL_BENCH_SOURCES
   bench/epub_update_bench.cpp
   bench/sha256_bench.cpp
   bench/resume_bench.cpp
+  bench/download_pause_bench.cpp
 )

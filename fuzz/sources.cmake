@@ -3,11 +3,14 @@
 set(QOREL_FUZZ_TARGETS
   book_page
   book_reference
+  chapter_page
+  chapter_store_entry
   chapter_text
   charset
   config
   encoder
   epub_reader
+  pending_record
   rename
   update_record
   version_order

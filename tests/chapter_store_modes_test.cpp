@@ -1,6 +1,7 @@
 // Every chapter loop takes a stored chapter from the chapter store instead of requesting it, and
 // shows it exactly as a fetched one: the five download modes, the text update and the EPUB
-// update. The store of a book saved complete is removed; a skipped chapter keeps it.
+// update. The store of a book saved complete, or found up to date by an update, is removed; a
+// skipped chapter keeps it. An entry without an article is discarded and its chapter fetched.
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,52 @@ TEST_F(chapter_store_modes, ADownloadAfterASkipRequestsOnlyTheChapterItLacks) {
   EXPECT_NE(read_file(folder.path() / to_path("测试之书.txt")).find("城门高大。"),
             std::string::npos);
   EXPECT_FALSE(fs::exists(book_store()));
+}
+
+TEST_F(chapter_store_modes, AStoredEntryWithoutAnArticleIsDiscardedAndItsChapterFetched) {
+  fs::create_directories(data());
+  chapter_store(folders().store_folder, "7001", 1 << 20).keep("8002", "<p>没有正文元素</p>");
+  qorel_n(text_request(page_url("7001")), folders());
+  EXPECT_EQ(site.chapter_requests("8002"), 1);
+  const std::string saved = read_file(folder.path() / to_path("测试之书.txt"));
+  EXPECT_NE(saved.find("第2章 路上"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("没有正文元素"), std::string::npos) << saved;
+  EXPECT_FALSE(fs::exists(book_store())) << "the book was saved complete";
+}
+
+TEST_F(chapter_store_modes, AnUpdateThatFindsTheBookUpToDateRemovesItsStore) {
+  const struct {
+    const char* form;
+    std::function<void()> update_up_to_date;
+  } cases[] = {
+      {"text",
+       [this] {
+         const fs::path book = folder.path() / to_path("测试之书.txt");
+         write_bytes(book, "全书");
+         download_request request = text_request(page_url("7001"));
+         request.start_chapter_id = "8013";  // the last chapter
+         book_report report;
+         download_novel(request, {book, {}, folders().store_folder}, report);
+         EXPECT_EQ(report.status, book_status::unchanged);
+       }},
+      {"EPUB",
+       [this] {
+         const std::string path = download("7001", "测试之书");
+         store_second_chapter();
+         const int requests = site.chapter_requests("8002");
+         update_options unattended = update_from_menu();
+         unattended.kind = update_kind::unattended;
+         EXPECT_EQ(qorel_epub_update(path, unattended).status, book_status::unchanged);
+         EXPECT_EQ(site.chapter_requests("8002"), requests);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form);
+    fs::create_directories(data());
+    store_second_chapter();
+    c.update_up_to_date();
+    EXPECT_FALSE(fs::exists(book_store()));
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -92,15 +94,91 @@ TEST(SafeReplace, AFailedStepLeavesTheOldFileAndNoTemporaryFile) {
   }
 }
 
-TEST(SafeReplace, FailureNamesItsCause) {
+TEST(SafeReplace, FailureNamesTheTargetAndItsCauseNotTheTemporaryFile) {
   const testing::scratch_folder scratch("cause");
   const fs::path& folder = scratch.path();
-  try {
-    write_bytes(folder / "missing" / "x.txt", "x");
-    ADD_FAILURE() << "no failure";
-  } catch (const file_error& failure) {
-    EXPECT_NE(std::string(failure.what()).find("（文件夹不存在）"), std::string::npos)
-        << failure.what();
+  const fs::path book = folder / to_path("书.txt");
+  const fs::path missing = folder / "missing" / "x.txt";
+  const struct {
+    const char* what;
+    fs::path target;
+    std::function<void()> fail;
+    const char* cause;
+  } cases[] = {
+      {"missing folder", missing, [&] { write_bytes(missing, "x"); }, "（文件夹不存在）"},
+      {"probe in missing folder", missing, [&] { check_writable(missing); }, "（文件夹不存在）"},
+      {"full disk on write", book,
+       [&] {
+         failing_files disk(failing_files::step::write);
+         write_bytes(book, "x");
+       },
+       "（磁盘空间不足）"},
+      {"full disk on flush", book,
+       [&] {
+         failing_files disk(failing_files::step::flush);
+         write_bytes(book, "x");
+       },
+       "（磁盘空间不足）"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.fail();
+      ADD_FAILURE() << c.what << ": no failure";
+    } catch (const file_error& failure) {
+      const std::string message = failure.what();
+      EXPECT_NE(message.find(path_string(c.target) + c.cause), std::string::npos)
+          << c.what << ": " << message;
+      EXPECT_EQ(message.find("qorel-tmp"), std::string::npos) << c.what << ": " << message;
+    }
+  }
+  fs::remove_all(folder);
+}
+
+// A book's mode is the reader's choice: a replacement keeps it. A book its owner may not write
+// is refused, as Windows refuses to replace a read-only file: the reader made it read-only to
+// keep it as it is.
+TEST(SafeReplace, KeepsTheModeAndRefusesAReadOnlyFile) {
+  const testing::scratch_folder scratch("mode");
+  const fs::path& folder = scratch.path();
+  using fs::perms;
+  const struct {
+    perms mode;
+    bool refused;
+  } cases[] = {
+      {perms::owner_read | perms::owner_write, false},
+      {perms::owner_read | perms::owner_write | perms::group_read, false},
+      {perms::owner_read | perms::group_read | perms::others_read, true},
+      {perms::owner_read, true},
+  };
+  for (const auto& c : cases) {
+    const fs::path book = folder / to_path("书.txt");
+    write_bytes(book, "old");
+    fs::permissions(book, c.mode);
+    const perms before = fs::status(book).permissions();
+    const auto names = names_in(folder);
+    const std::function<void()> writes[] = {
+        [&] { write_bytes(book, "new"); },
+        [&] { write_text(book, "new"); },
+        [&] { append_bytes(book, "new"); },
+        [&] { check_writable(book); },
+    };
+    for (const auto& write : writes) {
+      if (c.refused) {
+        try {
+          write();
+          ADD_FAILURE() << "read-only book written";
+        } catch (const file_error& failure) {
+          EXPECT_EQ(failure.what(), "无法写入文件：" + path_string(book) + "（文件为只读）");
+        }
+        EXPECT_EQ(read_file(book), "old");
+      } else {
+        write();
+      }
+      EXPECT_EQ(fs::status(book).permissions(), before) << int(c.mode);
+      EXPECT_EQ(names_in(folder), names);
+    }
+    fs::permissions(book, perms::owner_all);
+    fs::remove(book);
   }
   fs::remove_all(folder);
 }
@@ -116,6 +194,34 @@ TEST(SafeReplace, TemporaryFilesOfKilledRunsAreRemovedBeforeWriting) {
   for (const char* name : kept) write_bytes(folder / to_path(name), "the user's");
   write_bytes(folder / to_path("书.txt"), "new");
   std::vector<std::string> expected(std::begin(kept), std::end(kept));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in(folder), expected);
+  fs::remove_all(folder);
+}
+
+// A kill between the temporary file and its rename leaves it beside the books; the next write in
+// that folder, of any file, removes it once it is no longer being written. Others' files stay.
+TEST(SafeReplace, AKilledWriteLeavesNothingAfterTheNextWriteInItsFolder) {
+  const testing::scratch_folder scratch("killed");
+  const fs::path& folder = scratch.path();
+  // What kills during the write of an EPUB book and of a chapter file leave, by the names this
+  // program gives its temporary files.
+  const std::vector<std::string> strays = {"书.epub.qorel-tmp-0123456789abcdef",
+                                           "第1章 开端.txt.qorel-tmp-fedcba9876543210"};
+  for (const std::string& name : strays) files().write(folder / to_path(name), "killed", false);
+  const char* users[] = {"笔记.txt", "a.qorel-tmp-0123456789abcdeg", "a.qorel-tmp-12", "b.tmp-1"};
+  for (const char* name : users) write_bytes(folder / to_path(name), "the user's");
+
+  // Just killed: the files may still be another process's writes under way.
+  write_bytes(folder / to_path("第2章.txt"), "2");
+  EXPECT_EQ(names_in(folder).size(), strays.size() + std::size(users) + 1);
+
+  for (const std::string& name : strays)
+    fs::last_write_time(folder / to_path(name),
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
+  write_bytes(folder / to_path("第3章.txt"), "3");
+  std::vector<std::string> expected(std::begin(users), std::end(users));
+  expected.insert(expected.end(), {"第2章.txt", "第3章.txt"});
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names_in(folder), expected);
   fs::remove_all(folder);

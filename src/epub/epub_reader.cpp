@@ -2,16 +2,23 @@
 
 #include <zip.h>
 
-#include <algorithm>
+#include <cstdint>
 #include <pugixml.hpp>
+#include <string>
 
 #include "epub/href.h"
 
 namespace qorel {
 namespace {
 
-// No item of a book comes near this; a larger size means a damaged or hostile archive.
-constexpr zip_uint64_t kMaxEntrySize = 512ull << 20;
+// A limit as the refusal names it: "64 MiB", "1 GiB", else in bytes.
+std::string limit_text(std::uint64_t bytes) {
+  if (bytes > 0 && bytes % (std::uint64_t{1} << 30) == 0)
+    return std::to_string(bytes >> 30) + " GiB";
+  if (bytes > 0 && bytes % (std::uint64_t{1} << 20) == 0)
+    return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " 字节";
+}
 
 std::string_view local_name(const char* name) {
   std::string_view full(name);
@@ -57,7 +64,8 @@ std::string book_identifier(pugi::xml_node package) {
 
 }  // namespace
 
-epub_reader::epub_reader(const std::string& path) : path_(path) {
+epub_reader::epub_reader(const std::string& path, const epub_read_limits& limits)
+    : path_(path), limits_(limits) {
   int error = 0;
   archive_ = zip_open(path.c_str(), ZIP_RDONLY, &error);
   if (!archive_) {
@@ -137,21 +145,27 @@ std::optional<std::string> epub_reader::read_entry(std::string_view name) {
       !(stat.valid & ZIP_STAT_SIZE)) {
     throw damaged(zip_strerror(archive_));
   }
-  if (stat.size > kMaxEntrySize) throw damaged("implausible size");
   // Deflate expands at most about 1032 times; a declared size beyond that of the entry's stored
   // bytes is a lie, and must not be allocated before it is read.
   if ((stat.valid & ZIP_STAT_COMP_SIZE) && stat.size > stat.comp_size * 1032 + 1024)
     throw damaged("implausible size");
+  // An entry read in full is at most its declared size (a longer one fails below), so checking
+  // that size bounds what is inflated before anything is.
+  if (stat.size > limits_.entry_bytes)
+    throw epub_error("EPUB文件中的 " + entry_name + " 解压后超过 " +
+                     limit_text(limits_.entry_bytes) + "，拒绝读取：" + path_);
+  if (inflated_ + stat.size > limits_.book_bytes)
+    throw epub_error("EPUB文件解压后的内容超过 " + limit_text(limits_.book_bytes) + "，拒绝读取：" +
+                     path_);
 
   zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
   if (!file) throw damaged(zip_strerror(archive_));
-  // Read in pieces: memory grows with the bytes that really arrive.
-  std::string data;
-  std::string piece(std::size_t{64} * 1024, '\0');
+  // Straight into room for the declared size, which the limits bound: one allocation, no copy.
+  std::string data(static_cast<std::size_t>(stat.size), '\0');
+  std::size_t have = 0;
   std::string failure;
-  while (data.size() < stat.size) {
-    const zip_uint64_t want = std::min<zip_uint64_t>(piece.size(), stat.size - data.size());
-    zip_int64_t got = zip_fread(file, piece.data(), want);
+  while (have < data.size()) {
+    const zip_int64_t got = zip_fread(file, data.data() + have, data.size() - have);
     if (got < 0) {
       failure = zip_file_strerror(file);
       break;
@@ -160,7 +174,7 @@ std::optional<std::string> epub_reader::read_entry(std::string_view name) {
       failure = "entry shorter than declared";
       break;
     }
-    data.append(piece.data(), static_cast<size_t>(got));
+    have += static_cast<std::size_t>(got);
   }
   // Reading to the end makes libzip check the CRC.
   char probe;
@@ -171,6 +185,7 @@ std::optional<std::string> epub_reader::read_entry(std::string_view name) {
   }
   zip_fclose(file);
   if (!failure.empty()) throw damaged(failure);
+  inflated_ += data.size();
   return data;
 }
 

@@ -2,6 +2,7 @@
 // Reads items out of an existing EPUB file: books written by `write_epub` and ordinary EPUB 3
 // books (package document anywhere in the container, percent-encoded hrefs).
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,19 +14,27 @@ struct zip;
 
 namespace qorel {
 
+// What a reader inflates at most: a book beyond these is damaged or hostile (a small file can
+// hold a page of gigabytes), and reading it would take the memory of the machine.
+struct epub_read_limits {
+  std::uint64_t entry_bytes = std::uint64_t{64} << 20;  // one item (a page, an image)
+  std::uint64_t book_bytes = std::uint64_t{1} << 30;    // all the items one reader reads
+};
+
 class epub_reader {
  public:
   // Opens the file at `path` (UTF-8) and reads its container and package document. Throws
   // epub_error when the file cannot be opened or is no EPUB: not a zip archive, no
   // "META-INF/container.xml", no package document, or a package document that is no XML.
-  explicit epub_reader(const std::string& path);
+  explicit epub_reader(const std::string& path, const epub_read_limits& limits = {});
   ~epub_reader();
   epub_reader(const epub_reader&) = delete;
   epub_reader& operator=(const epub_reader&) = delete;
 
   // The stored bytes of the manifest item with this id; nothing when the manifest has no such
   // item or its file is missing from the container. Throws epub_error when the entry cannot
-  // be read (damaged archive, implausible size).
+  // be read (damaged archive, implausible size), or when it would pass the reader's limits; the
+  // message then says so in the reader's words.
   std::optional<std::string> item_by_id(std::string_view id);
 
   // The stored bytes of the file at `file_name`, relative to the package document ("/"
@@ -51,6 +60,8 @@ class epub_reader {
   std::string package_path_;
   std::string unique_identifier_;
   std::map<std::string, std::string, std::less<>> id_to_entry_;  // id -> container path
+  epub_read_limits limits_;
+  std::uint64_t inflated_ = 0;  // bytes read so far, against `limits_.book_bytes`
 };
 
 }  // namespace qorel

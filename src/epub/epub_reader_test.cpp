@@ -141,6 +141,64 @@ TEST_F(EpubReader, HugeDeclaredSizeIsRefusedBeforeAnythingIsAllocated) {
   }
 }
 
+// A small file can hold a page of gigabytes: what a reader inflates is bounded per item and per
+// book, and an item beyond a bound is refused before it is inflated, with a message.
+TEST_F(EpubReader, ReadsNoMoreThanItsLimits) {
+  // The page and the image are larger than the container and the package document.
+  write_zip(path, {{"META-INF/container.xml", kContainer},
+                   {"OPS/package/book.opf", kForeignPackage},
+                   {"OPS/Text/Chapter 1.xhtml", std::string(2000, 'a')},
+                   {"OPS/Images/封面.jpg", std::string(2001, 'b')}});
+  // The container and the package document, read on opening, count towards the book's bound.
+  const std::uint64_t opening = kContainer.size() + kForeignPackage.size();
+  const struct {
+    const char* what;
+    epub_read_limits limits;
+    const char* refusal;  // of the image; empty: read
+  } cases[] = {
+      {"within both", {2001, opening + 4001}, ""},
+      {"image over the item bound",
+       {2000, opening + 4001},
+       "EPUB文件中的 OPS/Images/封面.jpg 解压后超过 2000 字节，拒绝读取："},
+      {"image over the book's bound", {2001, opening + 4000}, "EPUB文件解压后的内容超过 "},
+  };
+  for (const auto& c : cases) {
+    epub_reader reader(path, c.limits);
+    EXPECT_EQ(reader.item_by_id("c1"), std::string(2000, 'a')) << c.what;
+    if (std::string_view(c.refusal).empty()) {
+      EXPECT_EQ(reader.item_by_id("img"), std::string(2001, 'b')) << c.what;
+      continue;
+    }
+    try {
+      reader.item_by_id("img");
+      ADD_FAILURE() << c.what << ": read beyond the bound";
+    } catch (const epub_error& refusal) {
+      EXPECT_TRUE(std::string(refusal.what()).starts_with(c.refusal)) << refusal.what();
+      EXPECT_TRUE(std::string(refusal.what()).ends_with(path)) << refusal.what();
+    }
+  }
+}
+
+TEST_F(EpubReader, AZipBombPageIsRefusedAtTheDefaultBound) {
+  const std::string page_name = "OPS/Text/Chapter 1.xhtml";
+  {
+    std::string bomb = "<html><body>";
+    bomb.resize((std::size_t{64} << 20) + 1, 'a');
+    write_zip(path, {{"META-INF/container.xml", kContainer},
+                     {"OPS/package/book.opf", kForeignPackage},
+                     {page_name, bomb}});
+  }
+  EXPECT_LT(fs::file_size(to_path(path)), std::uintmax_t{1} << 20) << "a small file";
+  epub_reader reader(path);
+  try {
+    reader.item_by_id("c1");
+    ADD_FAILURE() << "inflated the bomb";
+  } catch (const epub_error& refusal) {
+    EXPECT_EQ(std::string(refusal.what()),
+              "EPUB文件中的 " + page_name + " 解压后超过 64 MiB，拒绝读取：" + path);
+  }
+}
+
 TEST_F(EpubReader, ClosedReaderReleasesTheFile) {
   write_epub(sample_epub(), path);
   epub_reader reader(path);

@@ -1,6 +1,9 @@
 #include "formats/chapter_page.h"
 
+#include <cstddef>
+#include <cstring>
 #include <pugixml.hpp>
+#include <utility>
 
 #include "epub/xhtml.h"
 
@@ -38,32 +41,40 @@ std::string chapter_heading(std::string_view chapter_title) {
   return "<h2 class=\"titlecss\">" + escape_xml_text(one_line(chapter_title)) + "</h2>";
 }
 
-stored_chapter take_apart(std::string_view page, const std::string& file_name) {
+stored_chapter take_apart(std::string page, const std::string& file_name) {
   std::size_t open = page.find("<body>");
-  if (open == std::string_view::npos)
-    throw stored_page_error(file_name + " 的正文不以 <body> 开始");
+  if (open == std::string::npos) throw stored_page_error(file_name + " 的正文不以 <body> 开始");
   open += std::string_view("<body>").size();
-  std::size_t close = page.find("</body>", open);
-  std::string_view body =
-      page.substr(open, close == std::string_view::npos ? page.size() - open : close - open);
+  const std::size_t close = page.find("</body>", open);
+  const std::string_view body = std::string_view(page).substr(
+      open, close == std::string::npos ? page.size() - open : close - open);
   stored_chapter chapter;
-  chapter.body.reserve(body.size());
+  // The body is gathered at the front of the page's own buffer: a page can be large, and this
+  // way it is held once. Every kept piece lies at or after where it goes, so no byte is
+  // overwritten before it is moved.
+  std::size_t kept = 0;
+  const auto keep = [&](std::string_view piece) {
+    std::memmove(page.data() + kept, piece.data(), piece.size());
+    kept += piece.size();
+  };
   // Every "<h2" ... ">" ... "</h2>" that crosses no line break goes; the rest stays as stored.
   std::size_t copied = 0;
   for (std::size_t at = body.find("<h2"); at != std::string_view::npos;
        at = body.find("<h2", at + 1)) {
     std::size_t line_end = body.find('\n', at);
     if (line_end == std::string_view::npos) line_end = body.size();
-    std::size_t gt = body.find('>', at + 3);
+    const std::size_t gt = body.find('>', at + 3);
     if (gt == std::string_view::npos || gt >= line_end) continue;
-    std::size_t end_tag = body.find("</h2>", gt + 1);
+    const std::size_t end_tag = body.find("</h2>", gt + 1);
     if (end_tag == std::string_view::npos || end_tag + 5 > line_end) continue;
     if (!chapter.heading) chapter.heading = xml_unescape(body.substr(gt + 1, end_tag - gt - 1));
-    chapter.body.append(body.substr(copied, at - copied));
+    keep(body.substr(copied, at - copied));
     copied = end_tag + 5;
     at = copied - 1;
   }
-  chapter.body.append(body.substr(copied));
+  keep(body.substr(copied));
+  page.resize(kept);
+  chapter.body = std::move(page);
   return chapter;
 }
 

@@ -28,7 +28,8 @@ struct stored_page_error : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// `page` (the XHTML document stored as `file_name`) taken apart. Throws `stored_page_error`.
-stored_chapter take_apart(std::string_view page, const std::string& file_name);
+// `page` (the XHTML document stored as `file_name`) taken apart; the body takes over the page's
+// memory, so a caller that has no more use for the page moves it in. Throws `stored_page_error`.
+stored_chapter take_apart(std::string page, const std::string& file_name);
 
 }  // namespace qorel

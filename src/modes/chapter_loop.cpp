@@ -14,7 +14,10 @@ fetch_plan book_store_run::plan(double pause_seconds) {
 }
 
 void book_store_run::finish(const book_report& report) {
-  if (store_ && report.status == book_status::complete) store_->finish();
+  // An update that found nothing new leaves a book as complete as one it completed.
+  const bool complete =
+      report.status == book_status::complete || report.status == book_status::unchanged;
+  if (store_ && complete) store_->finish();
 }
 
 namespace {

@@ -38,8 +38,8 @@ class book_store_run {
 
   // What a fetch adds: this pause before a request, and the store.
   fetch_plan plan(double pause_seconds);
-  // The book's job has ended: its store goes when `report` is complete, and stays for a resume
-  // otherwise.
+  // The book's job has ended: its store goes when `report` is complete or unchanged (an update
+  // that found the book up to date), and stays for a resume otherwise.
   void finish(const book_report& report);
 
  private:

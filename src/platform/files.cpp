@@ -4,6 +4,7 @@
 #include <windows.h>
 #endif
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -63,19 +64,72 @@ bool is_own_temporary(std::string_view name, std::string_view stem, std::string_
          is_hex_run(rest.substr(1, temporary_digits), temporary_digits);
 }
 
-// Removes the temporary files that killed runs left for `target`: nothing else ever removes
-// them, and each can be as large as a whole book.
+// Whether `name` ends in the marker and 16 hex digits: a temporary file of this program for some
+// target in the same folder.
+bool is_any_own_temporary(std::string_view name) {
+  const std::size_t suffix = temporary_marker.size() + temporary_digits;
+  return name.size() > suffix &&
+         name.substr(name.size() - suffix, temporary_marker.size()) == temporary_marker &&
+         is_hex_run(name.substr(name.size() - temporary_digits), temporary_digits);
+}
+
+// Another target's temporary file untouched this long is no write under way (a write goes
+// straight from the bytes in memory to the rename) but the leftover of a killed run. Younger ones
+// may belong to another process of the program writing in the same folder.
+constexpr auto abandoned_after = std::chrono::minutes(5);
+
+// Removes the temporary files that killed runs left in `target`'s folder: nothing else ever
+// removes them, and each can be as large as a whole book. Those made for `target` itself go at
+// once (this write replaces them); those of other files once they are abandoned.
 void sweep_stale_temporaries(const fs::path& target) {
   const std::string stem = temporary_stem(target);
   const std::string target_name = path_string(target.filename());
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  const fs::file_time_type now = fs::file_time_type::clock::now();
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::string name = path_string(it->path().filename());
     std::error_code ignored;
-    if (is_own_temporary(name, stem, target_name) && it->is_regular_file(ignored))
-      fs::remove(it->path(), ignored);
+    bool stale = is_own_temporary(name, stem, target_name);
+    if (!stale && is_any_own_temporary(name)) {
+      const fs::file_time_type written = it->last_write_time(ignored);
+      stale = !ignored && now - written >= abandoned_after;
+    }
+    if (stale && it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
   }
+}
+
+// The doorway's messages name the file it was handed; a temporary name means nothing to the
+// reader, so a failure while writing one names the file it stands for.
+file_error naming_target(const file_error& failure, const fs::path& temp, const fs::path& target) {
+  std::string message = failure.what();
+  const std::string temp_name = path_string(temp);
+  const std::string target_name = path_string(target);
+  for (std::size_t at = message.find(temp_name); at != std::string::npos;
+       at = message.find(temp_name, at + target_name.size()))
+    message.replace(at, temp_name.size(), target_name);
+  return file_error(message);
+}
+
+// Whether `path` is a file whose owner may not write it. Such a book is the reader's way of
+// keeping it as it is, so the program refuses to replace it or add to it (Windows refuses too).
+bool is_read_only(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  return !error && fs::is_regular_file(status) &&
+         (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+void refuse_read_only(const fs::path& path) {
+  if (is_read_only(path)) throw file_error("无法写入文件：" + path_string(path) + "（文件为只读）");
+}
+
+// The replacement keeps what the reader set on the old file (a private 0600 book stays private).
+void keep_permissions(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  const fs::file_status status = fs::status(from, error);
+  if (error || !fs::is_regular_file(status)) return;
+  fs::permissions(to, status.permissions(), fs::perm_options::replace, error);
 }
 
 std::size_t character_boundary_at_most(std::string_view text, std::size_t size) {
@@ -103,20 +157,37 @@ void remove_quietly(const fs::path& path) {
   fs::remove(path, ignored);
 }
 
+// How far a replacement goes: a cache's entry, in the program's own folder, skips the flushes
+// (the costliest steps of a write: its reader detects a torn entry), the sweep and the checks of
+// a reader's file.
+enum class durability { flushed, cache };
+
 // Temporary file, flush, rename, folder flush: a crash or power cut leaves the old file or the
 // new one, never a torn one.
-void replace_file(const fs::path& path, std::string_view bytes) {
-  sweep_stale_temporaries(path);
+
+void replace_file(const fs::path& path, std::string_view bytes,
+                  durability kind = durability::flushed) {
+  const bool flushed = kind == durability::flushed;
+  if (flushed) {
+    refuse_read_only(path);
+    sweep_stale_temporaries(path);
+  }
   const fs::path temp = temporary_beside(path);
   try {
     files().write(temp, bytes, false);
-    files().flush(temp);
+    if (flushed) {
+      files().flush(temp);
+      keep_permissions(path, temp);
+    }
     files().rename(temp, path);
+  } catch (const file_error& failure) {
+    remove_quietly(temp);
+    throw naming_target(failure, temp, path);
   } catch (...) {
     remove_quietly(temp);
     throw;
   }
-  files().flush_folder(path.parent_path());
+  if (flushed) files().flush_folder(path.parent_path());
 }
 
 }  // namespace
@@ -154,6 +225,10 @@ std::string read_file(const fs::path& path) {
 
 void write_bytes(const fs::path& path, std::string_view bytes) { replace_file(path, bytes); }
 
+void write_cache_bytes(const fs::path& path, std::string_view bytes) {
+  replace_file(path, bytes, durability::cache);
+}
+
 void write_text(const fs::path& path, std::string_view text) {
 #ifdef _WIN32
   std::string converted;
@@ -169,6 +244,7 @@ void write_text(const fs::path& path, std::string_view text) {
 }
 
 void append_bytes(const fs::path& path, std::string_view bytes) {
+  refuse_read_only(path);
   std::error_code error;
   const std::uintmax_t size_before = fs::file_size(path, error);
   try {
@@ -190,9 +266,13 @@ void append_bytes(const fs::path& path, std::string_view bytes) {
 void check_writable(const fs::path& path) {
   if (path_string(path.filename()).size() > max_file_name_bytes)
     throw file_error("无法写入文件：" + path_string(path) + "（文件名过长）");
+  refuse_read_only(path);
   const fs::path probe = temporary_beside(path);
   try {
     files().write(probe, "", false);
+  } catch (const file_error& failure) {
+    remove_quietly(probe);
+    throw naming_target(failure, probe, path);
   } catch (...) {
     remove_quietly(probe);
     throw;

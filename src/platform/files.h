@@ -59,10 +59,19 @@ class file_doorway_scope {
 std::string read_file(const fs::path& path);
 
 // Books: bytes written unchanged (LF stays LF on every platform). Replaces `path` safely: the
-// bytes go to a temporary file beside it, which is flushed to disk and renamed over `path`, and
-// the folder is flushed. On failure the old file is intact and the temporary file is gone;
-// temporary files that an earlier, killed run left for the same target are removed first.
+// bytes go to a temporary file beside it, which takes the old file's permissions, is flushed to
+// disk and renamed over `path`, and the folder is flushed. On failure the old file is intact, the
+// temporary file is gone, and the message names `path`. Temporary files that killed runs left in
+// the folder are removed first: at once those for the same target, those of other targets once
+// they have not been written for a few minutes. A file its owner may not write (a read-only
+// book) is refused with a `file_error`; `append_bytes` and `check_writable` refuse it too.
 void write_bytes(const fs::path& path, std::string_view bytes);
+
+// A cache's entries, whose damage the reader detects (the chapter store): replaced through a
+// temporary file and a rename like `write_bytes`, so a killed process leaves the old entry or the
+// new one, but neither flushed to disk nor swept for others' temporary files. A power cut may
+// leave an entry empty or short, which its reader discards.
+void write_cache_bytes(const fs::path& path, std::string_view bytes);
 
 // The data folder's small files: text whose "\n" becomes the platform's line break (CR LF on
 // Windows). Replaced safely like `write_bytes`.

@@ -77,7 +77,11 @@ std::optional<std::string> fetch_chapter_content(std::string_view chapter_id,
                                                  const attempt_hooks& hooks,
                                                  const fetch_plan& plan) {
   if (plan.store) {
-    if (std::optional<std::string> stored = plan.store->find(chapter_id)) return stored;
+    if (std::optional<std::string> stored = plan.store->find(chapter_id)) {
+      if (has_article(*stored)) return stored;
+      // Content without an article would stop this and every later download of the book here.
+      plan.store->discard(chapter_id);
+    }
   }
   if (plan.pause_seconds > 0) pause(plan.pause_seconds);
   const std::string url = chapter_api_url(chapter_id);

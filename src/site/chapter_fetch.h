@@ -48,13 +48,13 @@ struct fetch_plan {
   chapter_store* store = nullptr;
 };
 
-// The stored content of `chapter_id`, or else a pause and up to three attempts to fetch the content
-// document of chapter `chapter_id`: a GET of the API address with `headers`, 5-second time-out, no
-// proxy, any status. An attempt fails on a transport failure, a body that is not JSON, or JSON
-// without data.content; the failure messages (with `title`) are printed through the console, and
-// after the third failure the skip message, and the result is nothing (and the store notes a
-// skipped chapter). `user_interrupt` is never a failed attempt: it leaves at once. Throws
-// `missing_article` when data.content is not a text.
+// The stored content of `chapter_id` (an entry without an article is discarded), or else a pause
+// and up to three attempts to fetch the content document of chapter `chapter_id`: a GET of the API
+// address with `headers`, 5-second time-out, no proxy, any status. An attempt fails on a transport
+// failure, a body that is not JSON, or JSON without data.content; the failure messages (with
+// `title`) are printed through the console, and after the third failure the skip message, and the
+// result is nothing (and the store notes a skipped chapter). `user_interrupt` is never a failed
+// attempt: it leaves at once. Throws `missing_article` when data.content is not a text.
 std::optional<std::string> fetch_chapter_content(std::string_view chapter_id,
                                                  std::string_view title,
                                                  const request_headers& headers,

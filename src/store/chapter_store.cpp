@@ -11,26 +11,19 @@ namespace qorel {
 namespace {
 
 constexpr std::string_view entry_extension = ".chapter";
-// First line of every entry: the magic word and the content's length in bytes. An entry whose
-// length does not match was not written whole.
+// First line of every entry: the magic word, the book id and chapter id it was fetched for, and
+// the content's length in bytes. An entry whose length does not match was not written whole.
 constexpr std::string_view entry_magic = "qorel-chapter ";
 
 // Ids name files: only short runs of digits may do that.
 bool is_id(std::string_view id) { return id.size() <= 40 && is_decimal_digits(id); }
 
-std::optional<std::string> entry_content(const std::string& bytes) {
-  if (bytes.compare(0, entry_magic.size(), entry_magic) != 0) return std::nullopt;
-  const std::size_t line_end = bytes.find('\n', entry_magic.size());
-  if (line_end == std::string::npos) return std::nullopt;
-  std::size_t length = 0;
-  const char* first = bytes.data() + entry_magic.size();
-  const char* last = bytes.data() + line_end;
-  const auto [end, error] = std::from_chars(first, last, length);
-  if (error != std::errc{} || end != last || bytes.size() - line_end - 1 != length)
-    return std::nullopt;
-  std::string content = bytes.substr(line_end + 1);
-  if (!utf8::is_valid(content)) return std::nullopt;
-  return content;
+// The next blank-ended field of `line`, removed from it.
+std::string_view take_field(std::string_view& line) {
+  const std::size_t blank = line.find(' ');
+  const std::string_view field = line.substr(0, blank);
+  line.remove_prefix(blank == std::string_view::npos ? line.size() : blank + 1);
+  return field;
 }
 
 // What tidying needs to know of one book's store.
@@ -66,6 +59,31 @@ void remove_book(const book_folder& book) {
 }
 
 }  // namespace
+
+std::string entry_bytes(std::string_view book_id, std::string_view chapter_id,
+                        std::string_view content) {
+  std::string bytes = std::string(entry_magic) + std::string(book_id) + " " +
+                      std::string(chapter_id) + " " + std::to_string(content.size()) + "\n";
+  bytes += content;
+  return bytes;
+}
+
+std::optional<std::string> entry_content(std::string_view bytes, std::string_view book_id,
+                                         std::string_view chapter_id) {
+  if (!bytes.starts_with(entry_magic)) return std::nullopt;
+  const std::size_t line_end = bytes.find('\n');
+  if (line_end == std::string_view::npos) return std::nullopt;
+  std::string_view header = bytes.substr(entry_magic.size(), line_end - entry_magic.size());
+  if (take_field(header) != book_id || take_field(header) != chapter_id) return std::nullopt;
+  std::size_t length = 0;
+  const auto [end, error] = std::from_chars(header.data(), header.data() + header.size(), length);
+  if (error != std::errc{} || end != header.data() + header.size() ||
+      bytes.size() - line_end - 1 != length)
+    return std::nullopt;
+  const std::string_view content = bytes.substr(line_end + 1);
+  if (!utf8::is_valid(content)) return std::nullopt;
+  return std::string(content);
+}
 
 std::string entry_file_name(std::string_view chapter_id) {
   return std::string(chapter_id) + std::string(entry_extension);
@@ -108,7 +126,7 @@ void tidy_chapter_store(const fs::path& folder, fs::file_time_type now, const st
 
 chapter_store::chapter_store(const fs::path& folder, std::string_view book_id,
                              std::uintmax_t byte_budget)
-    : folder_(folder / to_path(book_id)), byte_budget_(byte_budget) {}
+    : folder_(folder / to_path(book_id)), book_id_(book_id), byte_budget_(byte_budget) {}
 
 std::optional<std::string> chapter_store::find(std::string_view chapter_id) const {
   if (!is_id(chapter_id)) return std::nullopt;
@@ -117,22 +135,27 @@ std::optional<std::string> chapter_store::find(std::string_view chapter_id) cons
   if (!fs::is_regular_file(entry, error)) return std::nullopt;
   std::optional<std::string> content;
   try {
-    content = entry_content(read_file(entry));
+    content = entry_content(read_file(entry), book_id_, chapter_id);
   } catch (const file_error&) {
   }
   if (!content) fs::remove(entry, error);
   return content;
 }
 
+void chapter_store::discard(std::string_view chapter_id) {
+  if (!is_id(chapter_id)) return;
+  std::error_code ignored;
+  fs::remove(folder_ / to_path(entry_file_name(chapter_id)), ignored);
+}
+
 void chapter_store::keep(std::string_view chapter_id, std::string_view content) {
   if (!is_id(chapter_id)) return;
-  std::string bytes = std::string(entry_magic) + std::to_string(content.size()) + "\n";
-  bytes += content;
+  const std::string bytes = entry_bytes(book_id_, chapter_id, content);
   if (bytes.size() > byte_budget_) return;
   try {
     std::error_code error;
     fs::create_directories(folder_, error);
-    write_bytes(folder_ / to_path(entry_file_name(chapter_id)), bytes);
+    write_cache_bytes(folder_ / to_path(entry_file_name(chapter_id)), bytes);
     byte_budget_ -= bytes.size();
   } catch (const file_error&) {
     // The chapter is in the download's hands; only the resume of this one chapter is lost.

@@ -4,9 +4,12 @@
 // has been saved complete. A download that was interrupted, killed or crashed takes the chapters
 // it already fetched from here instead of requesting them again.
 //
-// An entry is written through a temporary file and a rename, so a killed process leaves only
-// whole entries and, at worst, a temporary file that the next run removes. An entry that is not
-// whole or not UTF-8 is discarded and its chapter fetched again.
+// An entry names the book and the chapter it was fetched for and is used for that pair only. It
+// is written through a temporary file and a rename, so a killed process leaves only whole entries
+// and, at worst, a temporary file that the next run removes. The store is a cache whose damage is
+// detected: entries are not flushed to disk, and one that is not whole, not UTF-8 or made for
+// another pair (a power cut, an earlier version's entry) is discarded and its chapter fetched
+// again.
 
 #include <chrono>
 #include <cstdint>
@@ -44,6 +47,9 @@ class chapter_store {
   // removed and gives nothing.
   std::optional<std::string> find(std::string_view chapter_id) const;
 
+  // Removes the entry of `chapter_id`: its content is of no use (no article in it).
+  void discard(std::string_view chapter_id);
+
   // Stores `content` for `chapter_id`. A failure to write (a full disk) is no failure of the
   // download, which has the chapter in memory: the entry is then simply missing.
   void keep(std::string_view chapter_id, std::string_view content);
@@ -58,6 +64,7 @@ class chapter_store {
 
  private:
   fs::path folder_;
+  std::string book_id_;
   std::uintmax_t byte_budget_;
   bool complete_ = true;
 };
@@ -66,6 +73,13 @@ class chapter_store {
 // `tidy_chapter_store`): nothing when `folder` is empty or the id is not digits.
 std::optional<chapter_store> open_chapter_store(const fs::path& folder, std::string_view book_id,
                                                 const store_limits& limits = {});
+
+// An entry's bytes as stored for `content` of the chapter `chapter_id` of `book_id`, and the
+// content read back from them: nothing when they are damaged or made for another pair.
+std::string entry_bytes(std::string_view book_id, std::string_view chapter_id,
+                        std::string_view content);
+std::optional<std::string> entry_content(std::string_view bytes, std::string_view book_id,
+                                         std::string_view chapter_id);
 
 // The store's file name of an entry, and whether `name` is a temporary file of one.
 std::string entry_file_name(std::string_view chapter_id);

@@ -49,12 +49,17 @@ TEST_F(ChapterStore, ADamagedEntryIsDiscardedAndGivesNothing) {
     const char* name;
     std::string bytes;
   } cases[] = {
-      {"cut short", "qorel-chapter 20\n<article>abc"},
-      {"longer than it says", "qorel-chapter 2\nabc"},
-      {"not UTF-8", "qorel-chapter 4\nab\xC3\x28"},
+      {"cut short", "qorel-chapter 7001 8001 20\n<article>abc"},
+      {"longer than it says", "qorel-chapter 7001 8001 2\nabc"},
+      {"not UTF-8", "qorel-chapter 7001 8001 4\nab\xC3\x28"},
       {"no header", "<article>abc</article>"},
-      {"length not a number", "qorel-chapter x3\nabc"},
+      {"length not a number", "qorel-chapter 7001 8001 x3\nabc"},
+      {"no length", "qorel-chapter 7001 8001\nabc"},
       {"empty", ""},
+      // Whole, but not made for this book's chapter 8001: never shown in its place.
+      {"another book's", entry_bytes("7002", "8001", "<article>abc</article>")},
+      {"another chapter's", entry_bytes("7001", "8002", "<article>abc</article>")},
+      {"without ids (an earlier version's)", "qorel-chapter 3\nabc"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,7 +73,7 @@ TEST_F(ChapterStore, ADamagedEntryIsDiscardedAndGivesNothing) {
 
 TEST_F(ChapterStore, StoresNothingBeyondItsByteBudgetOrUnderANameThatIsNoId) {
   chapter_store store(folder_, "7001", 40);
-  store.keep("8001", std::string(10, 'a'));  // 10 bytes and a header of 17
+  store.keep("8001", std::string(10, 'a'));  // 10 bytes and a header of 27
   store.keep("8002", std::string(10, 'b'));  // would pass the 40 bytes
   store.keep("../8003", "c");
   EXPECT_TRUE(store.find("8001").has_value());
@@ -107,13 +112,13 @@ TEST_F(ChapterStore, ABookUnusedForMoreThanSevenDaysGoesAtStartUnlessItIsBeingDo
 }
 
 TEST_F(ChapterStore, OverTheSizeLimitTheOldestBooksGoFirst) {
-  // Each book holds one entry of 100 bytes and a 18-byte header.
+  // Each book holds one entry of 100 bytes and a 22-byte header.
   entry_written_at("1", "1", 100, now_ - 3h);
   entry_written_at("2", "1", 100, now_ - 5h);  // oldest, but being downloaded
   entry_written_at("3", "1", 100, now_ - 4h);
   entry_written_at("4", "1", 100, now_ - 1h);
   store_limits limits;
-  limits.max_bytes = std::uintmax_t{2} * 118;
+  limits.max_bytes = std::uintmax_t{2} * 122;
   tidy_chapter_store(folder_, now_, limits, "2");
   EXPECT_TRUE(has_book("2"));
   EXPECT_FALSE(has_book("3"));
@@ -130,7 +135,7 @@ TEST_F(ChapterStore, OpensNoStoreWithoutAStoreFolderOrForABookIdThatIsNotDigits)
   // The budget of a new book is what the other books leave of the limit.
   entry_written_at("1", "1", 100, now_);
   store_limits limits;
-  limits.max_bytes = 150;
+  limits.max_bytes = 170;  // 48 bytes left; an entry's header here takes 27
   std::optional<chapter_store> book = open_chapter_store(folder_, "7001", limits);
   book->keep("8001", std::string(40, 'a'));
   EXPECT_EQ(book->find("8001"), std::nullopt);

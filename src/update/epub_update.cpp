@@ -63,7 +63,9 @@ std::optional<std::string> reusable_body(book_in_progress& book, epub_reader& ol
                                          const std::string& page_url) {
   std::optional<std::string> page = old_book.item_by_name(file_name);
   if (!page) return std::nullopt;
-  stored_chapter stored = take_apart(*page, file_name);
+  // The page is held once: its body takes over its memory, and the markup that is already
+  // well-formed is moved on as it is.
+  stored_chapter stored = take_apart(std::move(*page), file_name);
   if (!stored.heading || title_key(*stored.heading) != title_key(link_text)) return std::nullopt;
   if (stored.body.find("<img") == std::string::npos) return reusable_markup(std::move(stored.body));
   return to_xhtml_fragment(stored.body, [&](const std::string& src) {
@@ -200,6 +202,7 @@ book_report update_epub_book(const fs::path& book_path, const update_options& op
   }
   if (options.kind == update_kind::unattended && report.fetched == 0 && report.skipped.empty()) {
     report.mark_unchanged();
+    store.finish(report);
     print(page.title + " 已是最新，不需要更新。");
     return report;
   }

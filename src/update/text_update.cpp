@@ -125,7 +125,11 @@ std::string download_novel(const download_request& request, const append_target&
   const directory_walk walk = walk_directory(url, page.chapters, request.start_chapter_id);
   report.title = page.title;
   report.note_directory(page.chapters.size());
-  if (walk.start >= page.chapters.size()) return std::string(update_current);
+  if (walk.start >= page.chapters.size()) {
+    report.mark_unchanged();
+    book_store_run(target.store_folder, request.book.id).finish(report);
+    return std::string(update_current);
+  }
 
   // Opening for appending without writing anything: a book that cannot take the chapters is
   // reported before any chapter is fetched, and its record stays as it was.
