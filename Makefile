@@ -3,7 +3,7 @@ BUILD ?= build
 WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test test-sanitize fuzz lint demo bench format clean windows windows-test windows-package
+.PHONY: all deps build program run test test-sanitize fuzz lint demo bench format clean windows windows-test windows-package
 
 all: build
 
@@ -16,7 +16,11 @@ $(BUILD)/Makefile: CMakeLists.txt
 build: deps $(BUILD)/Makefile
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: build
+# Only the program: a fresh clone reaches its first screen without building the tests.
+program: deps $(BUILD)/Makefile
+	cmake --build $(BUILD) -j$(JOBS) --target qorel
+
+run: program
 	$(BUILD)/qorel
 
 # The tests start with the checks of `make lint`; clang-tidy looks only at the units changed since
@@ -75,7 +79,9 @@ windows:
 windows-test: build windows
 	scripts/windows-test $(WINDOWS_BUILD) $(BUILD)
 
-windows-package: windows
+# Only qorel.exe: the zip needs neither the testbed nor the tests.
+windows-package:
+	QOREL_WINDOWS_TARGETS=qorel scripts/build-windows $(WINDOWS_BUILD)
 	scripts/windows-package $(WINDOWS_BUILD)
 
 format:
