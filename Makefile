@@ -2,8 +2,10 @@
 BUILD ?= build
 WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Compiler warnings are errors in CI's builds (CI is set there), so that none lands.
+WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: all deps build program run test test-sanitize fuzz lint demo bench format clean windows windows-test windows-package
+.PHONY: all deps build program run test test-sanitize fuzz lint demo bench format clean windows windows-test windows-package deb
 
 all: build
 
@@ -11,7 +13,7 @@ deps:
 	@scripts/install-deps
 
 $(BUILD)/Makefile: CMakeLists.txt
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOREL_WERROR=$(WERROR)
 
 build: deps $(BUILD)/Makefile
 	cmake --build $(BUILD) -j$(JOBS)
@@ -71,9 +73,14 @@ demo: deps $(BUILD)/Makefile
 bench: build
 	$(BUILD)/qorel_bench
 
+# The Debian package qorel_<version>_amd64.deb, in $(BUILD)/package (see README.md, "Install on
+# Debian"); the package test of `make test` checks it.
+deb: build
+	cd $(BUILD) && cpack -G DEB
+
 # The Windows program, cross-built with mingw-w64 (see README.md, "Windows").
 windows:
-	scripts/build-windows $(WINDOWS_BUILD)
+	QOREL_WERROR=$(WERROR) scripts/build-windows $(WINDOWS_BUILD)
 
 # Its tests under Wine, then a smoke run whose books are compared with the Linux build's.
 windows-test: build windows
@@ -81,7 +88,7 @@ windows-test: build windows
 
 # Only qorel.exe: the zip needs neither the testbed nor the tests.
 windows-package:
-	QOREL_WINDOWS_TARGETS=qorel scripts/build-windows $(WINDOWS_BUILD)
+	QOREL_WERROR=$(WERROR) QOREL_WINDOWS_TARGETS=qorel scripts/build-windows $(WINDOWS_BUILD)
 	scripts/windows-package $(WINDOWS_BUILD)
 
 format:
