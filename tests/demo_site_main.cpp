@@ -94,7 +94,8 @@ fake_book lighthouse_log(int chapter_count) {
   for (int n = 1; n <= chapter_count; ++n) {
     const std::string number = std::to_string(n);
     volume.chapters.push_back(
-        {std::to_string(91200 + n), "第" + number + "章 第" + number + "夜",
+        {std::to_string(91200 + n),
+         "第" + number + "章 第" + number + "夜",
          "<p>第" + number + "夜，海上无风。</p><p>灯照常亮到天明，日志写下第" + number + "页。</p>",
          {},
          {}});
@@ -115,7 +116,8 @@ int next_serial_count(const std::filesystem::path& state_folder) {
     if (in >> last && last >= serial_first_count && last <= serial_last_count) {
       count = std::min(last + 1, serial_last_count);
     } else {
-      std::fprintf(stderr, "qorel_demo_site: %s holds no chapter count from %d to %d; starting "
+      std::fprintf(stderr,
+                   "qorel_demo_site: %s holds no chapter count from %d to %d; starting "
                    "the serial book again at %d chapters\n",
                    file.string().c_str(), serial_first_count, serial_last_count, count);
     }
@@ -151,7 +153,8 @@ std::optional<demo_options> read_options(int argc, char** argv) {
     }
     if (value.empty() || value.size() > 5 ||
         value.find_first_not_of("0123456789") != std::string::npos || std::stoi(value) > 65535) {
-      std::fprintf(stderr, "qorel_demo_site: --port needs a port number from 0 to 65535, not '%s'\n",
+      std::fprintf(stderr,
+                   "qorel_demo_site: --port needs a port number from 0 to 65535, not '%s'\n",
                    value.c_str());
       return std::nullopt;
     }

@@ -174,7 +174,8 @@ fake_book generated_book(const std::string& id, int chapter_count, long first_ch
 
 // ---- the server -----------------------------------------------------------------------------
 
-fake_site::fake_site(int first_port, int ports_tried) : server_(std::make_unique<httplib::Server>()) {
+fake_site::fake_site(int first_port, int ports_tried)
+    : server_(std::make_unique<httplib::Server>()) {
   // A whole book travels over one kept-alive connection; keep it open as long as a test runs.
   server_->set_keep_alive_max_count(100000);
   server_->set_keep_alive_timeout(5);

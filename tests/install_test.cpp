@@ -34,10 +34,10 @@ class InstalledProgram : public ::testing::Test {
 
   // Every file a reader needs, under the prefix `root`.
   static void expect_installed_files(const fs::path& root) {
-    for (const char* name : {"bin/qorel", "share/qorel/HarmonyOS_Sans_SC_Regular.ttf",
-                             "share/qorel/page_styles.css", "share/qorel/stylesheet.css",
-                             "share/qorel/FONT-LICENSE.txt", "share/doc/qorel/LICENSE",
-                             "share/man/man1/qorel.1.gz"})
+    for (const char* name :
+         {"bin/qorel", "share/qorel/HarmonyOS_Sans_SC_Regular.ttf", "share/qorel/page_styles.css",
+          "share/qorel/stylesheet.css", "share/qorel/FONT-LICENSE.txt", "share/doc/qorel/LICENSE",
+          "share/man/man1/qorel.1.gz"})
       EXPECT_TRUE(fs::is_regular_file(root / name)) << name << " is missing under " << root;
   }
 
@@ -75,8 +75,8 @@ class InstalledProgram : public ::testing::Test {
 TEST_F(InstalledProgram, WorksUnderAnyPrefix) {
   // A prefix unlike the configured one, with a blank and Chinese in its name.
   const testing::scratch_folder prefix("installed prefix 安装");
-  const testing::piped_result install =
-      run(QOREL_CMAKE_COMMAND, {"--install", QOREL_BINARY_DIR, "--prefix", path_string(prefix.path())});
+  const testing::piped_result install = run(
+      QOREL_CMAKE_COMMAND, {"--install", QOREL_BINARY_DIR, "--prefix", path_string(prefix.path())});
   ASSERT_EQ(install.status, 0) << install.out << install.err;
   expect_installed_files(prefix.path());
   expect_epub_from(prefix.path() / "bin");
@@ -87,8 +87,9 @@ TEST_F(InstalledProgram, WorksFromTheDebianPackage) {
   if (dpkg_deb.empty()) GTEST_SKIP() << "dpkg-deb is not installed";
   const testing::scratch_folder packages("deb");
   const testing::piped_result pack =
-      run(QOREL_CPACK_COMMAND, {"-G", "DEB", "--config", std::string(QOREL_BINARY_DIR) + "/CPackConfig.cmake",
-                                "-B", path_string(packages.path())});
+      run(QOREL_CPACK_COMMAND,
+          {"-G", "DEB", "--config", std::string(QOREL_BINARY_DIR) + "/CPackConfig.cmake", "-B",
+           path_string(packages.path())});
   ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
 
   // qorel_<version>_<architecture>.deb
@@ -103,11 +104,13 @@ TEST_F(InstalledProgram, WorksFromTheDebianPackage) {
   // The runtime packages of the linked libraries.
   const testing::piped_result depends = run(dpkg_deb, {"-f", path_string(deb), "Depends"});
   ASSERT_EQ(depends.status, 0) << depends.err;
-  for (const char* library : {"libcurl", "libxml2", "libzip", "libpugixml", "libyaml-cpp", "libssl"})
+  for (const char* library :
+       {"libcurl", "libxml2", "libzip", "libpugixml", "libyaml-cpp", "libssl"})
     EXPECT_NE(depends.out.find(library), std::string::npos) << library << " in " << depends.out;
 
   const testing::scratch_folder root("deb-root");
-  const testing::piped_result unpack = run(dpkg_deb, {"-x", path_string(deb), path_string(root.path())});
+  const testing::piped_result unpack =
+      run(dpkg_deb, {"-x", path_string(deb), path_string(root.path())});
   ASSERT_EQ(unpack.status, 0) << unpack.err;
   expect_installed_files(root.path() / "usr");
   expect_epub_from(root.path() / "usr" / "bin");

@@ -83,9 +83,10 @@ std::string rename(std::string_view title, file_name_rules rules) {
   }
   // Names that would mean this folder or the one above keep their dots behind a "_", so that
   // two such titles do not end up under one name.
-  if (result.empty() || result == "." || result == "..") result.insert(0, "_");
+  // (A character, not "_": GCC 12 warns about inserting a literal, -Wrestrict, a false alarm.)
+  if (result.empty() || result == "." || result == "..") result.insert(result.begin(), '_');
   if (rules == file_name_rules::windows) {
-    if (is_device_name(result)) result.insert(0, "_");
+    if (is_device_name(result)) result.insert(result.begin(), '_');
     if (result.back() == '.' || result.back() == ' ') result += '_';
   }
   return result;
