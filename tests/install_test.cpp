@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,19 @@ namespace qorel {
 namespace {
 
 constexpr const char* font_name = "HarmonyOS_Sans_SC_Regular.ttf";
+
+// Runs `command` through the shell to its end, however long a busy machine takes (ctest's
+// time-out guards against a hang), its output in `log`; whether it ended with status 0.
+bool runs_to_success(const std::vector<std::string>& command, const fs::path& log) {
+  std::string line;
+  for (const std::string& word : command) {
+    line += " '";
+    for (char c : word) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += "'";
+  }
+  line += " >'" + path_string(log) + "' 2>&1";
+  return std::system(line.c_str()) == 0;
+}
 
 class InstalledProgram : public ::testing::Test {
  protected:
@@ -75,9 +89,12 @@ class InstalledProgram : public ::testing::Test {
 TEST_F(InstalledProgram, WorksUnderAnyPrefix) {
   // A prefix unlike the configured one, with a blank and Chinese in its name.
   const testing::scratch_folder prefix("installed prefix 安装");
-  const testing::piped_result install = run(
-      QOREL_CMAKE_COMMAND, {"--install", QOREL_BINARY_DIR, "--prefix", path_string(prefix.path())});
-  ASSERT_EQ(install.status, 0) << install.out << install.err;
+  const fs::path log = work / "install.log";
+  ASSERT_TRUE(runs_to_success(
+      {QOREL_CMAKE_COMMAND, "--install", QOREL_BINARY_DIR, "--prefix", path_string(prefix.path())},
+      log))
+      << read_file(log);
+  fs::remove(log);
   expect_installed_files(prefix.path());
   expect_epub_from(prefix.path() / "bin");
 }
@@ -86,11 +103,12 @@ TEST_F(InstalledProgram, WorksFromTheDebianPackage) {
   const std::string dpkg_deb = QOREL_DPKG_DEB_COMMAND;
   if (dpkg_deb.empty()) GTEST_SKIP() << "dpkg-deb is not installed";
   const testing::scratch_folder packages("deb");
-  const testing::piped_result pack =
-      run(QOREL_CPACK_COMMAND,
-          {"-G", "DEB", "--config", std::string(QOREL_BINARY_DIR) + "/CPackConfig.cmake", "-B",
-           path_string(packages.path())});
-  ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
+  const fs::path log = packages / "cpack.log";
+  ASSERT_TRUE(runs_to_success(
+      {QOREL_CPACK_COMMAND, "-G", "DEB", "--config",
+       std::string(QOREL_BINARY_DIR) + "/CPackConfig.cmake", "-B", path_string(packages.path())},
+      log))
+      << read_file(log);
 
   // qorel_<version>_<architecture>.deb
   const std::string stem = "qorel_" + std::string(qorel::version.substr(1)) + "_";
@@ -99,7 +117,8 @@ TEST_F(InstalledProgram, WorksFromTheDebianPackage) {
     const std::string name = path_string(entry.path().filename());
     if (name.starts_with(stem) && name.ends_with(".deb")) deb = entry.path();
   }
-  ASSERT_FALSE(deb.empty()) << "no " << stem << "*.deb in " << packages.path() << "\n" << pack.out;
+  ASSERT_FALSE(deb.empty()) << "no " << stem << "*.deb in " << packages.path() << "\n"
+                            << read_file(log);
 
   // The runtime packages of the linked libraries.
   const testing::piped_result depends = run(dpkg_deb, {"-f", path_string(deb), "Depends"});
