@@ -93,12 +93,12 @@ fake_book lighthouse_log(int chapter_count) {
   fake_volume volume{"正文", {}};
   for (int n = 1; n <= chapter_count; ++n) {
     const std::string number = std::to_string(n);
-    volume.chapters.push_back(
-        {std::to_string(91200 + n),
-         "第" + number + "章 第" + number + "夜",
-         "<p>第" + number + "夜，海上无风。</p><p>灯照常亮到天明，日志写下第" + number + "页。</p>",
-         {},
-         {}});
+    std::string title = "第";
+    title.append(number).append("章 第").append(number).append("夜");
+    std::string article = "<p>第";
+    article.append(number).append("夜，海上无风。</p><p>灯照常亮到天明，日志写下第");
+    article.append(number).append("页。</p>");
+    volume.chapters.push_back({std::to_string(91200 + n), title, article, {}, {}});
   }
   book.volumes.push_back(std::move(volume));
   return book;
