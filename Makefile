@@ -2,8 +2,10 @@
 BUILD ?= build
 WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Compiler warnings are errors in CI's builds (CI is set there), so that none lands.
+WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: all deps build run test test-sanitize fuzz lint demo bench format clean windows windows-test windows-package
+.PHONY: all deps build program run test test-sanitize fuzz lint demo bench format clean windows windows-test windows-package deb
 
 all: build
 
@@ -11,12 +13,16 @@ deps:
 	@scripts/install-deps
 
 $(BUILD)/Makefile: CMakeLists.txt
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOREL_WERROR=$(WERROR)
 
 build: deps $(BUILD)/Makefile
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: build
+# Only the program: a fresh clone reaches its first screen without building the tests.
+program: deps $(BUILD)/Makefile
+	cmake --build $(BUILD) -j$(JOBS) --target qorel
+
+run: program
 	$(BUILD)/qorel
 
 # The tests start with the checks of `make lint`; clang-tidy looks only at the units changed since
@@ -67,15 +73,23 @@ demo: deps $(BUILD)/Makefile
 bench: build
 	$(BUILD)/qorel_bench
 
+# The Debian package qorel_<version>_amd64.deb, in $(BUILD)/package (see README.md, "Install on
+# Debian"); the package test of `make test` checks it.
+deb: deps $(BUILD)/Makefile
+	cmake --build $(BUILD) -j$(JOBS) --target qorel qorel_man
+	cd $(BUILD) && cpack -G DEB
+
 # The Windows program, cross-built with mingw-w64 (see README.md, "Windows").
 windows:
-	scripts/build-windows $(WINDOWS_BUILD)
+	QOREL_WERROR=$(WERROR) scripts/build-windows $(WINDOWS_BUILD)
 
 # Its tests under Wine, then a smoke run whose books are compared with the Linux build's.
 windows-test: build windows
 	scripts/windows-test $(WINDOWS_BUILD) $(BUILD)
 
-windows-package: windows
+# Only qorel.exe: the zip needs neither the testbed nor the tests.
+windows-package:
+	QOREL_WERROR=$(WERROR) QOREL_WINDOWS_TARGETS=qorel scripts/build-windows $(WINDOWS_BUILD)
 	scripts/windows-package $(WINDOWS_BUILD)
 
 format:

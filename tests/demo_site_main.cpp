@@ -2,10 +2,22 @@
 // release endpoint that reports the current version, for trying the program offline
 // (`make demo`). Prints the testbed options that point at it on its first line, then serves
 // until SIGINT or SIGTERM (Ctrl+C or Ctrl+Break on Windows).
+//
+//   qorel_demo_site [--port N] [--state FOLDER]
+//
+// --port N: exactly port N (0: any free port); without it the first free port from 18710 on.
+// --state FOLDER: the serial book gains a chapter at every start (up to a bound), its chapter
+// count kept in FOLDER, so that an update in the next demo has something to add.
 
+#include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "fake_site.h"
 #include "shell/run_state.h"
@@ -65,9 +77,98 @@ fake_book bamboo_notes() {
   return book;
 }
 
+// The serial book: its chapter count grows by one at each start of the demo, from
+// `serial_first_count` up to `serial_last_count`.
+constexpr int serial_first_count = 3;
+constexpr int serial_last_count = 12;
+
+fake_book lighthouse_log(int chapter_count) {
+  fake_book book;
+  book.id = "9103";
+  book.title = "灯塔日志";
+  book.info = "连载中 日常 每次演示更新一章";
+  book.intro = "守塔人每晚记下一页日志。\n每启动一次演示，日志就多一页。";
+  book.author = "守塔人";
+  book.cover = qorel::testing::sample_jpeg(6);
+  fake_volume volume{"正文", {}};
+  for (int n = 1; n <= chapter_count; ++n) {
+    const std::string number = std::to_string(n);
+    std::string title = "第";
+    title.append(number).append("章 第").append(number).append("夜");
+    std::string article = "<p>第";
+    article.append(number).append("夜，海上无风。</p><p>灯照常亮到天明，日志写下第");
+    article.append(number).append("页。</p>");
+    volume.chapters.push_back({std::to_string(91200 + n), title, article, {}, {}});
+  }
+  book.volumes.push_back(std::move(volume));
+  return book;
+}
+
+// The serial book's chapter count for this start: one more than at the last start kept in
+// `state_folder` (the first count when there is none or it cannot be read), and keeps it there.
+int next_serial_count(const std::filesystem::path& state_folder) {
+  const std::filesystem::path file = state_folder / "serial-chapters.txt";
+  int count = serial_first_count;
+  std::error_code missing;
+  if (std::filesystem::exists(file, missing)) {
+    std::ifstream in(file);
+    int last = 0;
+    if (in >> last && last >= serial_first_count && last <= serial_last_count) {
+      count = std::min(last + 1, serial_last_count);
+    } else {
+      std::fprintf(stderr,
+                   "qorel_demo_site: %s holds no chapter count from %d to %d; starting "
+                   "the serial book again at %d chapters\n",
+                   file.string().c_str(), serial_first_count, serial_last_count, count);
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::create_directories(state_folder, ignored);
+  std::ofstream out(file, std::ios::trunc);
+  out << count << '\n';
+  if (!out.flush())
+    std::fprintf(stderr, "qorel_demo_site: cannot write %s; the next start shows the same book\n",
+                 file.string().c_str());
+  return count;
+}
+
+struct demo_options {
+  std::optional<int> port;  // exactly this port
+  std::optional<std::filesystem::path> state_folder;
+};
+
+// Reads the arguments; nullopt (after a message) when they are not understood.
+std::optional<demo_options> read_options(int argc, char** argv) {
+  demo_options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view name = argv[i];
+    if (i + 1 >= argc || (name != "--port" && name != "--state")) {
+      std::fprintf(stderr, "usage: qorel_demo_site [--port N] [--state FOLDER]\n");
+      return std::nullopt;
+    }
+    const std::string value = argv[++i];
+    if (name == "--state") {
+      options.state_folder = std::filesystem::path(value);
+      continue;
+    }
+    if (value.empty() || value.size() > 5 ||
+        value.find_first_not_of("0123456789") != std::string::npos || std::stoi(value) > 65535) {
+      std::fprintf(stderr,
+                   "qorel_demo_site: --port needs a port number from 0 to 65535, not '%s'\n",
+                   value.c_str());
+      return std::nullopt;
+    }
+    options.port = std::stoi(value);
+  }
+  return options;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::optional<demo_options> options = read_options(argc, argv);
+  if (!options) return 2;
+
   // Started in the background by scripts/demo, the site shares the terminal's foreground process
   // group with the program, so every Ctrl+C typed into the program (at the exit prompt, during a
   // download) would stop it too: it takes a group of its own. Before the server's threads start.
@@ -75,12 +176,30 @@ int main() {
 
   // A fixed port, so that records and urls.txt lines of an earlier demo keep their address.
   constexpr int demo_port = 18710;
-  qorel::testing::fake_site site(demo_port);
+  std::optional<qorel::testing::fake_site> started;
+  try {
+    if (options->port)
+      started.emplace(*options->port, 1);
+    else
+      started.emplace(demo_port);
+  } catch (const std::exception&) {
+    std::fprintf(stderr,
+                 "qorel_demo_site: port %d on 127.0.0.1 is taken (is another demo running?). The "
+                 "demo keeps its port so that the books it saved keep their address: end the "
+                 "program that holds the port and start the demo again.\n",
+                 options->port.value_or(demo_port));
+    return 1;
+  }
+  qorel::testing::fake_site& site = *started;
   site.add_book(harbour_letters());
   site.add_book(bamboo_notes());
+  site.add_book(lighthouse_log(options->state_folder ? next_serial_count(*options->state_folder)
+                                                     : serial_first_count));
   site.set_search_results({{"雾港来信", "沈听潮", "9101", "10240"},
                            {"竹林小札", "林间客", "9102", "\"3千\""},
+                           {"灯塔日志", "守塔人", "9103", "\"2千\""},
                            {"测试之书", "测试作者", "7001", "1200"}});
+  site.set_search_filters_by_keyword(true);
   site.set_release_reply({200, nlohmann::json{{"tag_name", std::string(qorel::version)},
                                               {"body", "演示站点：当前即为最新版本。"}}
                                    .dump()});

@@ -174,7 +174,8 @@ fake_book generated_book(const std::string& id, int chapter_count, long first_ch
 
 // ---- the server -----------------------------------------------------------------------------
 
-fake_site::fake_site(int first_port) : server_(std::make_unique<httplib::Server>()) {
+fake_site::fake_site(int first_port, int ports_tried)
+    : server_(std::make_unique<httplib::Server>()) {
   // A whole book travels over one kept-alive connection; keep it open as long as a test runs.
   server_->set_keep_alive_max_count(100000);
   server_->set_keep_alive_timeout(5);
@@ -203,7 +204,6 @@ fake_site::fake_site(int first_port) : server_(std::make_unique<httplib::Server>
   if (first_port == 0) {
     port_ = server_->bind_to_any_port("127.0.0.1");
   } else {
-    constexpr int ports_tried = 100;
     for (int port = first_port; port < first_port + ports_tried && port_ <= 0; ++port)
       if (server_->bind_to_port("127.0.0.1", port)) port_ = port;
   }
@@ -273,6 +273,11 @@ void fake_site::set_chapter_delay(std::chrono::milliseconds duration) {
 void fake_site::set_search_results(std::vector<search_entry> results) {
   std::lock_guard lock(mutex_);
   search_results_ = std::move(results);
+}
+
+void fake_site::set_search_filters_by_keyword(bool on) {
+  std::lock_guard lock(mutex_);
+  search_filters_by_keyword_ = on;
 }
 
 void fake_site::set_search_reply(canned_reply reply) {
@@ -484,14 +489,20 @@ void fake_site::serve_cover(const httplib::Request& request, httplib::Response& 
   response.set_content(book->cover, "image/jpeg");
 }
 
-void fake_site::serve_search(const httplib::Request&, httplib::Response& response) {
+void fake_site::serve_search(const httplib::Request& request, httplib::Response& response) {
   std::lock_guard lock(mutex_);
   if (search_reply_) {
     reply(response, *search_reply_);
     return;
   }
+  const std::string keyword = request.get_param_value("query_word");
+  const auto matches = [&](const search_entry& entry) {
+    return !search_filters_by_keyword_ || entry.book_name.find(keyword) != std::string::npos ||
+           entry.author.find(keyword) != std::string::npos;
+  };
   nlohmann::json list = nlohmann::json::array();
   for (const auto& entry : search_results_) {
+    if (!matches(entry)) continue;
     list.push_back({{"book_name", entry.book_name},
                     {"author", entry.author},
                     {"book_id", entry.book_id},

@@ -106,9 +106,10 @@ class fake_site {
  public:
   // Starts serving on 127.0.0.1 at a free port.
   fake_site() : fake_site(0) {}
-  // Starts serving at the first free port from `first_port` on (0: any free port), so that a
-  // site started again comes back at the same address while that port stays free.
-  explicit fake_site(int first_port);
+  // Starts serving at the first free port of the `ports_tried` ports from `first_port` on (0: any
+  // free port), so that a site started again comes back at the same address while that port
+  // stays free. Throws std::runtime_error when none is free.
+  explicit fake_site(int first_port, int ports_tried = 100);
   // Stops serving; stalled replies are cut short.
   ~fake_site();
   fake_site(const fake_site&) = delete;
@@ -133,6 +134,9 @@ class fake_site {
   void set_chapter_delay(std::chrono::milliseconds duration);
 
   void set_search_results(std::vector<search_entry> results);
+  // When on, a search lists only the results whose title or author holds the keyword (an empty
+  // keyword lists them all); off (the default), every search lists every result.
+  void set_search_filters_by_keyword(bool on);
   void set_search_reply(canned_reply reply);  // replaces the reply built from the results
   void set_release_reply(canned_reply reply);
   // `name` is "EULA.md", "LICENSE.md", "LICENSE-ZH.md" or "CONTRIBUTORS.md".
@@ -180,6 +184,7 @@ class fake_site {
   std::vector<fake_book> books_;
   std::map<std::string, std::vector<api_fault>> faults_;
   std::vector<search_entry> search_results_;
+  bool search_filters_by_keyword_ = false;
   std::optional<canned_reply> search_reply_;
   canned_reply release_reply_;
   std::map<std::string, canned_reply> documents_;

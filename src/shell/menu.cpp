@@ -151,7 +151,8 @@ void start() {
     print("请选择以下操作：");
     for (const menu_item& item : menu_items()) print(item.line);
     std::string choice = read_line("请输入您的选择（1~10）:（默认“1”）\n");
-    if (choice.empty()) choice = "1";
+    // push_back, not `= "1"`: GCC 12 warns about the latter (-Wrestrict, a false alarm).
+    if (choice.empty()) choice.push_back('1');
     const menu_item* chosen = nullptr;
     for (const menu_item& item : menu_items()) {
       if (item.input == choice) chosen = &item;

@@ -42,7 +42,9 @@ struct version {
 // A cursor over the lower-cased text; each optional part is tried and undone when it fails.
 class reader {
  public:
-  explicit reader(std::string text) : text_(std::move(text)) {}
+  // A copy, not a moved-in string: GCC 12 takes a moved short string's bytes for uninitialized
+  // in `take` (-Wmaybe-uninitialized, a false alarm).
+  explicit reader(std::string_view text) : text_(text) {}
 
   bool done() const { return at_ == text_.size(); }
   std::size_t mark() const { return at_; }
@@ -115,7 +117,8 @@ version parse_version(std::string_view original) {
   while (!trimmed.empty() && blank(trimmed.front())) trimmed.remove_prefix(1);
   while (!trimmed.empty() && blank(trimmed.back())) trimmed.remove_suffix(1);
 
-  reader in(ascii_lower(trimmed));
+  const std::string lowered = ascii_lower(trimmed);
+  reader in(lowered);
   version v;
   in.take("v");
 

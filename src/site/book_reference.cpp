@@ -102,7 +102,8 @@ std::string remove_dot_segments(std::string_view input) {
 }
 
 std::string merge_paths(const url_parts& base, std::string_view reference_path) {
-  if (base.authority && base.path.empty()) return "/" + std::string(reference_path);
+  // Appended, not `"/" + ...`: GCC 12 warns about that (-Wrestrict, a false alarm).
+  if (base.authority && base.path.empty()) return std::string(1, '/').append(reference_path);
   auto slash = base.path.rfind('/');
   std::string merged = slash == std::string::npos ? "" : base.path.substr(0, slash + 1);
   return merged + std::string(reference_path);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <system_error>
+#include <vector>
 
 #include "encoding/utf8.h"
 #include "platform/charset.h"
@@ -82,9 +83,10 @@ std::string rename(std::string_view title, file_name_rules rules) {
   }
   // Names that would mean this folder or the one above keep their dots behind a "_", so that
   // two such titles do not end up under one name.
-  if (result.empty() || result == "." || result == "..") result.insert(0, "_");
+  // (A character, not "_": GCC 12 warns about inserting a literal, -Wrestrict, a false alarm.)
+  if (result.empty() || result == "." || result == "..") result.insert(result.begin(), '_');
   if (rules == file_name_rules::windows) {
-    if (is_device_name(result)) result.insert(0, "_");
+    if (is_device_name(result)) result.insert(result.begin(), '_');
     if (result.back() == '.' || result.back() == ' ') result += '_';
   }
   return result;
@@ -120,14 +122,20 @@ std::string asset_path(std::string_view relative_path) {
   const auto holds_assets = [&ignored](const fs::path& folder) {
     return !folder.empty() && fs::exists(folder / "HarmonyOS_Sans_SC_Regular.ttf", ignored);
   };
-#ifdef QOREL_ASSET_INSTALL_DIR
-  const fs::path installed = to_path(QOREL_ASSET_INSTALL_DIR);
-  if (holds_assets(installed)) return path_string(installed / to_path(relative_path));
-#endif
-  // The Windows package: the folder `assets` beside qorel.exe.
+  // Found from the executable, so that an installation works under any prefix: the folder
+  // `assets` beside it (the Windows zip), then `../share/qorel` (bin/qorel under a prefix),
+  // then the share folder the build was configured for.
   const fs::path executable = executable_folder();
-  if (holds_assets(executable / "assets"))
-    return path_string(executable / "assets" / to_path(relative_path));
+  std::vector<fs::path> candidates;
+  if (!executable.empty()) {
+    candidates.push_back(executable / "assets");
+    candidates.push_back(executable.parent_path() / "share" / "qorel");
+  }
+#ifdef QOREL_ASSET_INSTALL_DIR
+  candidates.push_back(to_path(QOREL_ASSET_INSTALL_DIR));
+#endif
+  for (const fs::path& folder : candidates)
+    if (holds_assets(folder)) return path_string(folder / to_path(relative_path));
   fs::path here = fs::current_path(ignored);
   return path_string(here / "assets" / to_path(relative_path));
 }

@@ -113,7 +113,8 @@ void qorel_update(const std::optional<std::string>& user_agent, const program_fo
   };
   for (;;) {
     std::string choice = read_line("请选择更新模式:1 -> 单个更新 2-> 批量更新 3-> epub批量\n");
-    if (choice.empty()) choice = "1";
+    // push_back, not `= "1"`: GCC 12 warns about the latter (-Wrestrict, a false alarm).
+    if (choice.empty()) choice.push_back('1');
     for (const update_choice& item : choices) {
       if (item.input == choice) return item.action();
     }
