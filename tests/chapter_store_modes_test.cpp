@@ -178,7 +178,7 @@ TEST_F(chapter_store_modes, AnUpdateThatFindsTheBookUpToDateRemovesItsStore) {
          const int requests = site.chapter_requests("8002");
          update_options unattended = update_from_menu();
          unattended.kind = update_kind::unattended;
-         EXPECT_EQ(qorel_epub_update(path, unattended).status, book_status::unchanged);
+         EXPECT_EQ(qorel_epub_update(to_path(path), unattended).status, book_status::unchanged);
          EXPECT_EQ(site.chapter_requests("8002"), requests);
        }},
   };
