@@ -92,6 +92,7 @@ std::vector<update_target> targets_at(const std::string& typed) {
   if (error) print_red("无法读取文件夹：" + typed);
   std::sort(files.begin(), files.end());
   std::vector<update_target> targets;
+  targets.reserve(files.size());
   for (fs::path& file : files) targets.push_back({std::move(file), true});
   return targets;
 }
