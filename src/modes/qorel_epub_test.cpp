@@ -187,8 +187,9 @@ TEST_F(EpubIllustrated, VolumeWithoutHeadingAndIllustrationsMakeACleanBook) {
   // Each line says why: the status the site answered, or a body that is no image.
   for (const auto& [image, why] :
        {std::pair<std::string, std::string>{"gone.png", "HTTP 404"}, {"error.jpg", "不是图片"}}) {
-    const std::string line =
-        "插图无法下载，保留其说明文字: " + site.origin() + "/images/" + image + "（" + why + "）\n";
+    std::string line = "插图无法下载，保留其说明文字: " + site.origin();
+    line += "/images/" + image;
+    line += "（" + why + "）\n";
     EXPECT_EQ(testing::occurrences(console.text(), line), 1u) << line << console.text();
   }
   EXPECT_EQ(site.requests_to("/images/bamboo.png").size(), 1u);
