@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "epub/epub_writer.h"
+#include "epub_test_support.h"
 #include "fake_site.h"
 #include "piped_run.h"
 #include "platform/files.h"
@@ -105,19 +107,22 @@ TEST_F(CommandLineRun, DownloadPrintsOneJsonLineWhoseCountsMatchTheSiteRequests)
   EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
 }
 
+// The encoding is named as the codec lookup takes names, and reported in the list's spelling.
 TEST_F(CommandLineRun, DroppedCharactersAreThoseTheDialogueLineCounts) {
   accept_agreement();
-  const testing::piped_result r = run({"download", "7001", "--encoding", "ascii"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  const std::vector<json> lines = json_lines(r.out);
-  ASSERT_EQ(lines.size(), 1u) << r.out;
-  const std::size_t dropped = lines[0]["dropped_characters"];
-  EXPECT_GT(dropped, 0u);
-  // The completeness line, then the dropped-characters line, then the last line.
-  EXPECT_NE(r.err.find("共 6 章：获取 6 章，跳过 0 章\n注意：有 " + std::to_string(dropped) +
-                       " 个字符无法用 ascii 编码保存，已从文件中略去。\n已完成"),
-            std::string::npos)
-      << r.err;
+  for (const char* typed : {"ascii", "ASCII"}) {
+    const testing::piped_result r = run({"download", "7001", "--encoding", typed});
+    ASSERT_EQ(r.status, 0) << typed << r.err;
+    const std::vector<json> lines = json_lines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    const std::size_t dropped = lines[0]["dropped_characters"];
+    EXPECT_GT(dropped, 0u);
+    // The completeness line, then the dropped-characters line, then the last line.
+    EXPECT_NE(r.err.find("共 6 章：获取 6 章，跳过 0 章\n注意：有 " + std::to_string(dropped) +
+                         " 个字符无法用 ascii 编码保存，已从文件中略去。\n已完成"),
+              std::string::npos)
+        << typed << r.err;
+  }
 }
 
 TEST_F(CommandLineRun, AChapterThatFailsItsThreeAttemptsGivesStatusThreeAndIsNamed) {
@@ -189,6 +194,44 @@ TEST_F(CommandLineRun, OutputIsTheBookFileOrAnExistingFolderForTheDefaultName) {
   EXPECT_TRUE(fs::exists(in_work("分章/第1章 出发.txt")));
 }
 
+// Run again with the same --output, a chapter-per-file download goes on in the book's own folder
+// from the first run; a folder that holds another book's files is no such folder.
+TEST_F(CommandLineRun, AChapterDownloadRunAgainWritesIntoTheBooksOwnFolder) {
+  accept_agreement();
+  struct rerun_case {
+    std::string folder;
+    std::vector<std::string> first_options;  // empty: the folder is laid out by hand
+    std::string foreign_preamble;
+    fs::path second_file;
+  };
+  const rerun_case cases[] = {
+      {"分章", {}, "", in_work("分章")},
+      {"续传", {"--from", "8013"}, "", in_work("续传")},
+      {"gbk", {"--encoding", "gbk"}, "", in_work("gbk")},
+      {"别的书", {}, "另一本书的简介\n", in_work("别的书/测试之书")},
+  };
+  for (const rerun_case& c : cases) {
+    if (c.foreign_preamble.empty()) {
+      std::vector<std::string> first = {"download", "7001",     "--format",
+                                        "chapters", "--output", c.folder};
+      first.insert(first.end(), c.first_options.begin(), c.first_options.end());
+      ASSERT_EQ(run(first).status, 0) << c.folder;
+    } else {
+      fs::create_directories(in_work(c.folder));
+      write_bytes(in_work(c.folder + "/简介.txt"), c.foreign_preamble);
+    }
+    const testing::piped_result again =
+        run({"download", "7001", "--format", "chapters", "--output", c.folder});
+    EXPECT_EQ(again.status, 0) << c.folder << again.err;
+    const std::vector<json> lines = json_lines(again.out);
+    ASSERT_EQ(lines.size(), 1u) << again.out;
+    EXPECT_EQ(lines[0]["file"], absolute(c.second_file)) << c.folder;
+    EXPECT_TRUE(fs::exists(c.second_file / to_path("第1章 出发.txt"))) << c.folder;
+    EXPECT_EQ(fs::exists(in_work(c.folder + "/测试之书")), !c.foreign_preamble.empty()) << c.folder;
+  }
+  EXPECT_EQ(read_file(in_work("别的书/简介.txt")), "另一本书的简介\n");
+}
+
 TEST_F(CommandLineRun, UsageErrorsGiveStatusTwoAndTheUsageText) {
   accept_agreement();
   struct usage_case {
@@ -230,6 +273,31 @@ TEST_F(CommandLineRun, HelpAndVersionGoToStandardOutputWithoutTheAgreement) {
   const testing::piped_result version = run({"--version"});
   EXPECT_EQ(version.status, 0) << version.err;
   EXPECT_TRUE(version.out.starts_with("v")) << version.out;
+  EXPECT_TRUE(site.requests().empty());
+}
+
+// What needs no data leaves the disk alone; a data folder whose place a file took is named as
+// such, not taken for an agreement never given.
+TEST_F(CommandLineRun, HelpVersionAndUsageErrorsLeaveTheDiskAlone) {
+  const fs::path data = home_ / "qorel_data";
+  const std::vector<std::string> commands[] = {{"--help"}, {"--version"}, {"download"}, {"fetch"}};
+  for (const std::vector<std::string>& command : commands) {
+    const testing::piped_result r = run(command);
+    EXPECT_NE(r.status, 1) << command[0] << r.err;
+    EXPECT_FALSE(fs::exists(data)) << command[0];
+  }
+  write_bytes(data, "not a folder");
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"download", "7001"}, std::vector<std::string>{"update", "."}}) {
+    const testing::piped_result r = run(command);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("数据文件夹不可用：" + path_string(data) + " 不是文件夹"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("尚未同意"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(read_file(data), "not a folder");
   EXPECT_TRUE(site.requests().empty());
 }
 
@@ -288,6 +356,55 @@ TEST_F(CommandLineRun, UpdateOfAFolderHoldingATextAndAnEpubBook) {
   EXPECT_NE(r.err.find("共 7 章：获取 1 章，跳过 0 章"), std::string::npos) << r.err;
   EXPECT_EQ(site.chapter_requests("8014"), 2);
   EXPECT_NE(read_file(text).find("他回来了。"), std::string::npos);
+}
+
+// A library folder holds more than books: each file that is no book of this program is passed
+// over with one line when found in a folder, and fails when named.
+TEST_F(CommandLineRun, FilesThatAreNoBooksArePassedOverInAFolderAndFailWhenNamed) {
+  accept_agreement();
+  fs::create_directories(in_work("书库/分章"));
+  ASSERT_EQ(run({"download", "7001", "--output", "书库"}).status, 0);
+  epub_book other_program = testing::sample_epub();
+  std::erase_if(other_program.items, [](const epub_item& item) { return item.id == "yaml"; });
+  write_epub(other_program, path_string(in_work("书库/别处的书.epub")));
+  write_bytes(in_work("书库/urls.txt"), "7001\n");
+  write_bytes(in_work("书库/notes"), "读书笔记\n");
+  write_bytes(in_work("书库/简介.txt"), "简介\n");
+  const std::vector<std::string> no_books = {"notes", "urls.txt", "别处的书.epub", "简介.txt"};
+
+  const std::size_t chapters_before = chapter_request_count();
+  const testing::piped_result folder = run({"update", "书库"});
+  EXPECT_EQ(folder.status, 0) << folder.err;
+  const std::vector<json> lines = json_lines(folder.out);
+  ASSERT_EQ(lines.size(), 1u) << folder.out;
+  EXPECT_EQ(lines[0]["file"], absolute(in_work("书库/测试之书.txt")));
+  EXPECT_EQ(lines[0]["status"], "unchanged");
+  for (const std::string& name : no_books) {
+    const std::string line = "跳过：" + name + "（不是本程序下载的书）\n";
+    EXPECT_NE(folder.err.find(line), std::string::npos) << name << folder.err;
+  }
+  for (const char* silent : {"不是通过此工具下载", "当前仅支持", "正在更新: 别处", "分章"})
+    EXPECT_EQ(folder.err.find(silent), std::string::npos) << silent << folder.err;
+
+  struct named_case {
+    std::string name;
+    std::string message;
+  };
+  const named_case named[] = {
+      {"notes", "路径不正确"},
+      {"urls.txt", "urls 不是通过此工具下载，无法更新"},
+      {"别处的书.epub", "当前仅支持更新2.10版本及以上下载的epub小说"},
+  };
+  for (const named_case& c : named) {
+    const testing::piped_result r = run({"update", "书库/" + c.name});
+    EXPECT_EQ(r.status, 1) << c.name << r.err;
+    const std::vector<json> failed = json_lines(r.out);
+    ASSERT_EQ(failed.size(), 1u) << r.out;
+    EXPECT_EQ(failed[0]["status"], "failed") << c.name;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << r.err;
+    EXPECT_EQ(r.err.find("跳过："), std::string::npos) << c.name << r.err;
+  }
+  EXPECT_EQ(chapter_request_count(), chapters_before);
 }
 
 TEST_F(CommandLineRun, AModifiedTextBookIsNotAskedAboutButLeftAsItIsAndFails) {

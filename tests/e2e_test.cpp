@@ -17,6 +17,7 @@
 
 #include "fake_site.h"
 #include "formats/update_record.h"
+#include "piped_run.h"
 #include "platform/files.h"
 #include "qorel_epub_test_support.h"
 #include "terminal_run.h"
@@ -201,6 +202,31 @@ TEST_F(EndToEnd, EndOfInputAtTheMenuEndsWithZero) {
   ASSERT_TRUE(run.expect("请输入您的选择（1~10）:（默认“1”）")) << run.output();
   run.end_input();
   EXPECT_EQ(run.exit_status(), 0) << run.output();
+}
+
+// Ctrl+D at a prompt that waits on its own line (the exit prompt, the book prompt): the program
+// ends that line, so that the shell's prompt that follows starts on a line of its own.
+TEST_F(EndToEnd, EndOfInputAtAPromptEndsItsLine) {
+  accept_agreement();
+  terminal_run run = start();
+  ASSERT_TRUE(run.started());
+  download_sample_book(run);
+  run.end_input();
+  EXPECT_EQ(run.exit_status(), 0) << run.output();
+  EXPECT_TRUE(run.output().ends_with("按Enter键退出（按Ctrl+C重新开始）...\n")) << run.output();
+}
+
+// Output into a pipe is plain text: no screen clearing, whatever the terminal type says; the
+// end of input still ends the last prompt's line.
+TEST_F(EndToEnd, PipedOutputHoldsNoScreenClearing) {
+  accept_agreement();
+  const testing::environment_override terminal_type("TERM", "xterm");
+  const testing::piped_result r = testing::piped_run(QOREL_TESTBED_PATH, options(), home_, work_);
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("请选择以下操作："), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.ends_with("请输入您的选择（1~10）:（默认“1”）\n")) << r.out;
 }
 
 TEST_F(EndToEnd, DecliningTheAgreementEndsWithZeroAndNoRecord) {

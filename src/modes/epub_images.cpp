@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <string>
 
 #include "epub/image_kind.h"
 #include "epub/xhtml.h"
@@ -17,6 +18,14 @@ namespace {
 
 bool web_address(std::string_view url) {
   return url.starts_with("http://") || url.starts_with("https://");
+}
+
+http_reply get_image(const std::string& url) {
+  http_options request;
+  request.timeout = std::chrono::seconds(20);
+  request.bypass_proxy = false;
+  request.max_body = max_image_bytes;
+  return http_get(url, request);
 }
 
 }  // namespace
@@ -37,8 +46,14 @@ std::optional<std::string> site_illustration(book_in_progress& book, const std::
     why = "不是网络地址";
   } else {
     try {
-      copy = add_illustration(book, download_image(url));
-      if (!copy) why = "不是图片";
+      // An error page is no image either, but the reader is told what the site answered.
+      const http_reply reply = get_image(url);
+      if (reply.status < 200 || reply.status >= 300) {
+        why = "HTTP " + std::to_string(reply.status);
+      } else {
+        copy = add_illustration(book, reply.body);
+        if (!copy) why = "不是图片";
+      }
     } catch (const user_interrupt&) {
       throw;
     } catch (const std::exception& e) {
@@ -50,13 +65,7 @@ std::optional<std::string> site_illustration(book_in_progress& book, const std::
   return copy;
 }
 
-std::string download_image(const std::string& url) {
-  http_options request;
-  request.timeout = std::chrono::seconds(20);
-  request.bypass_proxy = false;
-  request.max_body = max_image_bytes;
-  return http_get(url, request).body;
-}
+std::string download_image(const std::string& url) { return get_image(url).body; }
 
 std::optional<std::string> add_illustration(book_in_progress& book, std::string_view bytes) {
   std::optional<image_kind> kind = image_kind_of(bytes);

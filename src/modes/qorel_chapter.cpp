@@ -1,5 +1,9 @@
 #include "modes/qorel_chapter.h"
 
+#include <optional>
+#include <system_error>
+#include <variant>
+
 #include "encoding/encode.h"
 #include "modes/book_page_read.h"
 #include "modes/book_text.h"
@@ -47,6 +51,31 @@ void write_chapters(const book_page& page, const download_request& request, std:
   std::rethrow_exception(outcome.stop);
 }
 
+// The folder given on the command line when it is this book's own folder from an earlier run
+// (stopped, killed, or finished and run again): it holds the book's preamble file and either
+// that file is this book's preamble or a chapter file of this book is beside it. Run again, the
+// download goes on in it instead of starting a folder of the same name inside it.
+std::optional<fs::path> own_book_folder(const download_request& request, const book_page& page) {
+  const auto* given = std::get_if<given_location>(&request.save);
+  if (!given) return std::nullopt;
+  std::error_code error;
+  const fs::path preamble_path = given->path / to_path(preamble_file);
+  if (!fs::is_directory(given->path, error) || !fs::is_regular_file(preamble_path, error))
+    return std::nullopt;
+  const std::string preamble = encode_text(page.content, request.encoding);
+  try {
+    if (fs::file_size(preamble_path, error) == preamble.size() &&
+        read_file(preamble_path) == preamble)
+      return given->path;
+  } catch (const file_error&) {
+    // Unreadable: the chapter files decide.
+  }
+  for (const chapter_entry& entry : page.chapters)
+    if (fs::exists(given->path / to_path(fit_file_name(entry.link_text, ".txt")), error))
+      return given->path;
+  return std::nullopt;
+}
+
 }  // namespace
 
 book_report qorel_c(const download_request& request, const program_folders& folders) {
@@ -62,8 +91,10 @@ book_report qorel_c(const download_request& request, const program_folders& fold
     report.mark_stopped(failure.what());
   };
   try {
-    report.file = choose_save_path("chapter", save_kind::folder, "", request.save, page->title,
-                                   folders.config_path);
+    const std::optional<fs::path> own_folder = own_book_folder(request, *page);
+    report.file = own_folder ? *own_folder
+                             : choose_save_path("chapter", save_kind::folder, "", request.save,
+                                                page->title, folders.config_path);
     fs::create_directories(report.file);
     if (!target_can_be_created(report.file / to_path(preamble_file), report)) return report;
     write_chapters(*page, request, find_start_index(page->chapters, request.start_chapter_id),

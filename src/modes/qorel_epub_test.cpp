@@ -184,10 +184,14 @@ TEST_F(EpubIllustrated, VolumeWithoutHeadingAndIllustrationsMakeACleanBook) {
   std::string path = download("7300", "竹影");
   ASSERT_TRUE(std::filesystem::exists(to_path(path))) << console.text();
   EXPECT_NE(console.text().find("竹影\n"), std::string::npos) << console.text();
-  EXPECT_NE(
-      console.text().find("插图无法下载，保留其说明文字: " + site.origin() + "/images/gone.png"),
-      std::string::npos)
-      << console.text();
+  // Each line says why: the status the site answered, or a body that is no image.
+  for (const auto& [image, why] :
+       {std::pair<std::string, std::string>{"gone.png", "HTTP 404"}, {"error.jpg", "不是图片"}}) {
+    std::string line = "插图无法下载，保留其说明文字: " + site.origin();
+    line += "/images/" + image;
+    line += "（" + why + "）\n";
+    EXPECT_EQ(testing::occurrences(console.text(), line), 1u) << line << console.text();
+  }
   EXPECT_EQ(site.requests_to("/images/bamboo.png").size(), 1u);
 
   book_view view = view_book(path);
@@ -223,6 +227,15 @@ TEST_F(EpubIllustrated, VolumeWithoutHeadingAndIllustrationsMakeACleanBook) {
   const std::vector<std::string> sheets = {"style/page_styles.css", "style/stylesheet.css"};
   EXPECT_EQ(stylesheet_links(intro), sheets);
   EXPECT_EQ(stylesheet_links(reader.item_by_name("nav.xhtml").value_or("")), sheets);
+
+  // Each illustration a centred block within the page, outside the lines of its paragraph.
+  const std::string style = reader.item_by_name("style/stylesheet.css").value_or("");
+  const std::size_t rule = style.find("\nimg {");
+  ASSERT_NE(rule, std::string::npos) << style;
+  const std::string declarations = style.substr(rule, style.find('}', rule) - rule);
+  for (const char* declaration :
+       {"display: block;", "max-width: 100%;", "text-indent: 0;", "margin: 0.5em auto;"})
+    EXPECT_NE(declarations.find(declaration), std::string::npos) << declaration << declarations;
 
   expect_clean_epubcheck(path);
 }

@@ -1,6 +1,7 @@
 #include "modes/save_path.h"
 
 #include <optional>
+#include <system_error>
 
 #include "modes/path_config.h"
 #include "platform/console.h"
@@ -67,7 +68,10 @@ fs::path get_save_path(std::string_view mode_key, save_kind kind, std::string_vi
   if (path_choice == 1) {
     if (debug_trace) print_yellow("[DEBUG]已创建隐藏的父窗口（不会显示）");
     const std::string stem = file_name.substr(0, file_name.size() - extension.size());
-    const std::string chosen = pick_until_chosen(kind, extension, stem);
+    // A path typed at the console may be relative: the book and the remembered folder must not
+    // depend on the working folder of this run.
+    std::string chosen = pick_until_chosen(kind, extension, stem);
+    if (!to_path(chosen).has_root_directory()) chosen = absolute_path(to_path(chosen));
     if (kind == save_kind::folder) print("已选择保存文件夹");
     const std::string folder =
         kind == save_kind::folder ? chosen : path_string(to_path(chosen).parent_path());
@@ -81,6 +85,12 @@ fs::path get_save_path(std::string_view mode_key, save_kind kind, std::string_vi
   fs::path folder = to_path(remembered.value_or("output"));
   fs::create_directories(folder);
   return folder;
+}
+
+std::string absolute_path(const fs::path& path) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error);
+  return path_string(error ? path : absolute.lexically_normal());
 }
 
 fs::path get_folder_path(int path_choice, const std::string& title, const fs::path& config_path) {

@@ -23,6 +23,10 @@ fs::path get_save_path(std::string_view mode_key, save_kind kind, std::string_vi
                        int path_choice, const std::string& title, const fs::path& config_path,
                        bool debug_trace = false);
 
+// `path` made absolute against the working folder, "." and ".." taken out; as it is when the
+// working folder cannot be read.
+std::string absolute_path(const fs::path& path);
+
 // The chapter-per-file mode's book folder: the "chapter" folder joined with `title`.
 fs::path get_folder_path(int path_choice, const std::string& title, const fs::path& config_path);
 

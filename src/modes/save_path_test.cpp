@@ -94,6 +94,43 @@ TEST_F(SaveLocation, KeepsMembersInPlaceAndAppendsNewOnesOnOneLine) {
   EXPECT_EQ(file(config), R"({"path": {"batch": "/b2", "normal": "/n1"}})");
 }
 
+// A path typed at the console is relative to this run's working folder: the book goes there,
+// and the folder is remembered, and used later from any working folder, as an absolute path.
+TEST_F(SaveLocation, ARelativePickIsUsedAndRememberedAsAnAbsolutePath) {
+  dialogs.desktop = false;
+  fs::create_directories(work / to_path("书库"));
+  struct case_row {
+    std::string typed;
+    save_kind kind;
+    fs::path used;
+    fs::path remembered;
+  };
+  const case_row rows[] = {
+      {"rel", save_kind::folder, work / "rel", work / "rel"},
+      {"./书库", save_kind::folder, work / to_path("书库"), work / to_path("书库")},
+      {"书库/../rel/a.txt", save_kind::file, work / "rel" / "a.txt", work / "rel"},
+  };
+  const fs::path elsewhere = work / "elsewhere";
+  fs::create_directories(elsewhere);
+  for (const case_row& row : rows) {
+    fs::remove(config);
+    dialogs.picks.push_back(row.typed);
+    console.answer("y");
+    const bool folder = row.kind == save_kind::folder;
+    EXPECT_EQ(folder ? batch_folder(1) : normal_file(1), row.used) << row.typed;
+    const std::optional<std::string> stored =
+        remembered_folder(config, folder ? "batch" : "normal");
+    ASSERT_TRUE(stored.has_value()) << row.typed;
+    EXPECT_EQ(to_path(*stored), row.remembered) << row.typed;
+    const fs::path here = fs::current_path();
+    fs::current_path(elsewhere);
+    EXPECT_EQ(folder ? batch_folder(0) : normal_file(0),
+              folder ? row.remembered : row.remembered / to_path("书名.txt"))
+        << row.typed;
+    fs::current_path(here);
+  }
+}
+
 TEST_F(SaveLocation, AsksAgainAfterEveryCancelledPick) {
   dialogs.picks = {std::nullopt, std::nullopt, std::nullopt, path_string(work)};
   console.answer("");

@@ -57,7 +57,14 @@ void print_inline(std::string_view text, colour c) { write_above_bar(with_colour
 
 std::string read_line(std::string_view prompt) {
   print_inline(prompt);
-  return console().read_line();
+  try {
+    return console().read_line();
+  } catch (const input_ended&) {
+    // Ctrl+D ends the program here: a prompt that waits on its own line ends that line, so that
+    // the shell's prompt after the program starts on a line of its own.
+    if (!prompt.empty() && !prompt.ends_with('\n')) print("");
+    throw;
+  }
 }
 
 void write_result_line(std::string_view line) {

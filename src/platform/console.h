@@ -74,10 +74,11 @@ inline void print_green(std::string_view text) { print(text, colour::green); }
 void print_inline(std::string_view text, colour c = colour::plain);
 
 // Prints `prompt` as it is (a prompt that wants its answer on the next line ends with "\n")
-// and reads one line.
+// and reads one line. At the end of input it ends the prompt's line and throws `input_ended`.
 std::string read_line(std::string_view prompt);
 
-// Clears the screen ("cls" on Windows, "clear" elsewhere); failures are ignored.
+// Clears the screen when standard output is a terminal ("cls" on Windows, the escape sequence
+// of "clear" elsewhere), and does nothing when it is a pipe or a file; failures are ignored.
 void clear_screen();
 // Discards keyboard input that is waiting to be read.
 void clear_stdin();

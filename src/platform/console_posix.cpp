@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "platform/console.h"
@@ -51,9 +50,11 @@ class posix_console final : public console_device {
     messages_fd_ = STDERR_FILENO;
   }
 
+  // What `clear` writes on common terminals: cursor home, erase the screen and the scrollback.
+  // Only to a terminal: piped output stays plain text.
   void clear_screen() override {
-    std::fflush(stdout);
-    [[maybe_unused]] int status = std::system("clear");
+    if (isatty(STDOUT_FILENO) == 0) return;
+    write_result("\x1b[H\x1b[2J\x1b[3J");
   }
 
   void clear_stdin() override {

@@ -170,7 +170,11 @@ class win32_console final : public console_device {
 
   void send_messages_to_standard_error() override { messages_ = STD_ERROR_HANDLE; }
 
-  void clear_screen() override { [[maybe_unused]] int status = std::system("cls"); }
+  // Only a console is cleared: piped output stays plain text.
+  void clear_screen() override {
+    if (!is_console(GetStdHandle(STD_OUTPUT_HANDLE))) return;
+    [[maybe_unused]] int status = std::system("cls");
+  }
 
   void clear_stdin() override {
     // Keys typed during a download must not answer the next prompt. A pipe or file holds no

@@ -14,11 +14,6 @@ namespace {
 
 using parse_result = std::variant<command, usage_error>;
 
-bool is_offered_encoding(std::string_view name) {
-  const auto& names = offered_encodings();
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 std::string closest_encodings(std::string_view name) {
   std::string list;
   for (std::string_view candidate : similar_encodings(name)) {
@@ -84,9 +79,9 @@ parse_result parse_download(const std::vector<std::string>& arguments) {
   }
   if (encoding) {
     if (epub) return usage_error{"--encoding 只适用于 text 和 chapters 格式"};
-    if (!is_offered_encoding(*encoding))
-      return usage_error{"未知的编码：" + *encoding + closest_encodings(*encoding)};
-    parsed.encoding = *encoding;
+    const std::optional<std::string_view> named = offered_encoding_named(*encoding);
+    if (!named) return usage_error{"未知的编码：" + *encoding + closest_encodings(*encoding)};
+    parsed.encoding = *named;
   }
   parsed.output = output;
   parsed.user_agent = user_agent;

@@ -51,6 +51,28 @@ TEST(CommandLineParse, UpdateSearchHelpAndVersion) {
   EXPECT_EQ(parsed_ok({"--version"}).kind, command_kind::version);
 }
 
+// The encoding names the codec lookup takes for the listed ones, stored in the list's spelling.
+TEST(CommandLineParse, EncodingNamesAreTakenAsTheCodecLookupTakesThem) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"utf-8", "utf-8"},
+      {"UTF-8", "utf-8"},
+      {"Utf_8", "utf-8"},
+      {"utf 8", "utf-8"},
+      {"GBK", "gbk"},
+      {"GB18030", "gb18030"},
+      {"Shift-JIS", "shift_jis"},
+      {"EUC-JP", "euc_jp"},
+      {"ISO-8859-1", "iso-8859-1"},
+      {"utf__8", "utf-8"},
+      {" utf-16 LE ", "utf-16-le"},
+      {"ISO2022 JP 2004", "iso2022_jp_2004"},
+      {"Latin_1", "latin_1"},
+      {"LATIN 1", "latin-1"},
+  };
+  for (const auto& [typed, stored] : cases)
+    EXPECT_EQ(parsed_ok({"download", "7001", "--encoding", typed}).encoding, stored) << typed;
+}
+
 struct usage_case {
   arguments args;
   std::string message_part;
@@ -65,7 +87,9 @@ TEST(CommandLineParse, UsageErrorsSayWhatIsWrong) {
       {{"download", "7001", "--from", "80x"}, "开始章节id必须是数字"},
       {{"download", "7001", "--encoding", "utf8"},
        "未知的编码：utf8；相近的编码：utf-8, utf_7, utf_8_sig"},
-      {{"download", "7001", "--encoding", "UTF-8"}, "未知的编码：UTF-8"},
+      {{"download", "7001", "--encoding", "utf-"}, "未知的编码：utf-；相近的编码"},
+      {{"download", "7001", "--encoding", "-_ "}, "未知的编码：-_ "},
+      {{"download", "7001", "--encoding", "gb/18030"}, "未知的编码：gb/18030"},
       {{"download", "7001", "--encoding", "gbk", "--format", "epub"}, "--encoding 只适用于"},
       {{"download", "7001", "--format", "pdf"}, "未知的格式：pdf"},
       {{"download", "7001", "--output"}, "选项 --output 缺少值"},

@@ -8,6 +8,7 @@
 #include "modes/qorel_chapter.h"
 #include "modes/qorel_epub.h"
 #include "modes/qorel_normal.h"
+#include "modes/save_path.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
 #include "report/book_report.h"
@@ -21,12 +22,6 @@
 
 namespace qorel {
 namespace {
-
-std::string absolute_path(const fs::path& path) {
-  std::error_code error;
-  const fs::path absolute = fs::absolute(path, error);
-  return path_string(error ? path : absolute.lexically_normal());
-}
 
 // The exit status over the books of one command: Ctrl+C before all, then a failure, then a book
 // with chapters skipped. Each book's report is printed as its JSON line.
@@ -80,19 +75,33 @@ int run_download(const command& c) {
   return tally.exit_status();
 }
 
-// The books a PATH names: the file itself, or every text and EPUB book directly in a folder, in
-// name order.
-std::vector<fs::path> books_at(const std::string& typed) {
+// A file a PATH names: the path itself, or one of the files directly in a named folder.
+struct update_target {
+  fs::path path;
+  bool found_in_folder = false;
+};
+
+// The files a PATH names: the file itself, or every file directly in a folder, in name order.
+std::vector<update_target> targets_at(const std::string& typed) {
   const fs::path path = to_path(typed);
   std::error_code error;
-  if (!fs::is_directory(path, error)) return {path};
-  std::vector<fs::path> books;
+  if (!fs::is_directory(path, error)) return {{path, false}};
+  std::vector<fs::path> files;
   for (const fs::directory_entry& entry : fs::directory_iterator(path, error))
-    if (entry.is_regular_file(error) && format_of(entry.path()) != book_format::unknown)
-      books.push_back(entry.path());
+    if (entry.is_regular_file(error)) files.push_back(entry.path());
   if (error) print_red("无法读取文件夹：" + typed);
-  std::sort(books.begin(), books.end());
-  return books;
+  std::sort(files.begin(), files.end());
+  std::vector<update_target> targets;
+  targets.reserve(files.size());
+  for (fs::path& file : files) targets.push_back({std::move(file), true});
+  return targets;
+}
+
+// A file found in a folder that is no book of this program (notes, urls.txt, another program's
+// EPUB book, the files of a one-file-per-chapter book) is passed over: a scheduled update of a
+// library folder must not fail every day on them. Named on the command line, it fails.
+void pass_over(const fs::path& file) {
+  print("跳过：" + path_string(file.filename()) + "（不是本程序下载的书）");
 }
 
 int run_update(const command& c) {
@@ -110,15 +119,25 @@ int run_update(const command& c) {
       tally.count(missing);
       continue;
     }
-    for (const fs::path& book : books_at(typed)) {
+    for (const update_target& target : targets_at(typed)) {
+      const book_format format = format_of(target.path);
+      if (target.found_in_folder && format == book_format::unknown) {
+        pass_over(target.path);
+        continue;
+      }
       book_report report;
       try {
-        report = update_book_at(book, format_of(book), options);
+        report = update_book_at(target.path, format, options);
       } catch (const user_interrupt&) {
-        report = new_report("", format_of(book));
-        report.file = book;
+        report = new_report("", format);
+        report.file = target.path;
         report = interrupted(report);
       }
+      if (report.foreign && target.found_in_folder) {
+        pass_over(target.path);
+        continue;
+      }
+      if (report.foreign) print_red(report.error.value_or(""));
       tally.count(report);
       if (report.interrupted) return tally.exit_status();
     }
@@ -159,6 +178,7 @@ int run_command(const command& c) {
     default:
       break;
   }
+  if (!open_data_folder()) return exit_failed;
   if (!agreement_accepted()) {
     print_red(
         "尚未同意最终用户许可协议：请先不带参数运行本程序，在交互式程序中阅读并同意协议，"

@@ -29,6 +29,30 @@ std::u32string lowered(std::u32string_view text) {
   return out;
 }
 
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// `name` as the codec lookup compares it: lower case, each run of separators one "_", none at
+// either end.
+std::string lookup_key(std::string_view name) {
+  std::string key;
+  bool separated = false;
+  for (const char c : name) {
+    if (c == '-' || c == '_' || c == ' ') {
+      separated = true;
+      continue;
+    }
+    if (separated && !key.empty()) key += '_';
+    separated = false;
+    key += c;
+  }
+  return lower_ascii(key);
+}
+
 struct candidate {
   similarity ratio;
   std::string_view name;
@@ -50,6 +74,23 @@ std::vector<std::string_view> similar_encodings(std::string_view query) {
   std::vector<std::string_view> best;
   for (std::size_t i = 0; i < kept.size() && i < 3; ++i) best.push_back(kept[i].name);
   return best;
+}
+
+std::optional<std::string_view> offered_encoding_named(std::string_view typed) {
+  const auto& names = offered_encodings();
+  if (const auto exact = std::find(names.begin(), names.end(), typed); exact != names.end())
+    return *exact;
+  // Two entries may differ only in their separators ("latin-1", "latin_1"): the one whose
+  // separators were typed is the one meant.
+  const std::string key = lookup_key(typed);
+  if (key.empty()) return std::nullopt;
+  std::optional<std::string_view> found;
+  for (std::string_view name : names) {
+    if (lookup_key(name) != key) continue;
+    if (lower_ascii(name) == lower_ascii(typed)) return name;
+    if (!found) found = name;
+  }
+  return found;
 }
 
 std::string get_more_encoding() {

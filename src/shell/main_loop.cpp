@@ -43,17 +43,29 @@ void after_operation() {
 int run_started(const std::function<int()>& body) {
   init_process_values();
   state() = run_state{};
-  std::error_code error;
-  fs::create_directories(process().data_path, error);
-  tidy_chapter_store(process().store_path, fs::file_time_type::clock::now());
   init_console();
   install_interrupt_handler();
   return body();
 }
 
+bool open_data_folder() {
+  const fs::path& folder = process().data_path;
+  std::error_code error;
+  fs::create_directories(folder, error);
+  // A file in the folder's place would otherwise surface later as a missing agreement or a
+  // record that cannot be written.
+  if (fs::exists(folder, error) && !fs::is_directory(folder, error)) {
+    print_red("数据文件夹不可用：" + path_string(folder) + " 不是文件夹");
+    return false;
+  }
+  tidy_chapter_store(process().store_path, fs::file_time_type::clock::now());
+  return true;
+}
+
 namespace {
 
 [[noreturn]] void run_dialogue() {
+  if (!open_data_folder()) throw program_exit{1};
   if (has_placeholder_endpoint(settings()))
     print_yellow(
         "提示：此程序构建时没有设置网站地址，仍在使用以 .example "

@@ -10,10 +10,15 @@ namespace qorel {
 // set before.
 int run_program();
 
-// The start-up the dialogue and the command line share: the process values and the data folder,
-// the chapter store (tidied), the console and the Ctrl+C handler. Runs `body` meanwhile and
-// returns its status; what it throws passes.
+// The start-up the dialogue and the command line share: the process values, the console and
+// the Ctrl+C handler. Touches no file. Runs `body` meanwhile and returns its status; what it
+// throws passes.
 int run_started(const std::function<int()>& body);
+
+// Creates the data folder when it is missing and tidies the chapter store in it, once the program
+// is about to use them (not for --help, --version or a usage error). Returns false, having said
+// so in red, when the data folder's place is taken by something that is no folder.
+bool open_data_folder();
 
 // One pass of the main loop after the menu has returned: the exit prompt, or the retry form of
 // the parameter dialog when the operation returned a text. Throws `program_exit` at the exit.

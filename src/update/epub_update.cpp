@@ -151,9 +151,13 @@ book_report update_epub_book(const fs::path& book_path, const update_options& op
   step = "读取书号 " + shown_path;
   std::optional<std::string> record = old_book.item_by_id(id_record_item_id);
   if (!record) {
-    print("当前仅支持更新2.10版本及以上下载的epub小说");
-    return stop("当前仅支持更新2.10版本及以上下载的epub小说");
+    // Another program's EPUB book, or one of a version without the record: not ours to update.
+    const std::string message = "当前仅支持更新2.10版本及以上下载的epub小说";
+    if (options.kind != update_kind::unattended) print(message);
+    report.mark_foreign(message);
+    return report;
   }
+  if (options.kind == update_kind::unattended) print_updating(book_path);
   book_id_record id = read_id_record(*record);
   report.book_id = id.id;
 
@@ -231,6 +235,10 @@ book_report qorel_epub_update(const fs::path& book_path, const update_options& o
   } catch (const std::exception& failure) {
     throw epub_update_failure(step, type_name_of(failure), failure.what());
   }
+}
+
+void print_updating(const fs::path& book_path) {
+  print("正在更新: " + path_string(book_path.filename()));
 }
 
 void report_update_failure(const std::exception& failure) {

@@ -32,6 +32,9 @@ book_report qorel_epub_update(const fs::path& book_path, const update_options& o
 // code page.
 book_report qorel_epub_update(const std::string& book_path, const update_options& options) = delete;
 
+// Prints "正在更新: {file name}", the line before each EPUB book of a batch or the command line.
+void print_updating(const fs::path& book_path);
+
 // Prints "发生错误，请保存以下信息并联系开发者：" in red, then the failure's kind, description and
 // the step of the update in which it arose.
 void report_update_failure(const std::exception& failure);

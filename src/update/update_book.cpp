@@ -14,13 +14,14 @@ bool something_at(const fs::path& path) {
   return fs::exists(path, ignored);
 }
 
-// A book the update cannot take, reported in red on the command line.
+// A book the update cannot take, reported in red on the command line. There a file that is no
+// book of this program is left to the caller, which passes over such files found in a folder.
 book_report refused(const fs::path& path, book_format format, const std::string& reason,
                     const update_options& options, bool foreign) {
-  if (options.kind == update_kind::unattended)
-    print_red(reason);
-  else
+  if (options.kind != update_kind::unattended)
     print(reason);
+  else if (!foreign)
+    print_red(reason);
   book_report report = new_report("", format);
   report.file = path;
   if (foreign)
@@ -31,7 +32,8 @@ book_report refused(const fs::path& path, book_format format, const std::string&
 }
 
 book_report update_epub(const fs::path& path, const update_options& options) {
-  if (options.kind != update_kind::single) print("正在更新: " + path_string(path.filename()));
+  // The command line names the book once it is known to be one of this program's.
+  if (options.kind == update_kind::batch) print_updating(path);
   try {
     return qorel_epub_update(path, options);
   } catch (const std::exception& failure) {  // Ctrl+C is none: it passes

@@ -22,7 +22,9 @@ book_format format_of(const fs::path& path);
 // Updates the book at `path` as `format` (`format_of` unless the caller decided otherwise). A
 // text book without record, a file of neither format and a failure of the EPUB update are
 // reported here in the words of the options' kind; the report says what became of the book.
-// Ctrl+C passes.
+// A file that is no book of this program (a text book without record, an EPUB book without id
+// record) is marked `foreign`; on the command line (`update_kind::unattended`) its reason is left
+// unprinted for the caller. Ctrl+C passes.
 book_report update_book_at(const fs::path& path, book_format format, const update_options& options);
 // A UTF-8 path must go through `to_path` first: on Windows a narrow string converts by the ANSI
 // code page.
