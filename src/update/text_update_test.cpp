@@ -26,8 +26,8 @@ namespace qorel {
 namespace {
 
 using testing::api_fault;
-using testing::fake_book;
 using testing::failing_files;
+using testing::fake_book;
 using testing::sample_book;
 
 const std::vector<std::string> sample_ids = {"8001", "8002", "8003", "8011", "8012", "8013"};
