@@ -275,15 +275,15 @@ TEST_F(WholeBook, DownloadKilledBetweenBookAndRecordIsSettledByTheNextUpdate) {
   const program_folders without_store{data, config, {}};
   const struct {
     const char* when;
+    std::size_t skip;  // calls of the failing step that go through
     step failing;
-    std::size_t skip;
     bool first_download = false;  // no book nor record before
   } kills[] = {
-      {"writing the pending record", step::write, 3},
-      {"writing the book", step::write, 4},
-      {"renaming the book", step::rename, 1},
-      {"between the book and its record", step::rename, 2},
-      {"between a first book and its record", step::rename, 2, true},
+      {"writing the pending record", 3, step::write},
+      {"writing the book", 4, step::write},
+      {"renaming the book", 1, step::rename},
+      {"between the book and its record", 2, step::rename},
+      {"between a first book and its record", 2, step::rename, true},
   };
   const fs::path book = work / to_path("生成之书7100.txt");
   const fs::path record = data / to_path("生成之书7100.upd");

@@ -251,21 +251,21 @@ TEST_F(TextUpdate, UpdateThatCannotAppendFailsAndLeavesBookAndRecord) {
     const char* name;
     std::string recorded_id;
     std::string encoding;
-    step failing;  // of the file doorway during the update
     std::string cause;
     std::string printed;  // in red
+    step failing;         // of the file doorway during the update
     bool chapter_asked;   // the first new chapter was requested
   } cases[] = {
-      {"last chapter no longer in the directory", "9999", "utf-8", step::none,
+      {"last chapter no longer in the directory", "9999", "utf-8",
        "上次更新的最后一章已不在目录中，为避免重复，本书未更新；如需完整的书，请重新下载。",
-       "上次更新的最后一章已不在目录中，为避免重复，本书未更新；如需完整的书，请重新下载。", false},
-      {"unknown encoding", "8003", "klingon-8", step::none,
-       "更新信息文件记录的编码无法识别：klingon-8", "更新信息文件记录的编码无法识别：klingon-8",
-       false},
-      {"record cannot be written", "8003", "utf-8", step::write, "无法写入更新信息文件：",
-       "无法写入更新信息文件：", false},
-      {"journal cannot be written", "8003", "utf-8", step::rename, "写入文件失败：",
-       "发生异常: \n写入文件失败：", true},
+       "上次更新的最后一章已不在目录中，为避免重复，本书未更新；如需完整的书，请重新下载。",
+       step::none, false},
+      {"unknown encoding", "8003", "klingon-8", "更新信息文件记录的编码无法识别：klingon-8",
+       "更新信息文件记录的编码无法识别：klingon-8", step::none, false},
+      {"record cannot be written", "8003", "utf-8", "无法写入更新信息文件：",
+       "无法写入更新信息文件：", step::write, false},
+      {"journal cannot be written", "8003", "utf-8", "写入文件失败：", "发生异常: \n写入文件失败：",
+       step::rename, true},
   };
   const program_folders without_store{data, data / "config.json", {}};
   for (const auto& c : cases) {
