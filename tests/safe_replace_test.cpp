@@ -247,13 +247,15 @@ TEST(FileNames, LongTitlesAreCutOnACharacterBoundaryBeforeTheExtension) {
   EXPECT_EQ(fit_file_name(title, ".txt"), title + ".txt");
   for (const char* extension : {".txt", ".upd", ".epub", ""}) {
     const std::string name = fit_file_name(chinese, extension);
-    EXPECT_LE(name.size(), max_file_name_bytes) << extension;
+    // Room is left for the suffixes the program adds later ("（未完成）", ".pending").
+    EXPECT_LE(name.size() + derived_suffix_room, max_file_name_bytes) << extension;
     EXPECT_TRUE(name.ends_with(std::string("\xE2\x80\xA6") + extension)) << extension;
     EXPECT_EQ(name.substr(0, name.size() - 3 - std::string(extension).size()).size() % 3, 0u);
   }
   // The book and its record are cut alike, so the update finds the record by the book's name.
-  EXPECT_EQ(fit_file_name(chinese, ".txt").substr(0, 250),
-            fit_file_name(chinese, ".upd").substr(0, 250));
+  const std::size_t stem_size = fit_file_name(chinese, ".txt").size() - 4;
+  EXPECT_EQ(fit_file_name(chinese, ".txt").substr(0, stem_size),
+            fit_file_name(chinese, ".upd").substr(0, stem_size));
   // A name of the longest length can still be replaced: the temporary name beside it fits too.
   const testing::scratch_folder scratch("long");
   const fs::path& folder = scratch.path();

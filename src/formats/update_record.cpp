@@ -76,7 +76,13 @@ void write_update_record(const fs::path& record_path, const std::string& url,
                          const std::optional<std::string>& last_chapter_id,
                          const std::string& encoding, const fs::path& book_path) {
   // The digest first: the time recorded is that of writing the record, after the book.
-  const std::string digest = file_sha256(book_path);
+  write_update_record_with_digest(record_path, url, last_chapter_id, encoding,
+                                  file_sha256(book_path));
+}
+
+void write_update_record_with_digest(const fs::path& record_path, const std::string& url,
+                                     const std::optional<std::string>& last_chapter_id,
+                                     const std::string& encoding, const std::string& digest) {
   const std::string text = local_timestamp() + "\n" + url + "\n" +
                            last_chapter_id.value_or("None") + "\n" + encoding + "\n" + digest;
   write_text(record_path, text);

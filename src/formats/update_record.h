@@ -49,6 +49,11 @@ void write_update_record(const fs::path& record_path, const std::string& url,
                          const std::optional<std::string>& last_chapter_id,
                          const std::string& encoding, const fs::path& book_path);
 
+// The same record with a given digest: the book it describes is not the file as it stands.
+void write_update_record_with_digest(const fs::path& record_path, const std::string& url,
+                                     const std::optional<std::string>& last_chapter_id,
+                                     const std::string& encoding, const std::string& digest);
+
 // Throws `record_error`.
 update_record read_update_record(const fs::path& record_path);
 

@@ -6,6 +6,7 @@
 #include "platform/digest.h"
 #include "platform/interrupt.h"
 #include "site/book_reference.h"
+#include "update/update_journal.h"
 
 namespace qorel {
 namespace {
@@ -18,18 +19,34 @@ constexpr std::string_view notice_base64 =
     "6ZiF6K+744CC5aaC5p6c5Zac5qyi6L+Z5pys5Lmm77yM6K+35Yiw5Y6f56uZ5pSv5oyB5L2c6ICF"
     "77yB";
 
+// The book at `path` as the state before a download replaces it: its size and digest, with
+// no chapter, so that a run killed before the book was replaced leaves the record alone.
+pending_state state_before_download(const fs::path& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return {"", 0, sha256_hasher().finish_hex()};
+  return {"", fs::file_size(path), file_sha256(path)};
+}
+
 // Encodes the book, writes it to `report.file`, prints "已保存{title}.txt" and writes the update
-// record in `data_folder` (see `download_record_path`). Returns the number of characters the
-// encoding could not hold.
+// record in `data_folder` (see `download_record_path`), as one step: a pending record names
+// the new book first, so a run killed between the book and its record is settled by the next
+// update. Returns the number of characters the encoding could not hold.
 std::size_t write_book_and_record(book_text& book, const std::string& url,
                                   const std::string& encoding, const fs::path& data_folder,
                                   const book_report& report) {
   const encoded_text encoded = encode_counted(book.content, encoding);
+  const fs::path record_path = download_record_path(data_folder, report.title, report.file);
+  sha256_hasher digest;
+  digest.update(encoded.bytes);
+  write_pending_record(
+      record_path, state_before_download(report.file),
+      {book.last_chapter_id.value_or("None"), encoded.bytes.size(), digest.finish_hex()}, url,
+      encoding, {});
   write_bytes(report.file, encoded.bytes);
   book.written = true;
   print("已保存" + report.title + ".txt");
-  write_update_record(download_record_path(data_folder, report.title, report.file), url,
-                      book.last_chapter_id, encoding, report.file);
+  write_update_record(record_path, url, book.last_chapter_id, encoding, report.file);
+  close_journal(record_path);
   return encoded.dropped;
 }
 
@@ -39,19 +56,21 @@ void report_dropped_characters(std::size_t dropped, const std::string& encoding)
                " 编码保存，已从文件中略去。");
 }
 
-// "{stem}（未完成）{extension}" beside `book_path`.
+// "{stem}（未完成）{extension}" beside `book_path`; the stem is cut when a name the reader chose
+// leaves no room for the mark.
 fs::path partial_book_path(const fs::path& book_path) {
-  fs::path partial = book_path;
-  partial.replace_filename(book_path.stem());
-  partial += to_path("（未完成）");
-  partial += book_path.extension();
-  return partial;
+  const std::string stem = path_string(book_path.stem());
+  const std::string ending = "（未完成）" + path_string(book_path.extension());
+  const std::string name = stem.size() + ending.size() <= max_file_name_bytes
+                               ? stem + ending
+                               : fit_file_name(stem, ending);
+  return book_path.parent_path() / to_path(name);
 }
 
 // Saves what was downloaded before the stop noted in `report`. A book that stood at the path
 // before this run is never replaced by this run's partial text.
 void save_partial(const book_text& book, const std::string& encoding, bool book_stood_there,
-                  book_report& report) {
+                  bool chapters_kept, book_report& report) {
   print_loop_stop(report);
   print("正在尝试保存文件...");
   const fs::path book_path = report.file;
@@ -73,6 +92,8 @@ void save_partial(const book_text& book, const std::string& encoding, bool book_
   if (beside)
     print_yellow("原有的 " + path_string(book_path) + " 保持不变；未完成的书籍已另存为 " +
                  path_string(target) + "，它没有更新记录，无法更新。");
+  if (report.interrupted && chapters_kept)
+    print_yellow("下载已中断，已获取的章节已保存到文件并保留；再次下载同一本书时将从中断处继续。");
 }
 
 }  // namespace
@@ -103,6 +124,23 @@ bool target_can_be_created(const fs::path& target, book_report& report) {
     return true;
   } catch (const file_error& failure) {
     const std::string message = std::string("无法在此位置保存文件，下载未开始：") + failure.what();
+    print_red(message);
+    report.mark_failed(message);
+    return false;
+  }
+}
+
+bool text_book_can_be_saved(const fs::path& book_path, const fs::path& data_folder,
+                            book_report& report) {
+  if (!target_can_be_created(book_path, report)) return false;
+  try {
+    const fs::path record_path = download_record_path(data_folder, report.title, book_path);
+    check_writable(record_path);
+    check_writable(pending_record_path(record_path));
+    return true;
+  } catch (const file_error& failure) {
+    const std::string message =
+        std::string("无法在数据文件夹中保存更新记录，下载未开始：") + failure.what();
     print_red(message);
     report.mark_failed(message);
     return false;
@@ -158,7 +196,7 @@ void fetch_and_save_text_book(const download_request& request, const book_page& 
     }
   }
   if (job.on_stop == text_stop_rule::pass_on) std::rethrow_exception(outcome.stop);
-  save_partial(book, request.encoding, book_stood_there, report);
+  save_partial(book, request.encoding, book_stood_there, store.keeps_chapters(), report);
 }
 
 }  // namespace qorel

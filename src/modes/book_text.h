@@ -58,6 +58,12 @@ book_report text_book_report(const book_ref& book, const std::string& title,
 // be saved.
 bool target_can_be_created(const fs::path& target, book_report& report);
 
+// Before the first chapter of a text book: true when the book at `book_path` and its update
+// record in `data_folder` can both be written now; otherwise prints why in bright red and marks
+// `report` failed, so that no chapter is fetched for a book that could not be saved or updated.
+bool text_book_can_be_saved(const fs::path& book_path, const fs::path& data_folder,
+                            book_report& report);
+
 // The whole-book text download once its questions are answered and its target checked: fetches
 // the chapters of `page` from `start`, writes the book to `report.file` and its record to the
 // data folder, runs the job's `after_write`, prints the completeness and dropped-characters

@@ -41,6 +41,8 @@ class book_store_run {
   // The book's job has ended: its store goes when `report` is complete or unchanged (an update
   // that found the book up to date), and stays for a resume otherwise.
   void finish(const book_report& report);
+  // Whether the chapters taken are kept for a later run.
+  bool keeps_chapters() const { return store_.has_value(); }
 
  private:
   std::optional<chapter_store> store_;

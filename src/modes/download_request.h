@@ -18,7 +18,8 @@ struct book_ref {
 
 // The book `id` on the configured site.
 book_ref book_ref_for_id(std::string id);
-// The book whose page is at `page_url`.
+// The book whose page is at `page_url`: its id is the digits after "/page/" in the address,
+// whatever the origin.
 book_ref book_ref_for_url(std::string page_url);
 
 // Where to save: the user picks in a dialog (and may remember the folder for the mode); the

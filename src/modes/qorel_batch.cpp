@@ -116,7 +116,7 @@ book_report download_novels(const download_request& request, const fs::path& fol
   print("\n开始 《" + page->title + "》 的下载");
   const fs::path book_path = folder_path / to_path(fit_file_name(page->title, ".txt"));
   book_report report = text_book_report(request.book, page->title, book_path);
-  if (!target_can_be_created(book_path, report)) {
+  if (!text_book_can_be_saved(book_path, folders.data_folder, report)) {
     print_red("跳过此书籍");
     return report;
   }

@@ -67,7 +67,7 @@ void qorel_d(const download_request& request, const program_folders& folders) {
                                               page->title, folders.config_path,
                                               /*debug_trace=*/true);
   book_report report = text_book_report(request.book, page->title, book_path);
-  if (!target_can_be_created(book_path, report)) return;
+  if (!text_book_can_be_saved(book_path, folders.data_folder, report)) return;
   text_book_job job;
   job.fetch = [&](const loop_place& place, const fetch_plan& plan, book_text& book) {
     return traced_chapter(place, page->headers, plan, book);

@@ -90,6 +90,9 @@ book_report qorel_epub(const download_request& request, const program_folders& f
   if (!outcome.completed()) {
     // Nothing of the book is written.
     print_loop_stop(report);
+    if (report.interrupted && store.keeps_chapters())
+      print_yellow(
+          "下载已中断，电子书未保存；已获取的章节已保留，再次下载同一本书时将从中断处继续。");
     report.mark_failed();
     return report;
   }

@@ -343,7 +343,10 @@ TEST_F(EpubDownload, InterruptOrFailureInTheChapterLoopWritesNothing) {
     std::string expected;
   };
   const std::vector<abandon_case> cases = {
-      {"Ctrl+C during the third chapter", api_fault::interrupt, "发生异常: \n\n"},
+      {"Ctrl+C during the third chapter", api_fault::interrupt,
+       "发生异常: "
+       "\n\n下载已中断，电子书未保存；已获取的章节已保留，再次下载同一本书时将从中断处继续。"
+       "\n"},
       {"content that is not a text", api_fault::content_not_text, "发生异常: \n"},
   };
   for (const abandon_case& c : cases) {
@@ -355,8 +358,11 @@ TEST_F(EpubDownload, InterruptOrFailureInTheChapterLoopWritesNothing) {
     EXPECT_NE(said.find("已获取 第2章 路上\n" + c.expected), std::string::npos) << said;
     EXPECT_EQ(said.find("文件已保存"), std::string::npos);
     EXPECT_EQ(said.find("第4章"), std::string::npos);
+    EXPECT_EQ(occurrences(said, "下载已中断"), c.fault == api_fault::interrupt ? 1u : 0u);
     EXPECT_EQ(folder_names(), std::vector<std::string>{"assets"});
   }
+  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::yellow)) + "下载已中断"),
+            std::string::npos);
 }
 
 TEST_F(EpubDownload, PageFailuresAreReportedAndNothingIsWritten) {

@@ -14,7 +14,7 @@ book_report qorel_n(const download_request& request, const program_folders& fold
   const fs::path book_path = choose_save_path("normal", save_kind::file, ".txt", request.save,
                                               page->title, folders.config_path);
   book_report report = text_book_report(request.book, page->title, book_path);
-  if (!target_can_be_created(book_path, report)) return report;
+  if (!text_book_can_be_saved(book_path, folders.data_folder, report)) return report;
   fetch_and_save_text_book(request, *page, start, folders, {}, report);
   return report;
 }

@@ -281,10 +281,10 @@ void check_writable(const fs::path& path) {
 }
 
 std::string fit_file_name(std::string_view stem, std::string_view extension) {
-  if (stem.size() + extension.size() <= max_file_name_bytes)
-    return std::string(stem) + std::string(extension);
+  constexpr std::size_t longest = max_file_name_bytes - derived_suffix_room;
+  if (stem.size() + extension.size() <= longest) return std::string(stem) + std::string(extension);
   constexpr std::string_view cut_mark = "\xE2\x80\xA6";  // …
-  const std::size_t room = max_file_name_bytes - extension.size() - cut_mark.size();
+  const std::size_t room = longest - std::min(longest, extension.size() + cut_mark.size());
   return std::string(stem.substr(0, character_boundary_at_most(stem, room))) +
          std::string(cut_mark) + std::string(extension);
 }

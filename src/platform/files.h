@@ -88,8 +88,14 @@ void check_writable(const fs::path& path);
 // The longest file name, in UTF-8 bytes, that common file systems accept.
 inline constexpr std::size_t max_file_name_bytes = 255;
 
-// `stem` + `extension` as a file name of at most `max_file_name_bytes`: a longer stem is cut on
-// a character boundary and ends in "…" to show the cut; the extension stays whole.
+// Room that a name the program derives from a title leaves for the suffixes the program adds
+// to it later: "（未完成）" before the extension of a partial book (15 bytes, the longest),
+// ".pending" after a record's name. Temporary names cut their target's name themselves.
+inline constexpr std::size_t derived_suffix_room = 15;
+
+// `stem` + `extension` as a file name of at most `max_file_name_bytes` - `derived_suffix_room`:
+// a longer stem is cut on a character boundary and ends in "…" to show the cut; the extension
+// stays whole.
 std::string fit_file_name(std::string_view stem, std::string_view extension = {});
 
 // The user's home folder.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "epub/book_uuid.h"
+#include "epub/epub_book.h"
 #include "epub/epub_reader.h"
 #include "epub/epub_writer.h"
 #include "epub/href.h"
@@ -178,17 +179,38 @@ book_report update_epub_book(const fs::path& book_path, const update_options& op
             step = "下载封面 " + page.img_url;
             details.cover = download_image(page.img_url);
           },
-          connection_failure::raised)) {
-    const std::string message = failure->kind == page_failure::timeout
-                                    ? std::string(page_timeout_message)
-                                    : "该小说已不存在或禁止网页阅读！（或网络连接异常）";
+          connection_failure::reported)) {
+    // A site that cannot be reached is no fault of the program: the text update's message.
+    std::string message;
+    switch (failure->kind) {
+      case page_failure::timeout:
+        message = std::string(page_timeout_message);
+        break;
+      case page_failure::missing_element:
+        message = "该小说已不存在或禁止网页阅读！（或网络连接异常）";
+        break;
+      case page_failure::connection:
+        message = "无法连接到小说网站：" + failure->what;
+        break;
+    }
     print_red(message);
+    print_red("更新失败");
     return stop(message);
   }
   details.title = page.title;
   details.author_name = page.author_name;
   details.intro = page.intro;
   report.title = page.title;
+
+  // A book that could not be replaced is reported before any chapter is fetched.
+  try {
+    check_writable(book_path);
+  } catch (const file_error& failure) {
+    const std::string message = std::string("无法写入书籍，更新未开始：") + failure.what();
+    print_red(message);
+    print_red("更新失败");
+    return stop(message);
+  }
 
   step = "读取资源文件";
   book_in_progress book =
@@ -216,7 +238,16 @@ book_report update_epub_book(const fs::path& book_path, const update_options& op
   // it only when complete, so a failure here leaves the old book as it was.
   step = "写入书籍 " + shown_path;
   old_book.close();
-  write_epub(rebuilt, shown_path);
+  try {
+    write_epub(rebuilt, shown_path);
+  } catch (const epub_write_error& failure) {
+    // A full or read-only disk is the reader's to mend: its cause, not an internal error. (The
+    // book it writes was built here, so this is what the writer's failure comes down to.)
+    const std::string message = std::string("无法写入书籍：") + failure.what();
+    print_red(message);
+    print_red("更新失败");
+    return stop(message);
+  }
   report.mark_written();
   print_completeness(report);
   print("文件已保存！更新结束！");

@@ -7,6 +7,7 @@
 #include "epub/book_uuid.h"
 #include "epub/epub_reader.h"
 #include "epub/epub_writer.h"
+#include "failing_files.h"
 #include "modes/epub_layout.h"
 #include "platform/test_hooks.h"
 #include "qorel_epub_test_support.h"
@@ -382,6 +383,46 @@ TEST_F(EpubUpdate, EntryWithoutChapterLinkLeavesTheBookUntouched) {
     EXPECT_NE(said.find("已获取 第1章 无题\n发生异常: \n章节链接中没有章节号"), std::string::npos)
         << said;
     EXPECT_EQ(said.find("文件已保存"), std::string::npos);
+    EXPECT_TRUE(fetched_since_last().empty());
+    EXPECT_EQ(read_bytes(path), bytes);
+  }
+}
+
+TEST_F(EpubUpdate, SiteOrDiskFailureIsReportedAsSuchAndLeavesTheBook) {
+  site.add_book(testing::generated_book("7400", 3, 9400));
+  const std::string path = download("7400", "生成之书7400");
+  const std::string bytes = read_bytes(path);
+  const struct {
+    const char* name;
+    bool site_gone;
+    failing_files::step failing;
+    const char* cause;
+  } cases[] = {
+      {"site cannot be reached", true, failing_files::step::none, "无法连接到小说网站："},
+      {"book cannot be written", false, failing_files::step::write, "无法写入书籍，更新未开始："},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t printed_before = console.raw().size();
+    fetched_since_last();
+    book_report report;
+    {
+      std::optional<fake_site> gone;
+      std::optional<use_fake_site> pointed;
+      if (c.site_gone) {
+        gone.emplace();
+        pointed.emplace(*gone);
+        gone.reset();
+      }
+      failing_files disk(c.failing);
+      report = qorel_epub_update(path, update_from_menu());
+    }
+    const std::string said = console.raw().substr(printed_before);
+    EXPECT_NE(said.find(std::string(sgr_start(colour::red)) + c.cause), std::string::npos) << said;
+    EXPECT_NE(said.find(std::string(sgr_start(colour::red)) + "更新失败"), std::string::npos);
+    EXPECT_EQ(said.find("发生错误"), std::string::npos);
+    EXPECT_EQ(report.status, book_status::failed);
+    EXPECT_EQ(report.book_id, "7400");
     EXPECT_TRUE(fetched_since_last().empty());
     EXPECT_EQ(read_bytes(path), bytes);
   }

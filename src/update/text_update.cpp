@@ -19,9 +19,10 @@
 namespace qorel {
 namespace {
 
-// Where appending begins: after the last entry whose id is the recorded one, else at the start.
+// Where appending begins: after the last entry whose id is the recorded one.
 struct directory_walk {
   std::size_t start = 0;
+  bool found = false;  // the recorded id is in the directory
   std::optional<std::string> last_id;
 };
 
@@ -30,9 +31,36 @@ directory_walk walk_directory(const std::string& url, const std::vector<chapter_
   directory_walk walk;
   for (std::size_t i = 0; i < chapters.size(); ++i) {
     walk.last_id = resolved_chapter_id(url, chapters[i].href);
-    if (walk.last_id == recorded_id) walk.start = i + 1;
+    if (walk.last_id == recorded_id) {
+      walk.start = i + 1;
+      walk.found = true;
+    }
   }
   return walk;
+}
+
+// A failure that left the book and its record as they were: printed, noted in `report` as the
+// cause, and returned as `update_failed`.
+std::string failed_before_appending(const std::string& cause, book_report& report) {
+  print_red(cause);
+  report.mark_stopped(cause);
+  return std::string(update_failed);
+}
+
+// Before the site is asked: the record's encoding can write the chapters, and the record and its
+// pending record can be written, so that an update never appends what it cannot record. Returns
+// the cause when not.
+std::optional<std::string> update_cannot_start(const update_record& record,
+                                               const fs::path& record_path) {
+  if (!is_known_encoding(record.encoding))
+    return "更新信息文件记录的编码无法识别：" + record.encoding;
+  try {
+    check_writable(record_path);
+    check_writable(pending_record_path(record_path));
+  } catch (const file_error& failure) {
+    return std::string("无法写入更新信息文件：") + failure.what();
+  }
+  return std::nullopt;
 }
 
 // The digest check. False when the book is not to be updated.
@@ -89,6 +117,8 @@ bool settle_interrupted_update(const fs::path& book_path, const fs::path& record
 std::string interrupted_at(const std::string& last_appended, const book_report& report) {
   print_loop_stop(report);
   print_red("更新已被中断");
+  if (report.interrupted)
+    print_yellow("已追加的章节已保存在书中，更新信息文件随之更新；再次更新时将从中断处继续。");
   return last_appended;
 }
 
@@ -125,6 +155,11 @@ std::string download_novel(const download_request& request, const append_target&
   const directory_walk walk = walk_directory(url, page.chapters, request.start_chapter_id);
   report.title = page.title;
   report.note_directory(page.chapters.size());
+  // Appending the whole directory again would put every chapter in the book twice.
+  if (!walk.found)
+    return failed_before_appending(
+        "上次更新的最后一章已不在目录中，为避免重复，本书未更新；如需完整的书，请重新下载。",
+        report);
   if (walk.start >= page.chapters.size()) {
     report.mark_unchanged();
     book_store_run(target.store_folder, request.book.id).finish(report);
@@ -136,8 +171,7 @@ std::string download_novel(const download_request& request, const append_target&
   try {
     append_bytes(target.book_path, "");
   } catch (const file_error& failure) {
-    print_red(failure.what());
-    return std::string(update_failed);
+    return failed_before_appending(failure.what(), report);
   }
 
   std::string last_appended = request.start_chapter_id;
@@ -147,8 +181,7 @@ std::string download_novel(const download_request& request, const append_target&
       journal.emplace(target.book_path, target.record_path, url, request.encoding,
                       request.start_chapter_id);
   } catch (const std::exception& failure) {
-    report.mark_stopped(failure.what());
-    return interrupted_at(last_appended, report);
+    return failed_before_appending(failure.what(), report);
   }
   // A byte-order mark belongs at the start of the file only, so only an empty book gets one.
   std::error_code size_error;
@@ -175,6 +208,12 @@ std::string download_novel(const download_request& request, const append_target&
   book_store_run store(target.store_folder, request.book.id);
   const loop_outcome outcome =
       run_chapter_loop(entries_from(page.chapters, walk.start), loop, store, report);
+  // A failure before the first chapter went in (the journal could not be written, say) left
+  // the book as it was: the update failed.
+  if (outcome.end == loop_end::failed && last_appended == request.start_chapter_id) {
+    print_loop_stop(report);
+    return std::string(update_failed);
+  }
   if (!outcome.completed()) return interrupted_at(last_appended, report);
   // The chapters are in the book as they were appended.
   report.mark_written();
@@ -215,6 +254,11 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
     print_red(failure.what());
     return stop(failure.what());
   }
+  if (const std::optional<std::string> cause = update_cannot_start(record, record_path)) {
+    print_red(*cause);
+    print_red("更新失败");
+    return stop(*cause);
+  }
   print("上次更新时间" + record.last_update_time);
 
   report.site_asked = true;
@@ -229,7 +273,7 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
     report.mark_unchanged();
     print(novel_name + " 已是最新，不需要更新。\n");
   } else if (result == update_timeout || result == update_not_found || result == update_failed) {
-    report.mark_failed("更新失败");
+    report.mark_failed(report.error.value_or("更新失败"));
     print_red("更新失败");
   } else {
     report_written_book(report, record.encoding);
@@ -238,7 +282,12 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
       write_update_record(record_path, record.url, result, record.encoding, book_path);
       close_journal(record_path);
     } catch (const file_error& failure) {
-      print_red(std::string("无法写入更新信息文件：") + failure.what());
+      // The chapters are in the book; the pending record lets the next update put the record
+      // right.
+      const std::string cause = std::string("无法写入更新信息文件：") + failure.what();
+      print_red(cause);
+      report.mark_stopped(cause);
+      report.mark_written();
     }
   }
   return book_outcome::appended;

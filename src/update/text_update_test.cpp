@@ -26,6 +26,7 @@ namespace qorel {
 namespace {
 
 using testing::api_fault;
+using testing::failing_files;
 using testing::fake_book;
 using testing::sample_book;
 
@@ -227,18 +228,73 @@ TEST_F(TextUpdate, RecordNamesWhereAppendingBegins) {
     const char* name;
     std::string recorded_id;
     std::size_t chapters_in_book;
-    std::size_t first_appended;
+    std::string result;
+    std::size_t first_appended;  // 6: nothing
   };
   const start_case cases[] = {
-      {"after the recorded chapter", "8002", 2, 2},
-      {"id not in the directory: the whole book again", "9999", 3, 0},
+      {"after the recorded chapter", "8002", 2, "8013", 2},
+      // Appending the whole directory again would hold every chapter twice.
+      {"id not in the directory: nothing", "9999", 3, "Failed", 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path book = make_book(work, "测试之书.txt", c.chapters_in_book, c.recorded_id);
     const std::string before = read_file(book);
-    EXPECT_EQ(append_after(page_url(), c.recorded_id, book), "8013");
+    EXPECT_EQ(append_after(page_url(), c.recorded_id, book), c.result);
     EXPECT_EQ(read_file(book), before + appended(c.first_appended, 6));
+  }
+}
+
+TEST_F(TextUpdate, UpdateThatCannotAppendFailsAndLeavesBookAndRecord) {
+  using step = failing_files::step;
+  const struct {
+    const char* name;
+    std::string recorded_id;
+    std::string encoding;
+    std::string cause;
+    std::string printed;  // in red
+    step failing;         // of the file doorway during the update
+    bool chapter_asked;   // the first new chapter was requested
+  } cases[] = {
+      {"last chapter no longer in the directory", "9999", "utf-8",
+       "上次更新的最后一章已不在目录中，为避免重复，本书未更新；如需完整的书，请重新下载。",
+       "上次更新的最后一章已不在目录中，为避免重复，本书未更新；如需完整的书，请重新下载。",
+       step::none, false},
+      {"unknown encoding", "8003", "klingon-8", "更新信息文件记录的编码无法识别：klingon-8",
+       "更新信息文件记录的编码无法识别：klingon-8", step::none, false},
+      {"record cannot be written", "8003", "utf-8", "无法写入更新信息文件：",
+       "无法写入更新信息文件：", step::write, false},
+      {"journal cannot be written", "8003", "utf-8", "写入文件失败：", "发生异常: \n写入文件失败：",
+       step::rename, true},
+  };
+  const program_folders without_store{data, data / "config.json", {}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::scripted_console script;
+    const fs::path book = make_book(work, "测试之书.txt", 3, c.recorded_id);
+    write_update_record(record_of("测试之书.txt"), page_url(), c.recorded_id, c.encoding, book);
+    const std::string before = read_file(book);
+    const std::string record_before = read_file(record_of("测试之书.txt"));
+    const int requests_before = site.chapter_requests("8011");
+    book_report report;
+    {
+      failing_files disk(c.failing);
+      update_text_book(book, record_of("测试之书.txt"), "测试之书",
+                       {update_kind::unattended, {}, without_store}, report);
+    }
+    EXPECT_NE(script.raw().find(std::string(testing::sgr_start(colour::red)) + c.printed),
+              std::string::npos)
+        << script.text();
+    EXPECT_NE(script.raw().find(std::string(testing::sgr_start(colour::red)) + "更新失败"),
+              std::string::npos);
+    EXPECT_EQ(script.text().find("已更新完成"), std::string::npos);
+    EXPECT_EQ(report.status, book_status::failed);
+    ASSERT_TRUE(report.error);
+    EXPECT_TRUE(report.error->starts_with(c.cause)) << *report.error;
+    EXPECT_EQ(read_file(book), before);
+    EXPECT_EQ(read_file(record_of("测试之书.txt")), record_before);
+    EXPECT_FALSE(fs::exists(pending_record_path(record_of("测试之书.txt"))));
+    EXPECT_EQ(site.chapter_requests("8011"), requests_before + (c.chapter_asked ? 1 : 0));
   }
 }
 
@@ -264,8 +320,11 @@ TEST_F(TextUpdate, CtrlCKeepsTheAppendedChaptersAndRecordsTheLastOfThem) {
   EXPECT_EQ(record.last_chapter_id, "8011");
   EXPECT_EQ(record.save_sha256, file_sha256(book));
   EXPECT_TRUE(printed_in(colour::red, "发生异常: \n"));
-  EXPECT_TRUE(printed(
-      "发生异常: \n\n更新已被中断\n共 6 章：获取 3 章，跳过 0 章\n测试之书 已更新完成。\n"));
+  EXPECT_TRUE(
+      printed("发生异常: \n\n更新已被中断\n"
+              "已追加的章节已保存在书中，更新信息文件随之更新；再次更新时将从中断处继续。\n"
+              "共 6 章：获取 3 章，跳过 0 章\n测试之书 已更新完成。\n"));
+  EXPECT_TRUE(printed_in(colour::yellow, "已追加的章节已保存在书中"));
 }
 
 TEST_F(TextUpdate, FailedChapterIsSkippedAndTheRecordMovesPastIt) {
@@ -453,8 +512,6 @@ TEST_F(TextUpdate, SaysHowManyCharactersTheEncodingDropped) {
 namespace qorel {
 namespace {
 
-using testing::failing_files;
-
 // The book holds each of the sample's chapters exactly once, in order, after the preamble.
 void expect_whole_book(const fs::path& book, const std::string& first_three,
                        const std::string& rest) {
@@ -520,6 +577,64 @@ TEST_F(TextUpdate, UpdateKilledAtAnyStepIsFinishedByTheNextWithoutDuplicates) {
     EXPECT_EQ(testing::names_in(work), (std::vector<std::string>{"data", "更新", "测试之书.txt"}));
     EXPECT_EQ(testing::names_in(data), (std::vector<std::string>{"chapters", "测试之书.upd"}));
   }
+}
+
+TEST_F(TextUpdate, ReadersNoteAfterAKilledUpdateIsNeverCut) {
+  using step = failing_files::step;
+  const std::string note = "\n我的读后感：很好看。";
+  const struct {
+    const char* when;
+    step failing;
+    std::size_t skip;
+    std::size_t landed;
+    std::size_t whole_chapters;  // appended before the kill
+    std::size_t torn;            // bytes of the next chapter that landed
+    const char* answer;          // to the digest question
+    const char* recorded_after;  // the record's last chapter after the second update
+  } cases[] = {
+      {"after a torn piece, kept as it is", step::append, 2, 7, 1, 7, "no", "8011"},
+      {"after the whole first chapter, then updated", step::rename, 1, 0, 1, 0, "yes", "8013"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    const fs::path book = make_book(work, "测试之书.txt", 3, "8003");
+    const std::string before = read_file(book);
+    {
+      failing_files disk(c.failing, c.skip, failing_files::effect::kill, c.landed);
+      console.answer("1").answer(path_string(book));
+      EXPECT_THROW(run_update(), testing::simulated_kill);
+    }
+    const std::string killed =
+        before + appended(3, 3 + c.whole_chapters) +
+        appended(3 + c.whole_chapters, 4 + c.whole_chapters).substr(0, c.torn);
+    ASSERT_EQ(read_file(book), killed);
+    append_bytes(book, note);
+
+    const std::size_t printed_before = console.text().size();
+    console.answer("1").answer(path_string(book)).answer(c.answer);
+    run_update();
+    const std::string said = console.text().substr(printed_before);
+    EXPECT_EQ(said.find("已删去书末不完整的章节"), std::string::npos);
+    EXPECT_NE(said.find("hash校验未通过！"), std::string::npos);
+    const std::string expected = std::string(c.answer) == "yes"
+                                     ? killed + note + appended(3 + c.whole_chapters, 6)
+                                     : killed + note;
+    EXPECT_EQ(read_file(book), expected);
+    EXPECT_EQ(read_update_record(record_of("测试之书.txt")).last_chapter_id, c.recorded_after);
+    EXPECT_FALSE(fs::exists(pending_record_path(record_of("测试之书.txt"))));
+  }
+}
+
+TEST(BookRefForUrl, IdIsTheDigitsAfterThePageMarkerOnAnyOrigin) {
+  const struct {
+    const char* url;
+    const char* id;
+  } cases[] = {
+      {"http://localhost:18711/page/7001", "7001"},
+      {"http://127.0.0.1:8080/page/123?from=share", "123"},
+      {"https://example.org/page/42/", "42"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(book_ref_for_url(c.url).id, c.id) << c.url;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "update/epub_update.h"
 #include "update/text_update.h"
+#include "update/update_journal.h"
 
 namespace qorel {
 namespace {
@@ -49,7 +50,9 @@ book_report update_epub(const fs::path& path, const update_options& options) {
 book_report update_text(const fs::path& path, const update_options& options) {
   const std::string file_name = path_string(path.filename());
   const fs::path record_path = record_path_for(options.folders.data_folder, file_name);
-  if (!something_at(record_path)) {
+  // A pending record alone is the record of a book whose download was killed before the record
+  // was written: the update settles it.
+  if (!something_at(record_path) && !something_at(pending_record_path(record_path))) {
     // The single update names the file, the batches and the command line the book.
     const std::string name =
         options.kind == update_kind::single ? file_name : novel_name_for(file_name);

@@ -8,7 +8,11 @@
 // when the update ends, and the pending record is removed after it. The next update first
 // settles a pending record that a killed run left: the book matches the state after the append
 // (the record is moved forward), the state before it (the record stays there), or the state
-// before followed by a torn piece (the piece is cut off).
+// before followed by a torn piece of the chapter (the piece is cut off). Anything else at the
+// book's end is the reader's own text and is never cut.
+//
+// A download that replaces a book and writes its record uses the same pending record, so that
+// a kill between the two leaves a pair the next update puts right.
 
 #include <cstdint>
 #include <string>
@@ -19,6 +23,20 @@
 #include "platform/files.h"
 
 namespace qorel {
+
+// One state of the book in a pending record: the chapter the record names then (empty in the
+// state before a download: the record is then left as it is), and the book's size and digest.
+struct pending_state {
+  std::string chapter_id;
+  std::uintmax_t size = 0;
+  std::string digest;
+};
+
+// Writes the pending record of the update record at `record_path`: the book goes from `before`
+// to `after` by appending `piece` (empty when the whole book is replaced).
+void write_pending_record(const fs::path& record_path, const pending_state& before,
+                          const pending_state& after, const std::string& url,
+                          const std::string& encoding, std::string_view piece);
 
 class append_journal {
  public:
@@ -40,7 +58,7 @@ class append_journal {
   sha256_hasher digest_;
 };
 
-// The pending record of the update record at `record_path`.
+// The pending record of the update record at `record_path`: its name followed by ".pending".
 fs::path pending_record_path(const fs::path& record_path);
 
 // Removes the pending record once the update record has been written.
@@ -51,7 +69,8 @@ enum class journal_recovery {
   moved_on,     // the book holds the interrupted chapter: the record now names it
   held_back,    // the book stopped before the chapter: the record names the one before it
   cut_back,     // the book ended in a torn piece of the chapter: cut off, record as held_back
-  not_matched,  // the book matches neither state (the user changed it): pending record dropped
+  not_matched,  // the book matches neither state (the user changed it): the book is left, the
+                // record names the state the book begins with, with that state's digest
 };
 
 // Settles what a killed update left. Throws `file_error` when the book cannot be read or the
