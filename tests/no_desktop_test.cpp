@@ -72,8 +72,9 @@ TEST_F(NoDesktop, TheSaveLocationQuestionEndsOnCtrlCAndAtTheEndOfInput) {
   console.answer("").interrupt();
   EXPECT_THROW(ask_folder(), user_interrupt);
 
+  // A typed folder is taken as the absolute path it names from the working folder.
   console.answer("书架").answer("n");
-  EXPECT_EQ(ask_folder(), to_path("书架"));
+  EXPECT_EQ(ask_folder(), fs::absolute(to_path("书架")));
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <thread>
 
@@ -54,6 +56,12 @@ class tls_server {
 
  private:
   void serve() {
+    // A client that refuses the certificate closes its end while the handshake still writes:
+    // that write must fail here, not end the test process with SIGPIPE.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
     for (;;) {
       const int connection = accept(listener_, nullptr, nullptr);
       if (connection < 0) return;

@@ -415,7 +415,7 @@ TEST_F(EpubUpdate, SiteOrDiskFailureIsReportedAsSuchAndLeavesTheBook) {
         gone.reset();
       }
       failing_files disk(c.failing);
-      report = qorel_epub_update(path, update_from_menu());
+      report = qorel_epub_update(to_path(path), update_from_menu());
     }
     const std::string said = console.raw().substr(printed_before);
     EXPECT_NE(said.find(std::string(sgr_start(colour::red)) + c.cause), std::string::npos) << said;
