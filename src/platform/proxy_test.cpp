@@ -104,7 +104,7 @@ TEST(Proxy, EachAddressGoesThroughItsSchemesProxyUnlessBypassed) {
 // A loopback server that answers every request, and a proxy in front of it that counts.
 class loopback_server {
  public:
-  explicit loopback_server(std::string answer) {
+  explicit loopback_server(const std::string& answer) {
     server_.Get(".*", [this, answer](const httplib::Request&, httplib::Response& res) {
       ++requests;
       res.set_content(answer, "text/plain");
