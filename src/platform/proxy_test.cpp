@@ -161,10 +161,13 @@ TEST_F(SystemProxy, TheEnvironmentsProxyCarriesOnlyTheRequestsThatUseIt) {
 }
 
 // Windows' own setting, as the reader makes it in Settings → Proxy, written to the registry
-// with `reg add`. Only under Wine (scripts/wine-env says so), never on a reader's machine.
+// with `reg add`. Only under Wine (scripts/wine-env says so), never on a reader's machine, and
+// only in a run of its own (scripts/windows-test runs it after the shards): the setting is the
+// whole prefix's, and a shard's request meanwhile would go to this test's proxy.
 TEST_F(SystemProxy, WithoutTheEnvironmentWindowsOwnSettingIsUsed) {
-  if (!testing::on_windows || !std::getenv("QOREL_WINE_TESTS"))
-    GTEST_SKIP() << "changes the user's proxy setting: only in Wine's own prefix";
+  if (!testing::on_windows || !std::getenv("QOREL_WINE_TESTS") ||
+      !std::getenv("QOREL_WINE_PREFIX_ALONE"))
+    GTEST_SKIP() << "changes the user's proxy setting: only in Wine's own prefix, run alone";
   testing::environment_override no_http{"HTTP_PROXY", ""};
   testing::environment_override no_https{"HTTPS_PROXY", ""};
   testing::environment_override no_no{"NO_PROXY", ""};
