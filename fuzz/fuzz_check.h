@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "scratch_folder.h"
 
 #define FUZZ_CHECK(condition)                                                                \
   do {                                                                                       \
@@ -23,14 +24,11 @@ inline std::string_view as_text(const unsigned char* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
-// A file of this process in the temporary folder, holding `bytes`.
+// A file in this process's own scratch folder, holding `bytes`. The seed replays of several
+// targets run at once, so the folder is never one another process could also pick.
 inline fs::path scratch_file(std::string_view name, std::string_view bytes) {
-  static const fs::path folder = [] {
-    fs::path f = fs::temp_directory_path() / ("qorel-fuzz-" + std::to_string(std::rand()));
-    fs::create_directories(f);
-    return f;
-  }();
-  const fs::path path = folder / to_path(name);
+  static const testing::scratch_folder folder("fuzz");
+  const fs::path path = folder / name;
   files().write(path, bytes, false);
   return path;
 }
