@@ -61,7 +61,6 @@ struct resume_fixture {
     url = site.origin() + "/page/" + book.id;
     // Ctrl+C while the chapter after the 2,900th is requested.
     const std::string first_missing = book.volumes[0].chapters[kInterruptedAfter].id;
-    site.set_stall(std::chrono::milliseconds(50));
     site.script_chapter(first_missing, {qorel::testing::api_fault::interrupt});
     site.add_book(std::move(book));
 

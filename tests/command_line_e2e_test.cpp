@@ -39,11 +39,17 @@ class CommandLineRun : public ::testing::Test {
   void accept_agreement() const { testing::accept_agreement(site, home_); }
 
   // The testbed pointed at the site, without pauses before chapter requests, with `command`.
+  // With `interrupt_when`, Ctrl+C is pressed once it holds for the standard error so far; the
+  // requests then wait without a time-out, so that only that Ctrl+C ends a withheld reply.
   testing::piped_result run(const std::vector<std::string>& command,
                             const std::function<bool(const std::string&)>& interrupt_when = {}) {
     std::vector<std::string> arguments = testing::testbed_options(site);
     arguments.push_back("--pause-scale");
     arguments.push_back("0");
+    if (interrupt_when) {
+      arguments.push_back("--timeout-scale");
+      arguments.push_back("0");
+    }
     arguments.insert(arguments.end(), command.begin(), command.end());
     testing::piped_result result =
         testing::piped_run(QOREL_TESTBED_PATH, arguments, home_, work_, interrupt_when);
@@ -429,7 +435,6 @@ TEST_F(CommandLineRun, AModifiedTextBookIsNotAskedAboutButLeftAsItIsAndFails) {
 
 TEST_F(CommandLineRun, CtrlCSavesThePartialBookAndGivesStatus130) {
   accept_agreement();
-  site.set_stall(std::chrono::milliseconds(5000));
   site.script_chapter("8003", {testing::api_fault::stall});
   const testing::piped_result r = run({"download", "7001"}, [](const std::string& err) {
     return err.find("已获取 第2章 路上") != std::string::npos;

@@ -260,11 +260,6 @@ void fake_site::script_chapter(const std::string& chapter_id, std::vector<api_fa
   faults_[chapter_id] = std::move(faults);
 }
 
-void fake_site::set_stall(std::chrono::milliseconds duration) {
-  std::lock_guard lock(mutex_);
-  stall_ = duration;
-}
-
 void fake_site::set_chapter_delay(std::chrono::milliseconds duration) {
   std::lock_guard lock(mutex_);
   chapter_delay_ = duration;
@@ -348,9 +343,13 @@ void fake_site::record(const httplib::Request& request) {
   requests_.push_back(std::move(entry));
 }
 
-void fake_site::stall() {
+void fake_site::stall(bool time_out_client) {
+  // A client in this process gives up at once, as its time-out would; one in another process
+  // (the testbed) waits until its time-out, Ctrl+C or the site's stop.
+  if (time_out_client) expire_waiting_request();
   std::unique_lock lock(mutex_);
-  stopping_signal_.wait_for(lock, stall_, [this] { return stopping_; });
+  // The limit only keeps a test whose client never gives up from hanging for ever.
+  stopping_signal_.wait_for(lock, std::chrono::minutes(1), [this] { return stopping_; });
 }
 
 const fake_book* fake_site::find_book(const std::string& id) const {
@@ -407,7 +406,7 @@ void fake_site::serve_page(const httplib::Request& request, httplib::Response& r
   const fake_book* book = find_book(request.matches[1]);
   if (book != nullptr && book->page_stalls) {
     lock.unlock();
-    stall();
+    stall(true);
     return;
   }
   if (book == nullptr) {
@@ -440,7 +439,7 @@ void fake_site::serve_chapter(const httplib::Request& request, httplib::Response
   if (delay.count() > 0) std::this_thread::sleep_for(delay);
   if (fault == api_fault::interrupt) deliver_interrupt();
   if (fault == api_fault::stall || fault == api_fault::interrupt) {
-    stall();
+    stall(fault == api_fault::stall);  // Ctrl+C, not a time-out, ends an interrupted request
     return;
   }
   if (!known) {
@@ -521,7 +520,7 @@ use_fake_site::use_fake_site(const fake_site& site) : saved_(settings()) {
 use_fake_site::~use_fake_site() { settings() = saved_; }
 
 site_test::site_test()
-    : settings_(site), pauses_(set_pause_scale, 0.0), time_outs_(set_http_timeout_scale, 0.05) {
+    : settings_(site), pauses_(set_pause_scale, 0.0) {
   interrupt_pending(true);  // nothing left over from an earlier test
 }
 

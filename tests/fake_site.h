@@ -61,7 +61,7 @@ struct fake_book {
   // Text of the ld+json script instead of {"image": [<cover address>]}.
   std::optional<std::string> ld_json;
   int page_status = 200;
-  bool page_stalls = false;  // the page request gets no answer (see `fake_site::set_stall`)
+  bool page_stalls = false;  // the page request gets no answer: a time-out
 
   // All chapters, volume by volume.
   std::vector<const fake_chapter*> all_chapters() const;
@@ -69,7 +69,7 @@ struct fake_book {
 
 // What the content API does for one attempt instead of answering normally.
 enum class api_fault {
-  stall,             // sends nothing for longer than the client waits (see `set_stall`)
+  stall,             // sends nothing: the client in this process times out at once
   not_json,          // a body that is not JSON
   no_data,           // JSON without "data"
   null_data,         // "data": null
@@ -127,8 +127,6 @@ class fake_site {
   // Faults for the next attempts at `chapter_id`, one per attempt, in order; later attempts are
   // answered normally.
   void script_chapter(const std::string& chapter_id, std::vector<api_fault> faults);
-  // How long a stalled reply waits (default 3 s; destruction cuts it short).
-  void set_stall(std::chrono::milliseconds duration);
   // How long every chapter reply waits before it is sent (default none), so that a run takes
   // long enough to be stopped in the middle.
   void set_chapter_delay(std::chrono::milliseconds duration);
@@ -168,7 +166,7 @@ class fake_site {
   void serve_chapter(const httplib::Request& request, httplib::Response& response);
   void serve_cover(const httplib::Request& request, httplib::Response& response);
   void serve_search(const httplib::Request& request, httplib::Response& response);
-  void stall();
+  void stall(bool time_out_client);
   const fake_book* find_book(const std::string& id) const;
   const fake_chapter* find_chapter(const std::string& id) const;
 
@@ -179,7 +177,6 @@ class fake_site {
   mutable std::mutex mutex_;
   std::condition_variable stopping_signal_;
   bool stopping_ = false;
-  std::chrono::milliseconds stall_{3000};
   std::chrono::milliseconds chapter_delay_{0};
   std::vector<fake_book> books_;
   std::map<std::string, std::vector<api_fault>> faults_;
@@ -230,7 +227,6 @@ class site_test : public ::testing::Test {
  private:
   use_fake_site settings_;
   scoped_override<double> pauses_;
-  scoped_override<double> time_outs_;
 };
 
 }  // namespace qorel::testing

@@ -163,9 +163,9 @@ TEST_F(SiteClient, RaisesEntryAndArticleFailuresToTheCaller) {
 }
 
 TEST_F(SiteClient, AnInterruptDuringARequestLeavesAtOnceWithoutAFailedAttempt) {
-  // No time-out may race the interrupt: on a busy machine the shortened wait for data could
-  // end before the site's thread presses Ctrl+C, and count a failed attempt. Without a limit
-  // the request ends only by the interrupt (or, were it lost, by the stalled reply's end).
+  // No time-out may race the interrupt: on a busy machine the wait for data could end before
+  // the site's thread presses Ctrl+C, and count a failed attempt. Without a limit the request
+  // ends only by the interrupt (or, were it lost, by the stalled reply's end).
   testing::scoped_override<double> no_time_out(testing::set_http_timeout_scale, 0.0);
   site.script_chapter("8001", {api_fault::interrupt});
   EXPECT_THROW(get_api(first, agent), user_interrupt);

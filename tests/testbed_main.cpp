@@ -36,6 +36,7 @@ int usage() {
       "       [--share-link-host HOST] [--release-api-url URL]\n"
       "       [--release-page-url URL] [--doc-base-url URL] [--start-note TEXT]\n"
       "       [--pause-scale FACTOR]   (0: no pauses before chapter requests)\n"
+      "       [--timeout-scale FACTOR] (0: requests wait without a time-out)\n"
       "       [COMMAND...]             (the program's own command line)\n",
       stderr);
   return 2;
@@ -58,11 +59,12 @@ int main(int argc, char** argv) {
       qorel::testing::set_start_note(arguments[++i]);
       continue;
     }
-    if (arguments[i] == "--pause-scale" && i + 1 < arguments.size()) {
+    const bool pauses = arguments[i] == "--pause-scale";
+    if ((pauses || arguments[i] == "--timeout-scale") && i + 1 < arguments.size()) {
       char* end = nullptr;
       const double factor = std::strtod(arguments[++i].c_str(), &end);
       if (*end != '\0' || factor < 0) return usage();
-      qorel::testing::set_pause_scale(factor);
+      (pauses ? qorel::testing::set_pause_scale : qorel::testing::set_http_timeout_scale)(factor);
       continue;
     }
     const option* match = nullptr;

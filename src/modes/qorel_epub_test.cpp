@@ -392,7 +392,6 @@ TEST_F(EpubDownload, PageFailuresAreReportedAndNothingIsWritten) {
   fake_book stalling = testing::sample_book();
   stalling.page_stalls = true;
   site.replace_book(stalling);
-  site.set_stall(std::chrono::milliseconds(2500));
   std::string before = console.text();
   download("7001", "测试之书");
   EXPECT_EQ(console.text().substr(before.size()), "连接超时，请检查网络连接是否正常。\n");

@@ -24,6 +24,7 @@ namespace {
 using steady = std::chrono::steady_clock;
 
 std::atomic<double> timeout_scale{1.0};
+std::atomic<unsigned> expiries{0};  // tests only: see `testing::expire_waiting_request`
 std::string tls_authority_file;  // tests only; set before requests, on the requests' thread
 
 class transfer_engine;
@@ -178,6 +179,11 @@ std::string testing::set_tls_authority_file(std::string file) {
   return std::exchange(tls_authority_file, std::move(file));
 }
 
+void testing::expire_waiting_request() {
+  ++expiries;
+  curl_multi_wakeup(engine().multi());
+}
+
 void testing::close_http_connections() { engine().close_connections(); }
 
 std::string http_reply::text() const { return decode_to_utf8(body, charset); }
@@ -187,6 +193,12 @@ http_reply http_get(const std::string& url, const http_options& options) {
   transfer_engine& curl = engine();
   const long timeout_ms =
       static_cast<long>(static_cast<double>(options.timeout.count()) * timeout_scale.load());
+
+  const unsigned expiries_before = expiries.load();
+  const auto timed_out = [&] {
+    return http_timeout("请求超时：" + std::to_string(timeout_ms) + " 毫秒内没有收到数据（" + url +
+                        "）");
+  };
 
   transfer_state state;
   state.max_body = options.max_body;
@@ -225,14 +237,12 @@ http_reply http_get(const std::string& url, const http_options& options) {
         since = std::max(since, start + std::chrono::microseconds(sent_after_us));
       const auto idle =
           std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - since).count();
-      if (sent_after_us > 0 && idle >= timeout_ms) {
-        throw http_timeout("请求超时：" + std::to_string(timeout_ms) + " 毫秒内没有收到数据（" +
-                           url + "）");
-      }
+      if (sent_after_us > 0 && idle >= timeout_ms) throw timed_out();
       wait_ms = static_cast<int>(std::clamp<long long>(timeout_ms - idle, 1, 1000));
     }
     wait_for_activity(curl.multi(), wait_ms);
     throw_if_interrupted();
+    if (expiries.load() != expiries_before) throw timed_out();
   }
 
   if (state.too_large) {

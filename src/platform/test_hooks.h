@@ -13,8 +13,12 @@ namespace qorel::testing {
 
 // Factor applied to every pause; 1 in the program, 0 skips the waits.
 double set_pause_scale(double factor);
-// Factor applied to every HTTP time-out; 1 in the program.
+// Factor applied to every HTTP time-out; 1 in the program, 0 waits without a limit.
 double set_http_timeout_scale(double factor);
+// Ends the request this process is waiting on now as its time-out would, at once: a fake site
+// that withholds a reply calls it, so that a test of a time-out waits on that event rather than
+// on a shortened limit that a busy machine could also exceed on a normal reply.
+void expire_waiting_request();
 // TEST ONLY: a PEM file of certificate authorities that HTTPS requests trust instead of the
 // system's store, for a loopback site with the test's own authority; empty: the system's store.
 std::string set_tls_authority_file(std::string file);
