@@ -519,8 +519,7 @@ use_fake_site::use_fake_site(const fake_site& site) : saved_(settings()) {
 
 use_fake_site::~use_fake_site() { settings() = saved_; }
 
-site_test::site_test()
-    : settings_(site), pauses_(set_pause_scale, 0.0) {
+site_test::site_test() : settings_(site), pauses_(set_pause_scale, 0.0) {
   interrupt_pending(true);  // nothing left over from an earlier test
 }
 

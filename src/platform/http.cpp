@@ -25,7 +25,7 @@ using steady = std::chrono::steady_clock;
 
 std::atomic<double> timeout_scale{1.0};
 std::atomic<unsigned> expiries{0};  // tests only: see `testing::expire_waiting_request`
-std::string tls_authority_file;  // tests only; set before requests, on the requests' thread
+std::string tls_authority_file;     // tests only; set before requests, on the requests' thread
 
 class transfer_engine;
 transfer_engine& engine();
