@@ -286,6 +286,122 @@ TEST_F(EndToEnd, TextUpdatesKilledAtRandomMomentsNeverDuplicateOrLoseAChapter) {
             cut_back, left_mid_update, finish_and_check);
 }
 
+// Each chapter heading of the sample book in `text` at most once.
+void expect_no_chapter_twice(const std::string& text) {
+  for (int n = 1; n <= 6; ++n) {
+    const std::string heading = "\n\n\n第" + std::to_string(n) + "章";
+    const std::size_t first = text.find(heading);
+    if (first != std::string::npos)
+      EXPECT_EQ(text.find(heading, first + 1), std::string::npos) << n << " twice";
+  }
+}
+
+// Fault injection with the reader's own text: after each kill the reader adds a note at the end
+// of the book, as one does after reading. The next update never cuts it, whatever the kill left
+// (a torn chapter included): it asks the question of a changed book, and answered "no" leaves
+// the book exactly as the reader left it.
+TEST_F(EndToEnd, AReadersNoteAfterAKilledUpdateIsNeverCut) {
+  accept_agreement();
+  download_sample_book_and_exit(download_kind::text);
+  if (HasFatalFailure()) return;
+  const fs::path book = work_ / to_path("测试之书.txt");
+  const fs::path record = home_ / "qorel_data" / to_path("测试之书.upd");
+  const std::string whole = read_file(book);
+  const std::size_t second = whole.find("\n\n\n第2章");
+  ASSERT_NE(second, std::string::npos);
+  const std::string url = read_update_record(record).url;
+  std::string before, noted;
+  auto cut_back = [&] {
+    write_bytes(book, whole.substr(0, second));
+    write_update_record(record, url, std::string("8001"), "utf-8", book);
+    before = read_file(book);
+  };
+  // The book an update without a kill makes.
+  cut_back();
+  std::string output;
+  update_to_the_end(book, "测试之书 已更新完成", output);
+  if (HasFatalFailure()) return;
+  const std::string updated = read_file(book);
+  auto note_after_a_kill = [&] {
+    const std::string left = read_file(book);
+    append_bytes(book, "\n我的读后感：很好看。\n");
+    noted = read_file(book);
+    return left != before && left != updated;  // counted when the kill stopped mid-update
+  };
+  auto declined_and_kept = [&] {
+    terminal_run run(options(), home_, work_);
+    ASSERT_TRUE(run.started());
+    start_update(run, book);
+    ASSERT_TRUE(run.expect("hash校验未通过！")) << run.output();
+    ASSERT_TRUE(run.expect("是否继续更新？(yes/no):")) << run.output();
+    run.type("no\n");
+    ASSERT_TRUE(run.expect("更新已取消")) << run.output();
+    ASSERT_TRUE(run.expect("按Enter键退出")) << run.output();
+    run.type("\n");
+    EXPECT_EQ(run.exit_status(), 0) << run.output();
+    EXPECT_EQ(run.output().find("已删去"), std::string::npos) << run.output();
+    EXPECT_EQ(read_file(book), noted);
+    expect_no_chapter_twice(noted);
+    expect_no_temporary_files();
+  };
+  site.set_chapter_delay(std::chrono::milliseconds(20));
+  kill_loop(book, "hash校验通过！", std::chrono::milliseconds(120), "left the book mid-update",
+            cut_back, note_after_a_kill, declined_and_kept);
+}
+
+// Fault injection at the step that writes a downloaded book and its record: a download over an
+// older copy of the book, killed just after it reports the book saved, so that most kills land
+// between the book and its record. The next update finds the two describing each other: it
+// neither refuses the book nor appends a chapter it already holds.
+TEST_F(EndToEnd, DownloadsKilledAtTheBookAndRecordStepLeaveAPairTheUpdateTrusts) {
+  accept_agreement();
+  testing::fake_book earlier = testing::sample_book();
+  earlier.volumes.back().chapters.resize(1);
+  site.replace_book(earlier);
+  download_sample_book_and_exit(download_kind::text);
+  if (HasFatalFailure()) return;
+  site.replace_book(testing::sample_book());
+  const fs::path book = work_ / to_path("测试之书.txt");
+  const fs::path record = home_ / "qorel_data" / to_path("测试之书.upd");
+  const std::string old_book = read_file(book);
+  const std::string old_record = read_file(record);
+  ASSERT_NE(read_update_record(record).last_chapter_id, "8013");
+
+  std::random_device seed_source;
+  const unsigned seed = seed_source();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delay(0, 15);
+  const auto loop_end = clock_type::now() + std::chrono::seconds(30);
+  int kills = 0, new_book_old_record = 0;
+  for (int i = 0; i < 10 && clock_type::now() < loop_end && !HasFailure(); ++i) {
+    write_bytes(book, old_book);
+    write_bytes(record, old_record);
+    {
+      terminal_run run(options(), home_, work_);
+      ASSERT_TRUE(run.started());
+      testing::start_download(run, download_kind::text, "7001");
+      ASSERT_TRUE(run.expect("已保存测试之书.txt")) << run.output();
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+    }  // SIGKILL
+    ++kills;
+    if (read_file(book) != old_book && read_update_record(record).last_chapter_id != "8013")
+      ++new_book_old_record;
+
+    std::string output;
+    update_to_the_end(book, "测试之书 已", output);
+    EXPECT_EQ(output.find("hash校验未通过"), std::string::npos) << output;
+    const std::string finished = read_file(book);
+    expect_no_chapter_twice(finished);
+    EXPECT_NE(finished.find("\n\n\n第6章"), std::string::npos);
+    const update_record last = read_update_record(record);
+    EXPECT_EQ(last.last_chapter_id, "8013");
+    EXPECT_EQ(last.save_sha256, file_sha256(book));
+    expect_no_temporary_files();
+  }
+  std::printf("[ kill loop ] seed %u: %d kills, %d left the new book beside the old record\n", seed,
+              kills, new_book_old_record);
+}
+
 // An EPUB book that holds all six chapters of the sample book, each exactly once: a readable
 // archive whose every entry is whole, six chapter pages, and each chapter once in the table of
 // contents and on one page.

@@ -78,10 +78,15 @@ bool is_any_own_temporary(std::string_view name) {
 // may belong to another process of the program writing in the same folder.
 constexpr auto abandoned_after = std::chrono::minutes(5);
 
+// Which temporary files a sweep removes: those made for its target only, or also those of other
+// files in the folder once they are abandoned.
+enum class sweep_scope { target, folder };
+
 // Removes the temporary files that killed runs left in `target`'s folder: nothing else ever
 // removes them, and each can be as large as a whole book. Those made for `target` itself go at
-// once (this write replaces them); those of other files once they are abandoned.
-void sweep_stale_temporaries(const fs::path& target) {
+// once (this write replaces them); with `sweep_scope::folder`, those of other files once they
+// are abandoned.
+void sweep_stale_temporaries(const fs::path& target, sweep_scope scope = sweep_scope::folder) {
   const std::string stem = temporary_stem(target);
   const std::string target_name = path_string(target.filename());
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
@@ -91,7 +96,7 @@ void sweep_stale_temporaries(const fs::path& target) {
     const std::string name = path_string(it->path().filename());
     std::error_code ignored;
     bool stale = is_own_temporary(name, stem, target_name);
-    if (!stale && is_any_own_temporary(name)) {
+    if (!stale && scope == sweep_scope::folder && is_any_own_temporary(name)) {
       const fs::file_time_type written = it->last_write_time(ignored);
       stale = !ignored && now - written >= abandoned_after;
     }
@@ -224,6 +229,11 @@ std::string read_file(const fs::path& path) {
 }
 
 void write_bytes(const fs::path& path, std::string_view bytes) { replace_file(path, bytes); }
+
+void remove_with_temporaries(const fs::path& path) {
+  remove_quietly(path);
+  sweep_stale_temporaries(path, sweep_scope::target);
+}
 
 void write_cache_bytes(const fs::path& path, std::string_view bytes) {
   replace_file(path, bytes, durability::cache);

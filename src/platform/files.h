@@ -77,6 +77,10 @@ void write_cache_bytes(const fs::path& path, std::string_view bytes);
 // Windows). Replaced safely like `write_bytes`.
 void write_text(const fs::path& path, std::string_view text);
 
+// Removes `path`, when it is there, and the temporary files that killed writes of it left: for a
+// file whose every write is over (a settled journal), so that nothing of it stays behind.
+void remove_with_temporaries(const fs::path& path);
+
 // Appends bytes to an existing file and flushes them to disk. When the write fails, the file is
 // cut back to its size before the call, so it never ends in a torn piece.
 void append_bytes(const fs::path& path, std::string_view bytes);

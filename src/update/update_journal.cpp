@@ -104,11 +104,6 @@ bool ends_in_torn_piece(const fs::path& book_path, std::uintmax_t size, const pe
          file_sha256(book_path, p.before_size) == p.before_digest;
 }
 
-void remove_quietly(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove(path, ignored);
-}
-
 }  // namespace
 
 fs::path pending_record_path(const fs::path& record_path) {
@@ -153,17 +148,21 @@ void append_journal::append(std::string_view bytes, const std::string& chapter_i
 }
 
 void close_journal(const fs::path& record_path) {
-  remove_quietly(pending_record_path(record_path));
+  remove_with_temporaries(pending_record_path(record_path));
 }
 
 journal_recovery recover_interrupted_update(const fs::path& book_path,
                                             const fs::path& record_path) {
   const fs::path pending_path = pending_record_path(record_path);
   std::error_code error;
-  if (!fs::exists(pending_path, error)) return journal_recovery::none;
+  if (!fs::exists(pending_path, error)) {
+    // A kill while the first pending record was written leaves only its temporary file.
+    remove_with_temporaries(pending_path);
+    return journal_recovery::none;
+  }
   const std::optional<pending_fields> pending = parse(read_file(pending_path));
   if (!pending) {
-    remove_quietly(pending_path);
+    remove_with_temporaries(pending_path);
     return journal_recovery::not_matched;
   }
 
@@ -197,7 +196,7 @@ journal_recovery recover_interrupted_update(const fs::path& book_path,
     write_update_record(record_path, pending->url, pending->before_id, pending->encoding,
                         book_path);
   }
-  remove_quietly(pending_path);
+  remove_with_temporaries(pending_path);
   return outcome;
 }
 
