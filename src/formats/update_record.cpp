@@ -55,7 +55,7 @@ fs::path download_record_path(const fs::path& data_folder, const std::string& ti
 }
 
 std::string file_sha256(const fs::path& path, std::optional<std::uintmax_t> limit) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(system_path(path), std::ios::binary);
   if (!in) throw file_error("无法读取文件 " + path_string(path));
   sha256_hasher digest;
   std::array<char, 4096> piece;

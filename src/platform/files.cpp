@@ -92,7 +92,8 @@ void sweep_stale_temporaries(const fs::path& target, sweep_scope scope = sweep_s
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   const fs::file_time_type now = fs::file_time_type::clock::now();
   std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+  for (fs::directory_iterator it(system_path(folder), error), end; !error && it != end;
+       it.increment(error)) {
     const std::string name = path_string(it->path().filename());
     std::error_code ignored;
     bool stale = is_own_temporary(name, stem, target_name);
@@ -120,7 +121,7 @@ file_error naming_target(const file_error& failure, const fs::path& temp, const 
 // keeping it as it is, so the program refuses to replace it or add to it (Windows refuses too).
 bool is_read_only(const fs::path& path) {
   std::error_code error;
-  const fs::file_status status = fs::status(path, error);
+  const fs::file_status status = fs::status(system_path(path), error);
   return !error && fs::is_regular_file(status) &&
          (status.permissions() & fs::perms::owner_write) == fs::perms::none;
 }
@@ -132,9 +133,9 @@ void refuse_read_only(const fs::path& path) {
 // The replacement keeps what the reader set on the old file (a private 0600 book stays private).
 void keep_permissions(const fs::path& from, const fs::path& to) {
   std::error_code error;
-  const fs::file_status status = fs::status(from, error);
+  const fs::file_status status = fs::status(system_path(from), error);
   if (error || !fs::is_regular_file(status)) return;
-  fs::permissions(to, status.permissions(), fs::perm_options::replace, error);
+  fs::permissions(system_path(to), status.permissions(), fs::perm_options::replace, error);
 }
 
 std::size_t character_boundary_at_most(std::string_view text, std::size_t size) {
@@ -159,7 +160,7 @@ fs::path temporary_beside(const fs::path& target) {
 
 void remove_quietly(const fs::path& path) {
   std::error_code ignored;
-  fs::remove(path, ignored);
+  fs::remove(system_path(path), ignored);
 }
 
 // How far a replacement goes: a cache's entry, in the program's own folder, skips the flushes
@@ -207,7 +208,7 @@ file_doorway_scope::~file_doorway_scope() { current_doorway() = previous_; }
 
 void file_doorway::truncate(const fs::path& path, std::uintmax_t size) {
   std::error_code error;
-  fs::resize_file(path, size, error);
+  fs::resize_file(system_path(path), size, error);
   if (error) throw file_error("无法恢复文件原来的长度：" + path_string(path));
 }
 
@@ -221,7 +222,7 @@ std::string path_string(const fs::path& path) {
 }
 
 std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(system_path(path), std::ios::binary);
   if (!in) throw file_error("无法读取文件：" + path_string(path));
   std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) throw file_error("读取文件失败：" + path_string(path));
@@ -256,7 +257,7 @@ void write_text(const fs::path& path, std::string_view text) {
 void append_bytes(const fs::path& path, std::string_view bytes) {
   refuse_read_only(path);
   std::error_code error;
-  const std::uintmax_t size_before = fs::file_size(path, error);
+  const std::uintmax_t size_before = fs::file_size(system_path(path), error);
   try {
     files().write(path, bytes, true);
     if (!bytes.empty()) files().flush(path);

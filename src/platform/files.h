@@ -13,6 +13,11 @@ namespace qorel {
 namespace fs = std::filesystem;
 
 fs::path to_path(std::string_view utf8);
+// `path` in the form the system's calls take at any length: on Windows the `\\?\` form of the
+// absolute path (past 260 characters only that form reaches a file where the system does not
+// allow long paths to every program), elsewhere `path` itself. For opening, listing and removing
+// files; messages name `path` as given.
+fs::path system_path(const fs::path& path);
 std::string path_string(const fs::path& path);
 
 // Thrown when a file cannot be read or written; what() names the file and the cause (the

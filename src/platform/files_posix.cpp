@@ -88,6 +88,8 @@ void file_doorway::flush_folder(const fs::path& folder) {
   ::close(fd);
 }
 
+fs::path system_path(const fs::path& path) { return path; }
+
 void file_doorway::rename(const fs::path& from, const fs::path& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) fail("无法替换文件", to, errno);
 }

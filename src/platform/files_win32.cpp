@@ -99,4 +99,6 @@ void file_doorway::rename(const fs::path& from, const fs::path& to) {
     fail("无法替换文件", to, GetLastError());
 }
 
+fs::path system_path(const fs::path& path) { return fs::path(long_form(path)); }
+
 }  // namespace qorel

@@ -84,7 +84,7 @@ std::optional<pending_fields> parse(std::string_view text) {
 
 // The bytes of the file from `offset` on, at most `limit` of them.
 std::string read_tail(const fs::path& path, std::uintmax_t offset, std::uintmax_t limit) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(system_path(path), std::ios::binary);
   if (!in) throw file_error("无法读取文件 " + path_string(path));
   in.seekg(static_cast<std::streamoff>(offset));
   std::string tail(static_cast<std::size_t>(limit), '\0');
@@ -155,7 +155,7 @@ journal_recovery recover_interrupted_update(const fs::path& book_path,
                                             const fs::path& record_path) {
   const fs::path pending_path = pending_record_path(record_path);
   std::error_code error;
-  if (!fs::exists(pending_path, error)) {
+  if (!fs::exists(system_path(pending_path), error)) {
     // A kill while the first pending record was written leaves only its temporary file.
     remove_with_temporaries(pending_path);
     return journal_recovery::none;
@@ -172,7 +172,7 @@ journal_recovery recover_interrupted_update(const fs::path& book_path,
     outcome = journal_recovery::moved_on;
   } else if (digest == pending->before_digest) {
     outcome = journal_recovery::held_back;
-  } else if (ends_in_torn_piece(book_path, fs::file_size(book_path), *pending)) {
+  } else if (ends_in_torn_piece(book_path, fs::file_size(system_path(book_path)), *pending)) {
     files().truncate(book_path, pending->before_size);
     outcome = journal_recovery::cut_back;
   }
@@ -181,7 +181,7 @@ journal_recovery recover_interrupted_update(const fs::path& book_path,
     // the record names the chapter its start holds and keeps that state's digest, so that the
     // digest check asks before anything is appended after the reader's text.
     const std::uintmax_t after_size = pending->before_size + pending->piece.size();
-    const std::uintmax_t size = fs::file_size(book_path);
+    const std::uintmax_t size = fs::file_size(system_path(book_path));
     if (!pending->piece.empty() && size > after_size &&
         file_sha256(book_path, after_size) == pending->after_digest)
       write_update_record_with_digest(record_path, pending->url, pending->after_id,
