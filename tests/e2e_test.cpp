@@ -85,6 +85,60 @@ class EndToEnd : public ::testing::Test {
     output = run.output();
   }
 
+  // An update of `book` to start in a kill loop.
+  static std::function<void(terminal_run&)> update_of(const fs::path& book) {
+    return [book](terminal_run& run) { start_update(run, book); };
+  }
+
+  // The sample text book, downloaded, that `restore` puts back to its first chapter alone with a
+  // record saying so (`first_chapter` is its text then), for updates to append the rest.
+  struct cut_back_book {
+    fs::path book;
+    fs::path record;
+    std::string first_chapter;
+    std::string url;
+    void restore() const {
+      write_bytes(book, first_chapter);
+      write_update_record(record, url, std::string("8001"), "utf-8", book);
+    }
+  };
+  void download_book_to_cut_back(cut_back_book& text) const {
+    download_sample_book_and_exit(download_kind::text);
+    if (HasFatalFailure()) return;
+    text.book = work_ / to_path("测试之书.txt");
+    text.record = home_ / "qorel_data" / to_path("测试之书.upd");
+    const std::string whole = read_file(text.book);
+    const std::size_t second = whole.find("\n\n\n第2章");
+    ASSERT_NE(second, std::string::npos);
+    text.first_chapter = whole.substr(0, second);
+    text.url = read_update_record(text.record).url;
+  }
+
+  // A new run updates the text `book` to the end without asking about it: every chapter of the
+  // sample book once, the record naming the last with the book's digest, nothing left over.
+  void expect_updated_to_the_end(const fs::path& book, const fs::path& record) const {
+    std::string output;
+    update_to_the_end(book, "测试之书 已", output);
+    EXPECT_EQ(output.find("hash校验未通过"), std::string::npos) << output;
+    expect_chapters_once(read_file(book), true);
+    const update_record last = read_update_record(record);
+    EXPECT_EQ(last.last_chapter_id, "8013");
+    EXPECT_EQ(last.save_sha256, file_sha256(book));
+    expect_no_temporary_files();
+  }
+
+  // The sample book's chapter headings in `text`: none twice, and with `every_one_there`, each
+  // there.
+  static void expect_chapters_once(const std::string& text, bool every_one_there) {
+    for (int n = 1; n <= 6; ++n) {
+      const std::string heading = "\n\n\n第" + std::to_string(n) + "章";
+      const std::size_t first = text.find(heading);
+      if (every_one_there) EXPECT_NE(first, std::string::npos) << n;
+      if (first != std::string::npos)
+        EXPECT_EQ(text.find(heading, first + 1), std::string::npos) << n << " twice";
+    }
+  }
+
   // What a write leaves on its way, anywhere in the working folder or the data folder: the safe
   // replace's temporary files, the EPUB writer's ".part" and libzip's "<book>.XXXXXX" beside a
   // book, pending update records, the chapter store's temporary entries.
@@ -106,13 +160,14 @@ class EndToEnd : public ::testing::Test {
   }
 
   // Fault injection: at most 10 rounds and 30 s. Each round `restore`s the book as it was before
-  // the update, starts the update of `book` and kills it with SIGKILL after a random delay of up
-  // to `longest_delay`, counted from the moment the run shows `started` (when not empty), so that
+  // the work, starts a run of the program and the work in it (`start_work`: an update, a
+  // download) and kills it with SIGKILL after a random delay of up to `longest_delay`, counted
+  // from the moment the run shows `started` (when not empty), so that
   // a slow start on a busy machine does not move every kill ahead of the work; `after_kill` checks
   // what the kill left and tells whether the round counts as `counted`; `finish` completes the book
   // and checks it, the removal of any temporary file the kill stranded included. Prints the seed
   // and the counts.
-  void kill_loop(const fs::path& book, std::string_view started,
+  void kill_loop(const std::function<void(terminal_run&)>& start_work, std::string_view started,
                  std::chrono::milliseconds longest_delay, std::string_view counted,
                  const std::function<void()>& restore, const std::function<bool()>& after_kill,
                  const std::function<void()>& finish) {
@@ -127,7 +182,8 @@ class EndToEnd : public ::testing::Test {
       {
         terminal_run run(options(), home_, work_);
         ASSERT_TRUE(run.started());
-        start_update(run, book);
+        start_work(run);
+        if (HasFatalFailure()) return;
         if (!started.empty()) ASSERT_TRUE(run.expect(started)) << run.output();
         std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
       }  // SIGKILL
@@ -244,56 +300,19 @@ TEST_F(EndToEnd, DecliningTheAgreementEndsWithZeroAndNoRecord) {
 // book holds every chapter exactly once.
 TEST_F(EndToEnd, TextUpdatesKilledAtRandomMomentsNeverDuplicateOrLoseAChapter) {
   accept_agreement();
-  download_sample_book_and_exit(download_kind::text);
+  cut_back_book text;
+  download_book_to_cut_back(text);
   if (HasFatalFailure()) return;
-  // The book cut back to its first chapter, and its record saying so.
-  const fs::path book = work_ / to_path("测试之书.txt");
-  const fs::path record = home_ / "qorel_data" / to_path("测试之书.upd");
-  const std::string whole = read_file(book);
-  const std::size_t second = whole.find("\n\n\n第2章");
-  ASSERT_NE(second, std::string::npos);
-  const std::string url = read_update_record(record).url;
-  std::string before;
-  auto cut_back = [&] {
-    write_bytes(book, whole.substr(0, second));
-    write_update_record(record, url, std::string("8001"), "utf-8", book);
-    before = read_file(book);
-  };
   auto left_mid_update = [&] {
-    const std::string now = read_file(book);
-    return now != before && now.find("\n\n\n第6章") == std::string::npos;
-  };
-  // The next run completes the book: every chapter once, the record in step, nothing left over.
-  auto finish_and_check = [&] {
-    std::string output;
-    update_to_the_end(book, "测试之书 已", output);
-    EXPECT_EQ(output.find("hash校验未通过"), std::string::npos) << output;
-    const std::string finished = read_file(book);
-    for (int n = 1; n <= 6; ++n) {
-      const std::string heading = "\n\n\n第" + std::to_string(n) + "章";
-      const std::size_t first = finished.find(heading);
-      EXPECT_NE(first, std::string::npos) << n;
-      EXPECT_EQ(finished.find(heading, first + 1), std::string::npos) << n << " twice";
-    }
-    const update_record last = read_update_record(record);
-    EXPECT_EQ(last.last_chapter_id, "8013");
-    EXPECT_EQ(last.save_sha256, file_sha256(book));
-    expect_no_temporary_files();
+    const std::string now = read_file(text.book);
+    return now != text.first_chapter && now.find("\n\n\n第6章") == std::string::npos;
   };
   // Each of the five chapters to append takes 20 ms, so that most kills land among the appends.
   site.set_chapter_delay(std::chrono::milliseconds(20));
-  kill_loop(book, "hash校验通过！", std::chrono::milliseconds(120), "left the book mid-update",
-            cut_back, left_mid_update, finish_and_check);
-}
-
-// Each chapter heading of the sample book in `text` at most once.
-void expect_no_chapter_twice(const std::string& text) {
-  for (int n = 1; n <= 6; ++n) {
-    const std::string heading = "\n\n\n第" + std::to_string(n) + "章";
-    const std::size_t first = text.find(heading);
-    if (first != std::string::npos)
-      EXPECT_EQ(text.find(heading, first + 1), std::string::npos) << n << " twice";
-  }
+  kill_loop(
+      update_of(text.book), "hash校验通过！", std::chrono::milliseconds(120),
+      "left the book mid-update", [&] { text.restore(); }, left_mid_update,
+      [&] { expect_updated_to_the_end(text.book, text.record); });
 }
 
 // Fault injection with the reader's own text: after each kill the reader adds a note at the end
@@ -302,36 +321,26 @@ void expect_no_chapter_twice(const std::string& text) {
 // the book exactly as the reader left it.
 TEST_F(EndToEnd, AReadersNoteAfterAKilledUpdateIsNeverCut) {
   accept_agreement();
-  download_sample_book_and_exit(download_kind::text);
+  cut_back_book text;
+  download_book_to_cut_back(text);
   if (HasFatalFailure()) return;
-  const fs::path book = work_ / to_path("测试之书.txt");
-  const fs::path record = home_ / "qorel_data" / to_path("测试之书.upd");
-  const std::string whole = read_file(book);
-  const std::size_t second = whole.find("\n\n\n第2章");
-  ASSERT_NE(second, std::string::npos);
-  const std::string url = read_update_record(record).url;
-  std::string before, noted;
-  auto cut_back = [&] {
-    write_bytes(book, whole.substr(0, second));
-    write_update_record(record, url, std::string("8001"), "utf-8", book);
-    before = read_file(book);
-  };
   // The book an update without a kill makes.
-  cut_back();
+  text.restore();
   std::string output;
-  update_to_the_end(book, "测试之书 已更新完成", output);
+  update_to_the_end(text.book, "测试之书 已更新完成", output);
   if (HasFatalFailure()) return;
-  const std::string updated = read_file(book);
+  const std::string updated = read_file(text.book);
+  std::string noted;
   auto note_after_a_kill = [&] {
-    const std::string left = read_file(book);
-    append_bytes(book, "\n我的读后感：很好看。\n");
-    noted = read_file(book);
-    return left != before && left != updated;  // counted when the kill stopped mid-update
+    const std::string left = read_file(text.book);
+    append_bytes(text.book, "\n我的读后感：很好看。\n");
+    noted = read_file(text.book);
+    return left != text.first_chapter && left != updated;  // the kill stopped mid-update
   };
   auto declined_and_kept = [&] {
     terminal_run run(options(), home_, work_);
     ASSERT_TRUE(run.started());
-    start_update(run, book);
+    start_update(run, text.book);
     ASSERT_TRUE(run.expect("hash校验未通过！")) << run.output();
     ASSERT_TRUE(run.expect("是否继续更新？(yes/no):")) << run.output();
     run.type("no\n");
@@ -340,13 +349,14 @@ TEST_F(EndToEnd, AReadersNoteAfterAKilledUpdateIsNeverCut) {
     run.type("\n");
     EXPECT_EQ(run.exit_status(), 0) << run.output();
     EXPECT_EQ(run.output().find("已删去"), std::string::npos) << run.output();
-    EXPECT_EQ(read_file(book), noted);
-    expect_no_chapter_twice(noted);
+    EXPECT_EQ(read_file(text.book), noted);
+    expect_chapters_once(noted, false);
     expect_no_temporary_files();
   };
   site.set_chapter_delay(std::chrono::milliseconds(20));
-  kill_loop(book, "hash校验通过！", std::chrono::milliseconds(120), "left the book mid-update",
-            cut_back, note_after_a_kill, declined_and_kept);
+  kill_loop(
+      update_of(text.book), "hash校验通过！", std::chrono::milliseconds(120),
+      "left the book mid-update", [&] { text.restore(); }, note_after_a_kill, declined_and_kept);
 }
 
 // Fault injection at the step that writes a downloaded book and its record: a download over an
@@ -367,39 +377,19 @@ TEST_F(EndToEnd, DownloadsKilledAtTheBookAndRecordStepLeaveAPairTheUpdateTrusts)
   const std::string old_record = read_file(record);
   ASSERT_NE(read_update_record(record).last_chapter_id, "8013");
 
-  std::random_device seed_source;
-  const unsigned seed = seed_source();
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> delay(0, 15);
-  const auto loop_end = clock_type::now() + std::chrono::seconds(30);
-  int kills = 0, new_book_old_record = 0;
-  for (int i = 0; i < 10 && clock_type::now() < loop_end && !HasFailure(); ++i) {
+  auto put_back = [&] {
     write_bytes(book, old_book);
     write_bytes(record, old_record);
-    {
-      terminal_run run(options(), home_, work_);
-      ASSERT_TRUE(run.started());
-      testing::start_download(run, download_kind::text, "7001");
-      ASSERT_TRUE(run.expect("已保存测试之书.txt")) << run.output();
-      std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
-    }  // SIGKILL
-    ++kills;
-    if (read_file(book) != old_book && read_update_record(record).last_chapter_id != "8013")
-      ++new_book_old_record;
-
-    std::string output;
-    update_to_the_end(book, "测试之书 已", output);
-    EXPECT_EQ(output.find("hash校验未通过"), std::string::npos) << output;
-    const std::string finished = read_file(book);
-    expect_no_chapter_twice(finished);
-    EXPECT_NE(finished.find("\n\n\n第6章"), std::string::npos);
-    const update_record last = read_update_record(record);
-    EXPECT_EQ(last.last_chapter_id, "8013");
-    EXPECT_EQ(last.save_sha256, file_sha256(book));
-    expect_no_temporary_files();
-  }
-  std::printf("[ kill loop ] seed %u: %d kills, %d left the new book beside the old record\n", seed,
-              kills, new_book_old_record);
+  };
+  auto new_book_beside_old_record = [&] {
+    return read_file(book) != old_book && read_update_record(record).last_chapter_id != "8013";
+  };
+  auto download = [](terminal_run& run) {
+    testing::start_download(run, download_kind::text, "7001");
+  };
+  kill_loop(download, "已保存测试之书.txt", std::chrono::milliseconds(15),
+            "left the new book beside the old record", put_back, new_book_beside_old_record,
+            [&] { expect_updated_to_the_end(book, record); });
 }
 
 // An EPUB book that holds all six chapters of the sample book, each exactly once: a readable
@@ -459,8 +449,8 @@ TEST_F(EndToEnd, EpubUpdatesKilledAtRandomMomentsNeverTearDuplicateOrLoseAChapte
     EXPECT_FALSE(fs::exists(store));
     expect_no_temporary_files();
   };
-  kill_loop(book, "", std::chrono::milliseconds(900), "after the book was replaced", put_back,
-            replaced, finish_and_check);
+  kill_loop(update_of(book), "", std::chrono::milliseconds(900), "after the book was replaced",
+            put_back, replaced, finish_and_check);
 }
 
 }  // namespace

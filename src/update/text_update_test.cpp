@@ -84,6 +84,13 @@ class TextUpdate : public testing::site_test {
            std::string::npos;
   }
   void run_update() { qorel_update(std::nullopt, folders()); }
+  // A single update of `book` killed at the `skip`-th call of `failing` after `landed` bytes.
+  void kill_update(const fs::path& book, failing_files::step failing, std::size_t skip,
+                   std::size_t landed) {
+    failing_files disk(failing, skip, failing_files::effect::kill, landed);
+    console.answer("1").answer(path_string(book));
+    EXPECT_THROW(run_update(), testing::simulated_kill);
+  }
   program_folders folders() const { return {data, data / "config.json", data / "chapters"}; }
   // The append of an update whose record names `recorded_id`, without record or journal.
   std::string append_after(const std::string& url, const std::string& recorded_id,
@@ -561,11 +568,7 @@ TEST_F(TextUpdate, UpdateKilledAtAnyStepIsFinishedByTheNextWithoutDuplicates) {
     SCOPED_TRACE(kill.when);
     const fs::path book = make_book(work, "测试之书.txt", 3, "8003");
     const std::string before = read_file(book);
-    {
-      failing_files disk(kill.failing, kill.skip, failing_files::effect::kill, kill.landed);
-      console.answer("1").answer(path_string(book));
-      EXPECT_THROW(run_update(), testing::simulated_kill);
-    }
+    kill_update(book, kill.failing, kill.skip, kill.landed);
     console.answer("1").answer(path_string(book));
     run_update();
     expect_whole_book(book, before, appended(3, 6));
@@ -599,11 +602,7 @@ TEST_F(TextUpdate, ReadersNoteAfterAKilledUpdateIsNeverCut) {
     SCOPED_TRACE(c.when);
     const fs::path book = make_book(work, "测试之书.txt", 3, "8003");
     const std::string before = read_file(book);
-    {
-      failing_files disk(c.failing, c.skip, failing_files::effect::kill, c.landed);
-      console.answer("1").answer(path_string(book));
-      EXPECT_THROW(run_update(), testing::simulated_kill);
-    }
+    kill_update(book, c.failing, c.skip, c.landed);
     const std::string killed =
         before + appended(3, 3 + c.whole_chapters) +
         appended(3 + c.whole_chapters, 4 + c.whole_chapters).substr(0, c.torn);
