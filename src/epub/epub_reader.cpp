@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <pugixml.hpp>
 #include <string>
+#include <vector>
 
 #include "epub/href.h"
 
@@ -122,6 +123,13 @@ std::optional<std::string> epub_reader::item_by_id(std::string_view id) {
   auto found = id_to_entry_.find(id);
   if (found == id_to_entry_.end()) return std::nullopt;
   return read_entry(found->second);
+}
+
+std::vector<std::string> epub_reader::item_ids() const {
+  std::vector<std::string> ids;
+  ids.reserve(id_to_entry_.size());
+  for (const auto& [id, entry] : id_to_entry_) ids.push_back(id);
+  return ids;
 }
 
 std::optional<std::string> epub_reader::item_by_name(std::string_view file_name) {

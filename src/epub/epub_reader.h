@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "epub/epub_book.h"
 
@@ -40,6 +41,9 @@ class epub_reader {
   // The stored bytes of the file at `file_name`, relative to the package document ("/"
   // separated, not percent-encoded, e.g. "chapter_1_2.xhtml"), whether in the manifest or not.
   std::optional<std::string> item_by_name(std::string_view file_name);
+
+  // The ids of the manifest's items, in id order.
+  std::vector<std::string> item_ids() const;
 
   // The book's unique identifier: the text of the dc:identifier that the package names as
   // unique, else of its first dc:identifier, trimmed; empty when it has none.

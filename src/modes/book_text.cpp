@@ -2,10 +2,12 @@
 
 #include "encoding/encode.h"
 #include "formats/update_record.h"
+#include "modes/saved_book.h"
 #include "platform/console.h"
 #include "platform/digest.h"
 #include "platform/interrupt.h"
 #include "site/book_reference.h"
+#include "site/text_helpers.h"
 #include "update/update_journal.h"
 
 namespace qorel {
@@ -56,15 +58,38 @@ void report_dropped_characters(std::size_t dropped, const std::string& encoding)
                " 编码保存，已从文件中略去。");
 }
 
-// "{stem}（未完成）{extension}" beside `book_path`; the stem is cut when a name the reader chose
-// leaves no room for the mark.
-fs::path partial_book_path(const fs::path& book_path) {
-  const std::string stem = path_string(book_path.stem());
-  const std::string ending = "（未完成）" + path_string(book_path.extension());
-  const std::string name = stem.size() + ending.size() <= max_file_name_bytes
-                               ? stem + ending
-                               : fit_file_name(stem, ending);
-  return book_path.parent_path() / to_path(name);
+// The titles a chapter of `chapters` may carry in a text book: the link text as the downloads
+// make it file-name safe, and as the debug download keeps it.
+std::vector<std::string> chapter_titles(const std::vector<chapter_entry>& chapters) {
+  std::vector<std::string> titles;
+  titles.reserve(chapters.size() * 2);
+  for (const chapter_entry& entry : chapters) {
+    titles.push_back(rename(entry.link_text));
+    if (titles.back() != entry.link_text) titles.push_back(entry.link_text);
+  }
+  return titles;
+}
+
+// A run whose book lacks chapters of the book that stood at its path before: the new book is
+// written beside it, without a record, and the saved book and its record stay as they are.
+// False, with nothing written, when the new book holds every chapter of the saved one.
+bool saved_beside(const book_text& book, const download_request& request, const book_page& page,
+                  std::size_t start, const fs::path& data_folder, book_report& report) {
+  const encoded_text encoded = encode_counted(book.content, request.encoding);
+  const fs::path saved = report.file;
+  if (!text_book_loses_chapters(saved, download_record_path(data_folder, report.title, saved),
+                                book.content, encoded.bytes, request.encoding,
+                                chapter_titles(page.chapters)))
+    return false;
+  const beside_reason reason = beside_reason_for(!report.skipped.empty(), start);
+  const std::size_t number = reason == beside_reason::later_start ? start + 1 : report.fetched;
+  const fs::path target = beside_path(saved, beside_mark(reason, number));
+  write_bytes(target, encoded.bytes);
+  report.file = target;
+  report.note_dropped(encoded.dropped);
+  report_written_book(report, request.encoding);
+  print_yellow(beside_line(reason, number, saved, target, /*without_record=*/true));
+  return true;
 }
 
 // Saves what was downloaded before the stop noted in `report`. A book that stood at the path
@@ -75,7 +100,8 @@ void save_partial(const book_text& book, const std::string& encoding, bool book_
   print("正在尝试保存文件...");
   const fs::path book_path = report.file;
   const bool beside = book_stood_there && !book.written;
-  const fs::path target = beside ? partial_book_path(book_path) : book_path;
+  const fs::path target =
+      beside ? beside_path(book_path, beside_mark(beside_reason::skipped, 0)) : book_path;
   try {
     const encoded_text encoded = encode_counted(book.content, encoding);
     write_bytes(target, encoded.bytes);
@@ -180,6 +206,12 @@ void fetch_and_save_text_book(const download_request& request, const book_page& 
   loop_outcome outcome = run_chapter_loop(entries_from(page.chapters, start), loop, store, report);
   if (outcome.completed()) {
     try {
+      if (book_stood_there &&
+          saved_beside(book, request, page, start, folders.data_folder, report)) {
+        store.finish(report);
+        print("已完成");
+        return;
+      }
       report.note_dropped(write_book_and_record(book, request.book.page_url, request.encoding,
                                                 folders.data_folder, report));
       if (job.after_write) job.after_write();

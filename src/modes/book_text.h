@@ -67,9 +67,11 @@ bool text_book_can_be_saved(const fs::path& book_path, const fs::path& data_fold
 // The whole-book text download once its questions are answered and its target checked: fetches
 // the chapters of `page` from `start`, writes the book to `report.file` and its record to the
 // data folder, runs the job's `after_write`, prints the completeness and dropped-characters
-// lines, then "已完成". A stop (a failure, Ctrl+C) is reported and handled by the job's rule;
-// the partial text never replaces a book that stood at the path before the run, but goes
-// beside it under "{stem}（未完成）{extension}".
+// lines, then "已完成". A book that stood at the path before the run is replaced only by a book
+// that holds every chapter of it; one that lacks some goes beside it without a record (see
+// modes/saved_book.h), and the saved book and its record stay as they are. A stop (a failure,
+// Ctrl+C) is reported and handled by the job's rule; the partial text never replaces a book that
+// stood at the path before the run, but goes beside it under "{stem}（未完成）{extension}".
 void fetch_and_save_text_book(const download_request& request, const book_page& page,
                               std::size_t start, const program_folders& folders,
                               const text_book_job& job, book_report& report);

@@ -9,6 +9,7 @@
 #include "modes/epub_images.h"
 #include "modes/epub_layout.h"
 #include "modes/save_path.h"
+#include "modes/saved_book.h"
 #include "platform/console.h"
 #include "platform/http.h"
 #include "platform/interrupt.h"
@@ -101,6 +102,14 @@ book_report qorel_epub(const download_request& request, const program_folders& f
   if (!target)
     target = choose_save_path("epub", save_kind::file, ".epub", request.save, page.title,
                               folders.config_path);
+  // A book that stands there is replaced only by one that holds every chapter of it.
+  std::optional<fs::path> kept;
+  const beside_reason reason = beside_reason_for(!report.skipped.empty(), 0);
+  if (const std::optional<held_chapters> saved = epub_book_chapters(*target);
+      saved && lacks_chapters(*saved, epub_book_chapters(finished))) {
+    kept = *target;
+    target = beside_path(*kept, beside_mark(reason, report.fetched));
+  }
   report.file = *target;
   try {
     write_epub(finished, path_string(*target));
@@ -113,6 +122,8 @@ book_report qorel_epub(const download_request& request, const program_folders& f
   report.mark_written();
   print_completeness(report);
   print("文件已保存！");
+  if (kept)
+    print_yellow(beside_line(reason, report.fetched, *kept, *target, /*without_record=*/false));
   store.finish(report);
   return report;
 }

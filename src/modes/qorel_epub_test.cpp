@@ -70,6 +70,9 @@ TEST_F(EpubDownload, WritesTheBookLayoutWithAGapForASkippedChapter) {
     SCOPED_TRACE(c.second_fails ? "second chapter fails" : "every chapter");
     if (c.second_fails)
       site.script_chapter("9102", {api_fault::no_data, api_fault::no_data, api_fault::no_data});
+    // Each case saves a book of its own: a book that stood there is never replaced by one that
+    // lacks a chapter of it.
+    fs::remove(to_path(folder.file("两卷之书.epub")));
     std::string path = download("7100", "两卷之书");
     EXPECT_EQ(folder_names(), (std::vector<std::string>{"assets", "两卷之书.epub"}));
     EXPECT_NE(console.text().find("卷一\n"), std::string::npos);

@@ -66,6 +66,9 @@ TEST_F(WholeBook, WritesTheRunWithTheNoticeAfterTheMiddleOfTheDirectory) {
   // A start id that no entry holds starts at the first chapter, without a message.
   for (const case_row& row :
        std::vector<case_row>{{"0", 1, 6}, {"9004", 4, 9}, {"9006", 6, {}}, {"123456", 1, 6}}) {
+    // Each run saves a book of its own: a book that stood there is never replaced by a later
+    // start.
+    fs::remove(work / to_path("生成之书7100.txt"));
     download("7100", row.start_id);
     std::string expected = preamble_of(generated_book("7100", 10, 9001));
     for (int number = row.first; number <= 10; ++number) {

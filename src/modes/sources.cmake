@@ -5,6 +5,7 @@ set(QOREL_MODES_SOURCES
   src/modes/book_page_read.cpp
   src/modes/download_request.cpp
   src/modes/chapter_loop.cpp
+  src/modes/saved_book.cpp
   src/modes/book_text.cpp
   src/modes/qorel_normal.cpp
   src/modes/qorel_batch.cpp
@@ -16,6 +17,7 @@ set(QOREL_MODES_SOURCES
 )
 set(QOREL_MODES_TESTS
   src/modes/chapter_loop_test.cpp
+  src/modes/saved_book_test.cpp
   src/modes/qorel_normal_test.cpp
   src/modes/save_path_test.cpp
   src/modes/qorel_batch_test.cpp
