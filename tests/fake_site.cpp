@@ -352,6 +352,24 @@ void fake_site::stall(bool time_out_client) {
   stopping_signal_.wait_for(lock, std::chrono::minutes(1), [this] { return stopping_; });
 }
 
+void fake_site::trickle(httplib::Response& response, std::string body) {
+  const auto give_up_at = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  response.set_chunked_content_provider(
+      json_type, [this, body = std::move(body), give_up_at](std::size_t, httplib::DataSink& sink) {
+        std::unique_lock lock(mutex_);
+        const bool stop = stopping_signal_.wait_for(lock, std::chrono::milliseconds(10),
+                                                    [this] { return stopping_; });
+        lock.unlock();
+        if (stop || std::chrono::steady_clock::now() >= give_up_at) {
+          sink.write(body.data(), body.size());
+          sink.done();
+          return true;
+        }
+        // False once the client has hung up: the server then drops the connection.
+        return sink.write(" ", 1);
+      });
+}
+
 const fake_book* fake_site::find_book(const std::string& id) const {
   for (const auto& book : books_)
     if (book.id == id) return &book;
@@ -447,6 +465,10 @@ void fake_site::serve_chapter(const httplib::Request& request, httplib::Response
     return;
   }
   std::string body = render_chapter_reply(content);
+  if (fault == api_fault::trickle) {
+    trickle(response, std::move(body));
+    return;
+  }
   if (fault) {
     switch (*fault) {
       case api_fault::not_json:

@@ -78,6 +78,10 @@ enum class api_fault {
   error_status,      // status 404, but a correct body: counts as an answer
   interrupt,         // presses Ctrl+C in the client (`deliver_interrupt`), then stalls
   not_found,         // status 404 with JSON without "data"
+  // Sends the headers at once, then the body's leading blanks one byte every 10 ms, so that no
+  // wait for data ever runs out, until the client hangs up or a minute has passed (then the
+  // normal reply follows, which JSON's leading blanks leave valid).
+  trickle,
 };
 
 struct recorded_request {
@@ -167,6 +171,7 @@ class fake_site {
   void serve_cover(const httplib::Request& request, httplib::Response& response);
   void serve_search(const httplib::Request& request, httplib::Response& response);
   void stall(bool time_out_client);
+  void trickle(httplib::Response& response, std::string body);
   const fake_book* find_book(const std::string& id) const;
   const fake_chapter* find_chapter(const std::string& id) const;
 

@@ -22,5 +22,6 @@ set(QOREL_INTEGRATION_TESTS
   tests/command_line_e2e_test.cpp
   tests/keep_saved_book_test.cpp
   tests/keep_saved_book_modes_test.cpp
+  tests/command_line_chapters_test.cpp
   tests/install_test.cpp
 )

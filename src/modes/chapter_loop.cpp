@@ -3,6 +3,7 @@
 #include "platform/console.h"
 #include "platform/interrupt.h"
 #include "platform/progress.h"
+#include "site/text_helpers.h"
 
 namespace qorel {
 
@@ -28,8 +29,14 @@ std::optional<taken_chapter> take_one(const loop_place& place, const chapter_loo
     if (std::optional<chapter_result> reused = job.reuse(place))
       return taken_chapter{std::move(*reused), true};
   }
-  std::optional<chapter_result> fetched =
-      job.fetch ? job.fetch(place, plan) : get_api(place.entry, job.headers, job.form, plan);
+  std::optional<chapter_result> fetched;
+  try {
+    fetched =
+        job.fetch ? job.fetch(place, plan) : get_api(place.entry, job.headers, job.form, plan);
+  } catch (const malformed_entry& failure) {
+    // One entry whose link holds no chapter id costs that chapter, not the rest of the book.
+    skip_malformed_entry(rename(place.entry.link_text), failure, plan);
+  }
   if (!fetched) return std::nullopt;
   return taken_chapter{std::move(*fetched), false};
 }

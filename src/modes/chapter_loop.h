@@ -77,9 +77,10 @@ struct chapter_loop_job {
   request_headers headers;
   book_form form = book_form::text;
   // Optional, instead of the usual fetch: the chapter of one entry through `plan`; nothing when
-  // it was skipped. Throws what ends the loop.
+  // it was skipped. Throws what ends the loop (`malformed_entry` only skips the entry).
   std::function<std::optional<chapter_result>(const loop_place&, const fetch_plan&)> fetch;
   // Optional: the chapter taken from elsewhere before any request (the EPUB update's old book).
+  // Throws what ends the loop, `malformed_entry` included.
   std::function<std::optional<chapter_result>(const loop_place&)> reuse;
   // Takes the chapter into the book. What it throws ends the loop.
   std::function<void(const loop_place&, const taken_chapter&)> take;
@@ -102,8 +103,11 @@ struct loop_outcome {
 };
 
 // Walks `sections` with `job`. Counts every chapter in `report` as fetched, reused or skipped,
-// and notes there what stopped the loop: Ctrl+C, or any failure of a fetch or of the sink. The
-// loop prints nothing of a stop itself; see `print_loop_stop`.
+// and notes there what stopped the loop: Ctrl+C, or any failure of a fetch, of the reuse or of
+// the sink. An entry whose link holds no chapter id (`malformed_entry` from the fetch) stops
+// nothing: it is a skipped chapter like one whose attempts all failed. From the reuse it stops
+// the loop, whose caller would otherwise lose the page it holds for that entry. The loop prints
+// nothing of a stop itself; see `print_loop_stop`.
 loop_outcome run_chapter_loop(std::span<const chapter_section> sections,
                               const chapter_loop_job& job, book_store_run& store,
                               book_report& report);

@@ -27,9 +27,11 @@ chapter_result chapter_of(const chapter_entry& entry) {
 }
 
 // The job of a loop whose fetch is scripted by entry title: "skip" gives nothing, "fail" throws,
-// "stop" is Ctrl+C; everything else is fetched. Taken chapters are listed in `taken`.
+// "stop" is Ctrl+C, "no_id" finds no chapter id in the link; everything else is fetched. The
+// reuse gives the chapters of "reuse" and finds no chapter id for those of "reuse_no_id". Taken
+// chapters are listed in `taken`.
 struct scripted_job {
-  std::vector<std::string> skip, fail, stop, reuse;
+  std::vector<std::string> skip, fail, stop, no_id, reuse, reuse_no_id;
   std::vector<std::string> taken;
   chapter_loop_job job;
 
@@ -41,9 +43,12 @@ struct scripted_job {
       if (listed(skip, title)) return std::nullopt;
       if (listed(fail, title)) throw std::runtime_error("坏了");
       if (listed(stop, title)) throw user_interrupt();
+      if (listed(no_id, title)) throw malformed_entry("章节链接中没有章节id: " + title);
       return chapter_of(place.entry);
     };
     job.reuse = [this](const loop_place& place) -> std::optional<chapter_result> {
+      if (listed(reuse_no_id, place.entry.link_text))
+        throw malformed_entry("章节链接中没有章节号: " + place.entry.link_text);
       if (!listed(reuse, place.entry.link_text)) return std::nullopt;
       return chapter_of(place.entry);
     };
@@ -80,6 +85,55 @@ TEST(ChapterLoop, CountsFetchedReusedAndSkippedChaptersAcrossSections) {
   EXPECT_EQ(report.skipped[0].id, "9002");
   EXPECT_FALSE(report.error);
   EXPECT_EQ(console.text(), "第一卷\n已获取 第1章\n已获取 第3章\n已获取 第4章\n已获取 第5章\n");
+}
+
+// An entry whose link holds no chapter id, found by the fetch, is one skipped chapter like one
+// whose attempts failed; the rest of the book is taken.
+TEST(ChapterLoop, AnEntryWithoutChapterIdIsSkippedAndTheLoopGoesOn) {
+  testing::scripted_console console;
+  testing::scratch_folder folder("loop-no-id");
+  std::vector<chapter_entry> entries = directory(4);
+  entries[1].href = "/chapter/x";
+  scripted_job script;
+  script.no_id = {"第2章", "第3章"};
+  book_store_run store(folder.path(), "7001");
+  store.plan(0).store->keep("9001", "<article>x</article>");
+  book_report report;
+  const loop_outcome outcome =
+      run_chapter_loop(entries_from(entries, 0), script.job, store, report);
+
+  EXPECT_TRUE(outcome.completed());
+  EXPECT_FALSE(report.error);
+  EXPECT_EQ(script.taken, (std::vector<std::string>{"1/1 第1章", "1/4 第4章"}));
+  ASSERT_EQ(report.skipped.size(), 2u);
+  EXPECT_EQ(report.skipped[0].id, "");
+  EXPECT_EQ(report.skipped[0].title, "第2章");
+  EXPECT_EQ(report.skipped[1].id, "9003");
+  EXPECT_EQ(
+      console.text(),
+      "已获取 第1章\n发生异常: 章节链接中没有章节id: 第2章\n无法获取章节内容: 第2章，跳过。\n"
+      "发生异常: 章节链接中没有章节id: 第3章\n无法获取章节内容: 第3章，跳过。\n已获取 第4章\n");
+  // The store keeps the chapters for the run that fetches the rest.
+  report.mark_written();
+  store.finish(report);
+  EXPECT_TRUE(fs::exists(folder.path() / "7001"));
+}
+
+// The reuse that cannot read an entry's link ends the loop: skipping the entry would drop the
+// page its caller holds for it.
+TEST(ChapterLoop, AnEntryWithoutChapterIdForTheReuseStopsTheLoop) {
+  testing::scripted_console console;
+  const std::vector<chapter_entry> entries = directory(3);
+  scripted_job script;
+  script.reuse_no_id = {"第2章"};
+  book_store_run no_store({}, "7001");
+  book_report report;
+  const loop_outcome outcome =
+      run_chapter_loop(entries_from(entries, 0), script.job, no_store, report);
+  EXPECT_EQ(outcome.end, loop_end::failed);
+  EXPECT_EQ(report.error, "章节链接中没有章节号: 第2章");
+  EXPECT_TRUE(report.skipped.empty());
+  EXPECT_EQ(script.taken, std::vector<std::string>{"1/1 第1章"});
 }
 
 TEST(ChapterLoop, AStopIsNotedInTheReportAndHandedToTheCaller) {

@@ -1,12 +1,15 @@
 #include "modes/qorel_chapter.h"
 
 #include <optional>
+#include <string>
 #include <system_error>
 #include <variant>
+#include <vector>
 
 #include "encoding/encode.h"
 #include "modes/book_page_read.h"
 #include "modes/book_text.h"
+#include "modes/chapter_file_names.h"
 #include "modes/chapter_loop.h"
 #include "modes/save_path.h"
 #include "platform/console.h"
@@ -19,8 +22,9 @@ namespace {
 constexpr std::string_view preamble_file = "简介.txt";
 
 // The book's files as the chapters arrive: the preamble file before the first chapter, then
-// one file per chapter.
-void write_chapters(const book_page& page, const download_request& request, std::size_t start,
+// one file per chapter, each under its own name of `names` (one per directory entry).
+void write_chapters(const book_page& page, const std::vector<std::string>& names,
+                    const download_request& request, std::size_t start,
                     const program_folders& folders, book_report& report) {
   const std::string preamble = encode_text(page.content, request.encoding);
   bool preamble_written = false;
@@ -28,7 +32,7 @@ void write_chapters(const book_page& page, const download_request& request, std:
   loop.progress_label = "下载进度";
   loop.headers = page.headers;
   loop.taken_line = "已获取: ";
-  loop.take = [&](const loop_place&, const taken_chapter& taken) {
+  loop.take = [&](const loop_place& place, const taken_chapter& taken) {
     const chapter_result& chapter = taken.chapter;
     const encoded_text encoded =
         encode_counted(chapter.chapter_title + "\n" + chapter.chapter_text, request.encoding);
@@ -37,7 +41,7 @@ void write_chapters(const book_page& page, const download_request& request, std:
       print("简介已保存");
       preamble_written = true;
     }
-    write_bytes(report.file / to_path(fit_file_name(chapter.chapter_title, ".txt")), encoded.bytes);
+    write_bytes(report.file / to_path(names[start + place.run_position]), encoded.bytes);
     report.note_dropped(encoded.dropped);
   };
   book_store_run store(folders.store_folder, report.book_id);
@@ -55,7 +59,8 @@ void write_chapters(const book_page& page, const download_request& request, std:
 // (stopped, killed, or finished and run again): it holds the book's preamble file and either
 // that file is this book's preamble or a chapter file of this book is beside it. Run again, the
 // download goes on in it instead of starting a folder of the same name inside it.
-std::optional<fs::path> own_book_folder(const download_request& request, const book_page& page) {
+std::optional<fs::path> own_book_folder(const download_request& request, const book_page& page,
+                                        const std::vector<std::string>& names) {
   const auto* given = std::get_if<given_location>(&request.save);
   if (!given) return std::nullopt;
   std::error_code error;
@@ -70,9 +75,8 @@ std::optional<fs::path> own_book_folder(const download_request& request, const b
   } catch (const file_error&) {
     // Unreadable: the chapter files decide.
   }
-  for (const chapter_entry& entry : page.chapters)
-    if (fs::exists(given->path / to_path(fit_file_name(entry.link_text, ".txt")), error))
-      return given->path;
+  for (const std::string& name : names)
+    if (fs::exists(given->path / to_path(name), error)) return given->path;
   return std::nullopt;
 }
 
@@ -91,20 +95,19 @@ book_report qorel_c(const download_request& request, const program_folders& fold
     report.mark_stopped(failure.what());
   };
   try {
-    const std::optional<fs::path> own_folder = own_book_folder(request, *page);
+    const std::vector<std::string> names = chapter_file_names(page->chapters, preamble_file);
+    const std::optional<fs::path> own_folder = own_book_folder(request, *page, names);
     report.file = own_folder ? *own_folder
                              : choose_save_path("chapter", save_kind::folder, "", request.save,
                                                 page->title, folders.config_path);
     fs::create_directories(report.file);
     if (!target_can_be_created(report.file / to_path(preamble_file), report)) return report;
-    write_chapters(*page, request, find_start_index(page->chapters, request.start_chapter_id),
-                   folders, report);
+    write_chapters(*page, names, request,
+                   find_start_index(page->chapters, request.start_chapter_id), folders, report);
   } catch (const fs::filesystem_error& failure) {
     stopped("无法创建保存文件夹，下载已停止：", failure);
   } catch (const file_error& failure) {
     stopped("无法写入文件，下载已停止：", failure);
-  } catch (const malformed_entry& failure) {
-    stopped("章节目录有误，下载已停止：", failure);
   } catch (const missing_article& failure) {
     stopped("章节内容有误，下载已停止：", failure);
   } catch (const user_interrupt&) {

@@ -8,6 +8,7 @@
 #include "platform/interrupt.h"
 #include "platform/test_hooks.h"
 #include "site/book_reference.h"
+#include "site/text_helpers.h"
 #include "text_download_test_support.h"
 
 namespace qorel {
@@ -61,17 +62,56 @@ TEST_F(ChapterFiles, StartsAtTheGivenChapterAndStillWritesThePreambleFirst) {
   EXPECT_NE(console.text().find("，跳过。\n简介已保存\n已获取: 第5章 无题\n"), std::string::npos);
 }
 
-TEST_F(ChapterFiles, LetsALaterChapterOfTheSameNameReplaceTheFile) {
-  fake_book book = generated_book("7100", 3, 9001);
-  book.volumes[0].chapters[2].title = "第1章 无题";
-  book.volumes[0].chapters[1].title = "简介";
-  book.volumes[0].chapters[1].article = "<p>正文</p>";
+// Titles that map to one file name: each chapter still gets a file of its own, named by its
+// place in the directory, and the preamble file stays the preamble.
+TEST_F(ChapterFiles, GivesEveryChapterItsOwnFileWhateverItsTitle) {
+  const std::vector<std::string> titles = {"请假条", "a/b",      "简介",     "请假条",
+                                           "a／b",   "上架感言", "上架感言", "请假条"};
+  const std::vector<std::string> names = {"请假条.txt",       "a／b.txt",      "简介 (2).txt",
+                                          "请假条 (2).txt",   "a／b (2).txt",  "上架感言.txt",
+                                          "上架感言 (2).txt", "请假条 (3).txt"};
+  fake_book book = generated_book("7100", 8, 9001);
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    book.volumes[0].chapters[i].title = titles[i];
+    book.volumes[0].chapters[i].article = "<p>正文" + std::to_string(i + 1) + "</p>";
+  }
+  site.add_book(book);
+  const auto expect_every_file = [&](const char* run) {
+    std::vector<std::string> expected = names;
+    expected.push_back("简介.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files_in(folder), expected) << run;
+    EXPECT_EQ(file(folder / to_path("简介.txt")), preamble_of(book)) << run;
+    for (std::size_t i = 0; i < names.size(); ++i)
+      EXPECT_EQ(file(folder / to_path(names[i])),
+                rename(titles[i]) + "\n\n正文" + std::to_string(i + 1))
+          << run << " " << names[i];
+  };
+  download("7100");
+  expect_every_file("first run");
+  download("7100");
+  expect_every_file("run again");
+  // A later start gives the chapter the name a whole run gives it, not the first free one.
+  fs::remove_all(folder);
+  download("7100", "9008");
+  EXPECT_EQ(files_in(folder), (std::vector<std::string>{"简介.txt", "请假条 (3).txt"}));
+}
+
+TEST_F(ChapterFiles, SkipsAnEntryWithoutChapterIdAndFetchesTheRest) {
+  fake_book book = generated_book("7100", 4, 9001);
+  book.volumes[0].chapters[1].href = "/chapter/no-id";
   site.add_book(book);
   download("7100");
-  EXPECT_EQ(files_in(folder), (std::vector<std::string>{"第1章 无题.txt", "简介.txt"}));
-  EXPECT_EQ(file(folder / to_path("第1章 无题.txt")),
-            "第1章 无题\n" + two_paragraphs("第3章 无题", "这是第3章。"));
-  EXPECT_EQ(file(folder / to_path("简介.txt")), "简介\n\n正文");
+  EXPECT_EQ(files_in(folder), (std::vector<std::string>{"第1章 无题.txt", "第3章 无题.txt",
+                                                        "第4章 无题.txt", "简介.txt"}));
+  EXPECT_NE(
+      console.text().find("已获取: 第1章 无题\n发生异常: 章节链接中没有章节id: /chapter/no-id\n"
+                          "无法获取章节内容: 第2章 无题，跳过。\n已获取: 第3章 无题\n"),
+      std::string::npos)
+      << console.text();
+  EXPECT_NE(console.text().find("共 4 章：获取 3 章，跳过 1 章\n第2章 无题\n"), std::string::npos)
+      << console.text();
+  EXPECT_EQ(site.chapter_requests("9002"), 0);
 }
 
 TEST_F(ChapterFiles, LeavesAnEmptyFolderWhenNoChapterWasFetched) {

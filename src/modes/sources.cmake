@@ -9,6 +9,7 @@ set(QOREL_MODES_SOURCES
   src/modes/book_text.cpp
   src/modes/qorel_normal.cpp
   src/modes/qorel_batch.cpp
+  src/modes/chapter_file_names.cpp
   src/modes/qorel_chapter.cpp
   src/modes/qorel_debug.cpp
   src/modes/epub_layout.cpp
@@ -21,6 +22,7 @@ set(QOREL_MODES_TESTS
   src/modes/qorel_normal_test.cpp
   src/modes/save_path_test.cpp
   src/modes/qorel_batch_test.cpp
+  src/modes/chapter_file_names_test.cpp
   src/modes/qorel_chapter_test.cpp
   src/modes/qorel_debug_test.cpp
   src/modes/qorel_epub_test.cpp

@@ -194,9 +194,15 @@ http_reply http_get(const std::string& url, const http_options& options) {
   const long timeout_ms =
       static_cast<long>(static_cast<double>(options.timeout.count()) * timeout_scale.load());
 
+  const long whole_ms = timeout_ms * whole_request_waits;
+
   const unsigned expiries_before = expiries.load();
   const auto timed_out = [&] {
     return http_timeout("请求超时：" + std::to_string(timeout_ms) + " 毫秒内没有收到数据（" + url +
+                        "）");
+  };
+  const auto unfinished = [&] {
+    return http_timeout("请求超时：" + std::to_string(whole_ms) + " 毫秒内没有收完回复（" + url +
                         "）");
   };
 
@@ -235,10 +241,16 @@ http_reply http_get(const std::string& url, const http_options& options) {
       auto since = state.last_data;
       if (sent_after_us > 0)
         since = std::max(since, start + std::chrono::microseconds(sent_after_us));
-      const auto idle =
-          std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - since).count();
+      const auto now = steady::now();
+      const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count();
       if (sent_after_us > 0 && idle >= timeout_ms) throw timed_out();
-      wait_ms = static_cast<int>(std::clamp<long long>(timeout_ms - idle, 1, 1000));
+      // Data that keeps coming, however slowly, never ends a wait: the whole request has a bound
+      // of its own, from its start.
+      const auto elapsed =
+          std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+      if (elapsed >= whole_ms) throw unfinished();
+      wait_ms = static_cast<int>(std::clamp<long long>(
+          std::min<long long>(timeout_ms - idle, whole_ms - elapsed), 1, 1000));
     }
     wait_for_activity(curl.multi(), wait_ms);
     throw_if_interrupted();

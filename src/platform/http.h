@@ -11,8 +11,14 @@
 
 namespace qorel {
 
+// However steadily a server trickles its reply, a request with a time-out ends after this many
+// time-outs in all: a chapter (5 seconds) after 50, a book page (20 seconds) after 200. That is
+// generous for a slow connection and keeps a scheduled job from hanging.
+inline constexpr int whole_request_waits = 10;
+
 struct http_options {
-  // Applied to connecting and to every wait for data; zero waits without limit.
+  // Applied to connecting and to every wait for data, and, ten times over, to the whole request
+  // (`whole_request_waits`); zero waits without limit.
   std::chrono::milliseconds timeout{0};
   // Sent as the User-Agent header; without a value the request carries none of the program's own.
   std::optional<std::string> user_agent;
@@ -30,7 +36,8 @@ struct http_reply {
   std::string text() const;
 };
 
-// The request took longer than the time-out to connect, or waited longer for data.
+// The request took longer than the time-out to connect, waited longer for data, or took longer
+// than `whole_request_waits` time-outs in all.
 struct http_timeout : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

@@ -61,6 +61,12 @@ std::optional<std::string_view> find_article(std::string_view content) {
 
 bool has_article(std::string_view content) { return find_article(content).has_value(); }
 
+// A chapter the book goes without: said, and noted in the store.
+void note_skip(std::string_view title, const fetch_plan& plan) {
+  print("无法获取章节内容: " + std::string(title) + "，跳过。");
+  if (plan.store) plan.store->note_skipped();
+}
+
 }  // namespace
 
 std::string chapter_api_url(std::string_view chapter_id) {
@@ -101,9 +107,14 @@ std::optional<std::string> fetch_chapter_content(std::string_view chapter_id,
     }
     print("第 (" + std::to_string(retry_count) + "/3) 次重试获取章节内容");
   }
-  print("无法获取章节内容: " + std::string(title) + "，跳过。");
-  if (plan.store) plan.store->note_skipped();
+  note_skip(title, plan);
   return std::nullopt;
+}
+
+void skip_malformed_entry(std::string_view title, const malformed_entry& failure,
+                          const fetch_plan& plan) {
+  print_red("发生异常: " + std::string(failure.what()));
+  note_skip(title, plan);
 }
 
 std::string article_inner(std::string_view content) {

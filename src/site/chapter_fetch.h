@@ -22,6 +22,7 @@ struct chapter_result {
 };
 
 // The directory entry's link holds no "/reader/" followed by digits; raised before any request.
+// The chapter loop skips that entry (`skip_malformed_entry`).
 struct malformed_entry : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -60,6 +61,12 @@ std::optional<std::string> fetch_chapter_content(std::string_view chapter_id,
                                                  const request_headers& headers,
                                                  const attempt_hooks& hooks = {},
                                                  const fetch_plan& plan = {});
+
+// The entry whose link held no chapter id (`failure`), skipped as a chapter whose three attempts
+// failed is: the failure in red ("发生异常: {e}"), the skip message with `title`, and the store
+// notes a skipped chapter, so that one bad entry costs one chapter, not the book.
+void skip_malformed_entry(std::string_view title, const malformed_entry& failure,
+                          const fetch_plan& plan);
 
 // The text between the first "<article>" and the first "</article>" after it.
 // Throws `missing_article` when there is no such pair.

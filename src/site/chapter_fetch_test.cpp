@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_site.h"
+#include "platform/test_hooks.h"
+
 namespace qorel {
 namespace {
 
@@ -31,6 +34,27 @@ TEST(ChapterHtmlToText, TurnsArticleMarkupIntoPlainText) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(chapter_html_to_text(c.article), c.expected) << c.article;
+}
+
+// A server that keeps sending a byte now and then never lets a wait for data run out; the
+// attempt still ends, at its whole-request bound, as a time-out: a failed attempt, after which
+// the next one is made.
+using ChapterFetchBound = testing::site_test;
+
+TEST_F(ChapterFetchBound, ATricklingReplyFailsAsATimeOutAtTheWholeRequestBound) {
+  // Each wait 200 ms, twenty times the fake site's pause between bytes; the bound 2 s.
+  const testing::scoped_override<double> scale(testing::set_http_timeout_scale, 0.04);
+  site.script_chapter("8001", {testing::api_fault::trickle});
+  const std::optional<std::string> content =
+      fetch_chapter_content("8001", "第1章 出发", request_headers{"test-agent/1.0"});
+  ASSERT_TRUE(content);
+  EXPECT_EQ(article_inner(*content), "<p>第1章 出发</p><p>清晨，他离开了村子。</p>");
+  EXPECT_EQ(site.chapter_requests("8001"), 2);
+  const std::string shown = console.text();
+  EXPECT_TRUE(shown.starts_with("发生异常: 请求超时：2000 毫秒内没有收完回复（")) << shown;
+  EXPECT_TRUE(
+      shown.ends_with("）\n第1章 出发 获取失败，正在尝试重试...\n第 (1/3) 次重试获取章节内容\n"))
+      << shown;
 }
 
 }  // namespace

@@ -1,0 +1,195 @@
+// The chapters of a book through the real program's command line (qorel_testbed against the fake
+// site): every chapter of a chapter-per-file book in a file of its own, a directory entry without
+// chapter id skipped in every kind of book and update, and a reply that trickles in forever
+// ended as a time-out.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "epub/epub_reader.h"
+#include "fake_site.h"
+#include "piped_run.h"
+#include "platform/files.h"
+#include "site/text_helpers.h"
+#include "terminal_run.h"
+#include "test_system.h"
+
+namespace qorel {
+namespace {
+
+using nlohmann::json;
+
+class CommandLineChapters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QOREL_SKIP_ON_WINDOWS("the runs need fork and POSIX pipes");
+    testing::accept_agreement(site, folders_.home);
+  }
+
+  // The testbed pointed at the site, without pauses, with `command`; its one JSON line in `line`.
+  testing::piped_result run(const std::vector<std::string>& command, json& line,
+                            const std::vector<std::string>& options = {}) {
+    std::vector<std::string> arguments = testing::testbed_options(site);
+    arguments.insert(arguments.end(), {"--pause-scale", "0"});
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    testing::piped_result result =
+        testing::piped_run(QOREL_TESTBED_PATH, arguments, folders_.home, work_);
+    EXPECT_TRUE(result.started);
+    std::istringstream out(result.out);
+    std::string first;
+    std::getline(out, first);
+    line = json::parse(first, nullptr, false);
+    EXPECT_FALSE(line.is_discarded()) << result.out << result.err;
+    return result;
+  }
+
+  fs::path in_work(std::string_view name) const { return work_ / to_path(name); }
+
+  std::vector<std::string> files_in(const fs::path& folder) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.push_back(path_string(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  testing::fake_site site;
+
+ private:
+  testing::program_folders folders_{"cli-chapters"};
+  const fs::path& work_ = folders_.work;
+};
+
+// Eight chapters whose titles map to five file names, one of them the preamble's: eight chapter
+// files and the preamble, the same names on a second run into the same folder.
+TEST_F(CommandLineChapters, EveryChapterGetsAFileOfItsOwnRunAfterRun) {
+  const std::vector<std::string> titles = {"请假条", "a/b",      "简介",     "请假条",
+                                           "a／b",   "上架感言", "上架感言", "请假条"};
+  const std::vector<std::string> names = {"请假条.txt",       "a／b.txt",      "简介 (2).txt",
+                                          "请假条 (2).txt",   "a／b (2).txt",  "上架感言.txt",
+                                          "上架感言 (2).txt", "请假条 (3).txt"};
+  testing::fake_book book = testing::generated_book("7100", 8, 9001);
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    book.volumes[0].chapters[i].title = titles[i];
+    book.volumes[0].chapters[i].article = "<p>正文" + std::to_string(i + 1) + "</p>";
+  }
+  site.add_book(book);
+  std::vector<std::string> expected = names;
+  expected.push_back("简介.txt");
+  std::sort(expected.begin(), expected.end());
+
+  for (const char* pass : {"first run", "run again"}) {
+    SCOPED_TRACE(pass);
+    json line;
+    const testing::piped_result r =
+        run({"download", "7100", "--format", "chapters", "--output", "分章"}, line);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(line["status"], "complete");
+    EXPECT_EQ(line["fetched"], 8);
+    EXPECT_EQ(files_in(in_work("分章")), expected);
+    EXPECT_NE(read_file(in_work("分章/简介.txt")).find("自动生成的长篇。"), std::string::npos);
+    for (std::size_t i = 0; i < names.size(); ++i)
+      EXPECT_EQ(read_file(in_work("分章/" + names[i])),
+                rename(titles[i]) + "\n\n正文" + std::to_string(i + 1))
+          << names[i];
+  }
+}
+
+// A directory entry whose link holds no chapter id costs that chapter only, in every kind of book
+// and in the text update: it is named on the console and in `skipped`, and the rest is fetched.
+// (The EPUB update fails such a book and leaves it as it was: its old page for that entry could
+// not be kept.)
+TEST_F(CommandLineChapters, AnEntryWithoutChapterIdIsSkippedAndNamedWhileTheRestIsFetched) {
+  struct entry_case {
+    const char* format;
+    bool update;  // the entry is new in an update of the book downloaded before
+    const char* file;
+  };
+  const entry_case cases[] = {
+      {"text", false, "书/测试之书.txt"},
+      {"epub", false, "书/测试之书.epub"},
+      {"chapters", false, "书/测试之书"},
+      {"text", true, "更新/测试之书.txt"},
+  };
+  testing::fake_book broken = testing::sample_book();
+  broken.volumes[0].chapters[1].href = "/chapter/no-id";
+  testing::fake_book grown = testing::sample_book();
+  grown.volumes[1].chapters.push_back(
+      {"8014", "第7章 归来", "<p>他回来了。</p>", "/chapter/no-id", {}});
+  grown.volumes[1].chapters.push_back({"8015", "第8章 远行", "<p>他又走了。</p>", {}, {}});
+  fs::create_directories(in_work("书"));
+  fs::create_directories(in_work("更新"));
+
+  for (const entry_case& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + (c.update ? " update" : " download"));
+    json line;
+    testing::piped_result r;
+    if (c.update) {
+      site.replace_book(testing::sample_book());
+      ASSERT_EQ(run({"download", "7001", "--format", c.format, "--output", "更新"}, line).status,
+                0);
+      site.replace_book(grown);
+      r = run({"update", c.file}, line);
+    } else {
+      site.replace_book(broken);
+      r = run({"download", "7001", "--format", c.format, "--output", "书"}, line);
+    }
+    const std::string skipped_title = c.update ? "第7章 归来" : "第2章 路上";
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(line["status"], "partial");
+    EXPECT_EQ(line["chapters"], c.update ? 8 : 6);
+    EXPECT_EQ(line["fetched"], c.update ? 1 : 5);
+    EXPECT_EQ(line["skipped"], json::array({{{"id", ""}, {"title", skipped_title}}}));
+    EXPECT_EQ(line["file"], path_string(fs::weakly_canonical(in_work(c.file))));
+    EXPECT_NE(r.err.find("无法获取章节内容: " + skipped_title + "，跳过。"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("跳过 1 章\n" + skipped_title + "\n"), std::string::npos) << r.err;
+    // The chapter after the bad entry is in the book.
+    const fs::path book = in_work(c.file);
+    const std::string after = c.update ? "他又走了。" : "城门高大。";
+    if (std::string(c.format) == "epub") {
+      epub_reader reader(path_string(book));
+      const std::optional<std::string> page = reader.item_by_name("chapter_1_3.xhtml");
+      ASSERT_TRUE(page);
+      EXPECT_NE(page->find(after), std::string::npos);
+      EXPECT_FALSE(reader.item_by_name("chapter_1_2.xhtml"));
+    } else if (std::string(c.format) == "chapters") {
+      EXPECT_NE(read_file(book / to_path("第3章 城门.txt")).find(after), std::string::npos);
+      EXPECT_FALSE(fs::exists(book / to_path("第2章 路上.txt")));
+    } else {
+      EXPECT_NE(read_file(book).find(after), std::string::npos);
+    }
+  }
+}
+
+// A server that sends a byte now and then never lets a wait for data run out; each attempt still
+// ends at its whole-request bound, ten waits, as a time-out, and the book goes on. With the
+// time-outs at 1/20 a chapter waits 250 ms for data, twenty-five times the site's pause between
+// bytes, and its whole request is bounded at 2.5 s; without the bound the run would last until
+// the site gives up after a minute, past the run's own deadline.
+TEST_F(CommandLineChapters, ATricklingReplyFailsAsATimeOutWithinTheBound) {
+  site.script_chapter("8001", {testing::api_fault::trickle});
+  json line;
+  const testing::piped_result r =
+      run({"download", "7001", "--format", "chapters", "--output", "分章"}, line,
+          {"--timeout-scale", "0.05"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(line["status"], "complete");
+  EXPECT_EQ(line["fetched"], 6);
+  EXPECT_EQ(site.chapter_requests("8001"), 2);
+  EXPECT_NE(r.err.find("发生异常: 请求超时：2500 毫秒内没有收完回复（"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("第1章 出发 获取失败，正在尝试重试...\n第 (1/3) 次重试获取章节内容\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("没有收到数据"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace qorel
