@@ -93,6 +93,8 @@ std::optional<int> terminal_run::exit_status() {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      // What the program wrote last may still wait in the terminal when it has exited.
+      drain();
       break;
     }
     if (clock_type::now() > deadline) return std::nullopt;
