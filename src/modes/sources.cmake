@@ -5,6 +5,7 @@ set(QOREL_MODES_SOURCES
   src/modes/book_page_read.cpp
   src/modes/download_request.cpp
   src/modes/chapter_loop.cpp
+  src/modes/book_lock.cpp
   src/modes/book_text.cpp
   src/modes/qorel_normal.cpp
   src/modes/qorel_batch.cpp
@@ -15,6 +16,7 @@ set(QOREL_MODES_SOURCES
   src/modes/qorel_epub.cpp
 )
 set(QOREL_MODES_TESTS
+  src/modes/book_lock_test.cpp
   src/modes/chapter_loop_test.cpp
   src/modes/qorel_normal_test.cpp
   src/modes/save_path_test.cpp
