@@ -219,5 +219,22 @@ TEST_F(TwoRuns, AnUpdateRemovesTheCopyAKilledRunLeftBesideTheBook) {
   expect_each_chapter_once(4, "after the update");
 }
 
+// Ctrl+C while the second of two new chapters is withheld: the log of the command line says
+// that only part of the update came, never that it is done.
+TEST_F(TwoRuns, AnUpdateStoppedPartWayIsNotCalledDone) {
+  ASSERT_EQ(run({"download", book_id}).status, 0);
+  publish(5);
+  site.script_chapter("50005", {testing::api_fault::stall});
+  const testing::piped_result r = run(
+      {"--timeout-scale", "0", "update", path_string(book())},
+      [](const std::string& err) { return err.find("已增加: 第4章 无题") != std::string::npos; });
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_NE(r.err.find("更新已被中断"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("已更新完成"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("《生成之书9301》只更新了一部分"), std::string::npos) << r.err;
+  expect_each_chapter_once(4, "after Ctrl+C");
+  EXPECT_EQ(recorded_digest(), file_sha256(book()));
+}
+
 }  // namespace
 }  // namespace qorel
