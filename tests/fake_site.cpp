@@ -419,8 +419,19 @@ void fake_site::install_routes() {
   server_->Get(R"(/docs/([A-Za-z-]+\.md))", serve_named(documents_));
 }
 
+void fake_site::set_page_gate(std::function<void()> gate) {
+  const std::lock_guard lock(mutex_);
+  page_gate_ = std::move(gate);
+}
+
 void fake_site::serve_page(const httplib::Request& request, httplib::Response& response) {
   std::unique_lock lock(mutex_);
+  if (page_gate_) {
+    const std::function<void()> gate = page_gate_;
+    lock.unlock();
+    gate();
+    lock.lock();
+  }
   const fake_book* book = find_book(request.matches[1]);
   if (book != nullptr && book->page_stalls) {
     lock.unlock();

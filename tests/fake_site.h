@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -135,6 +136,10 @@ class fake_site {
   // long enough to be stopped in the middle.
   void set_chapter_delay(std::chrono::milliseconds duration);
 
+  // Runs `gate` before each book page reply (empty: none), outside the site's lock, so that a
+  // test can withhold the page until an event of its own (a second run has started).
+  void set_page_gate(std::function<void()> gate);
+
   void set_search_results(std::vector<search_entry> results);
   // When on, a search lists only the results whose title or author holds the keyword (an empty
   // keyword lists them all); off (the default), every search lists every result.
@@ -183,6 +188,7 @@ class fake_site {
   std::condition_variable stopping_signal_;
   bool stopping_ = false;
   std::chrono::milliseconds chapter_delay_{0};
+  std::function<void()> page_gate_;
   std::vector<fake_book> books_;
   std::map<std::string, std::vector<api_fault>> faults_;
   std::vector<search_entry> search_results_;

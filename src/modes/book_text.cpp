@@ -2,6 +2,7 @@
 
 #include "encoding/encode.h"
 #include "formats/update_record.h"
+#include "modes/book_lock.h"
 #include "modes/saved_book.h"
 #include "platform/console.h"
 #include "platform/digest.h"
@@ -182,6 +183,8 @@ void report_written_book(book_report& report, const std::string& encoding) {
 void fetch_and_save_text_book(const download_request& request, const book_page& page,
                               std::size_t start, const program_folders& folders,
                               const text_book_job& job, book_report& report) {
+  const std::optional<book_hold> hold = hold_book(report.file, folders, report.title, report);
+  if (!hold) return;
   std::error_code error;
   const bool book_stood_there = fs::exists(report.file, error);
   book_text book{page.content, std::nullopt};

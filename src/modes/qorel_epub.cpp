@@ -4,6 +4,7 @@
 
 #include "epub/epub_writer.h"
 #include "epub/xhtml.h"
+#include "modes/book_lock.h"
 #include "modes/book_page_read.h"
 #include "modes/book_text.h"
 #include "modes/epub_images.h"
@@ -102,6 +103,8 @@ book_report qorel_epub(const download_request& request, const program_folders& f
   if (!target)
     target = choose_save_path("epub", save_kind::file, ".epub", request.save, page.title,
                               folders.config_path);
+  const std::optional<book_hold> hold = hold_book(*target, folders, page.title, report);
+  if (!hold) return report;
   // A book that stands there is replaced only by one that holds every chapter of it.
   std::optional<fs::path> kept;
   const beside_reason reason = beside_reason_for(!report.skipped.empty(), 0);

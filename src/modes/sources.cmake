@@ -6,6 +6,7 @@ set(QOREL_MODES_SOURCES
   src/modes/download_request.cpp
   src/modes/chapter_loop.cpp
   src/modes/saved_book.cpp
+  src/modes/book_lock.cpp
   src/modes/book_text.cpp
   src/modes/qorel_normal.cpp
   src/modes/qorel_batch.cpp
@@ -17,6 +18,7 @@ set(QOREL_MODES_SOURCES
   src/modes/qorel_epub.cpp
 )
 set(QOREL_MODES_TESTS
+  src/modes/book_lock_test.cpp
   src/modes/chapter_loop_test.cpp
   src/modes/saved_book_test.cpp
   src/modes/qorel_normal_test.cpp

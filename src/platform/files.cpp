@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/file_lock.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <system_error>
 
@@ -85,7 +88,8 @@ enum class sweep_scope { target, folder };
 // Removes the temporary files that killed runs left in `target`'s folder: nothing else ever
 // removes them, and each can be as large as a whole book. Those made for `target` itself go at
 // once (this write replaces them); with `sweep_scope::folder`, those of other files once they
-// are abandoned.
+// are abandoned. A temporary file that a live process holds locked is being written and stays,
+// whatever its age or target.
 void sweep_stale_temporaries(const fs::path& target, sweep_scope scope = sweep_scope::folder) {
   const std::string stem = temporary_stem(target);
   const std::string target_name = path_string(target.filename());
@@ -101,7 +105,7 @@ void sweep_stale_temporaries(const fs::path& target, sweep_scope scope = sweep_s
       const fs::file_time_type written = it->last_write_time(ignored);
       stale = !ignored && now - written >= abandoned_after;
     }
-    if (stale && it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+    if (stale && it->is_regular_file(ignored)) remove_unless_locked(it->path());
   }
 }
 
@@ -158,6 +162,30 @@ fs::path temporary_beside(const fs::path& target) {
          to_path(temporary_stem(target) + std::string(temporary_marker) + digits);
 }
 
+// A temporary file beside `target`, locked for as long as the write that owns it lasts, so that
+// another process's sweep never removes it mid-write. The lock is taken once the name is made:
+// a sweep that removed the file in between makes the lock fail, and another name is taken. A
+// temporary file that cannot even be created is left to the write that follows, which reports
+// why in its own words.
+struct locked_temporary {
+  fs::path path;
+  std::optional<file_lock> lock;
+};
+
+locked_temporary locked_temporary_beside(const fs::path& target) {
+  locked_temporary temp{temporary_beside(target), std::nullopt};
+  for (int tries = 0; tries < 8; ++tries) {
+    try {
+      temp.lock = file_lock::try_lock(temp.path);
+    } catch (const file_error&) {
+      return temp;
+    }
+    if (temp.lock) return temp;
+    temp.path = temporary_beside(target);
+  }
+  return temp;
+}
+
 void remove_quietly(const fs::path& path) {
   std::error_code ignored;
   fs::remove(system_path(path), ignored);
@@ -178,7 +206,8 @@ void replace_file(const fs::path& path, std::string_view bytes,
     refuse_read_only(path);
     sweep_stale_temporaries(path);
   }
-  const fs::path temp = temporary_beside(path);
+  const locked_temporary writing = locked_temporary_beside(path);
+  const fs::path& temp = writing.path;
   try {
     files().write(temp, bytes, false);
     if (flushed) {
@@ -233,6 +262,10 @@ void write_bytes(const fs::path& path, std::string_view bytes) { replace_file(pa
 
 void remove_with_temporaries(const fs::path& path) {
   remove_quietly(path);
+  sweep_stale_temporaries(path, sweep_scope::target);
+}
+
+void remove_stray_temporaries(const fs::path& path) {
   sweep_stale_temporaries(path, sweep_scope::target);
 }
 

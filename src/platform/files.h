@@ -68,7 +68,8 @@ std::string read_file(const fs::path& path);
 // disk and renamed over `path`, and the folder is flushed. On failure the old file is intact, the
 // temporary file is gone, and the message names `path`. Temporary files that killed runs left in
 // the folder are removed first: at once those for the same target, those of other targets once
-// they have not been written for a few minutes. A file its owner may not write (a read-only
+// they have not been written for a few minutes; never one that a live process is writing (each
+// temporary file is locked while it is written). A file its owner may not write (a read-only
 // book) is refused with a `file_error`; `append_bytes` and `check_writable` refuse it too.
 void write_bytes(const fs::path& path, std::string_view bytes);
 
@@ -85,6 +86,11 @@ void write_text(const fs::path& path, std::string_view text);
 // Removes `path`, when it is there, and the temporary files that killed writes of it left: for a
 // file whose every write is over (a settled journal), so that nothing of it stays behind.
 void remove_with_temporaries(const fs::path& path);
+
+// Removes the temporary files that killed writes of `path` left beside it (each a whole copy of
+// the file), for a job that holds `path` and changes it without replacing it (an update that
+// appends). A temporary file that a live process is writing stays.
+void remove_stray_temporaries(const fs::path& path);
 
 // Appends bytes to an existing file and flushes them to disk. When the write fails, the file is
 // cut back to its size before the call, so it never ends in a torn piece.

@@ -5,6 +5,7 @@ set(QOREL_PLATFORM_SOURCES
   src/platform/clock.cpp
   src/platform/console.cpp
   src/platform/console_pickers.cpp
+  src/platform/file_lock.cpp
   src/platform/files.cpp
   src/platform/http.cpp
   src/platform/progress.cpp
@@ -17,6 +18,7 @@ if(WIN32)
     src/platform/console_win32.cpp
     src/platform/digest_win32.cpp
     src/platform/dialogs_win32.cpp
+    src/platform/file_lock_win32.cpp
     src/platform/files_win32.cpp
     src/platform/interrupt_win32.cpp
     src/platform/proxy_win32.cpp
@@ -28,6 +30,7 @@ else()
     src/platform/console_posix.cpp
     src/platform/digest_posix.cpp
     src/platform/dialogs_posix.cpp
+    src/platform/file_lock_posix.cpp
     src/platform/files_posix.cpp
     src/platform/interrupt_posix.cpp
     src/platform/proxy_posix.cpp
@@ -37,6 +40,7 @@ endif()
 set(QOREL_PLATFORM_TESTS
   src/platform/digest_test.cpp
   src/platform/executable_folder_test.cpp
+  src/platform/file_lock_test.cpp
   src/platform/console_pickers_test.cpp
   src/platform/long_path_test.cpp
   src/platform/platform_test.cpp

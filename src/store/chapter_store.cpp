@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "encoding/utf8.h"
+#include "platform/file_lock.h"
 
 namespace qorel {
 namespace {
@@ -34,14 +35,15 @@ struct book_folder {
   fs::file_time_type newest = fs::file_time_type::min();
 };
 
-// Removes the temporary files a killed writer left and measures what stays.
+// Removes the temporary files a killed writer left (not one that another live process is
+// writing now) and measures what stays.
 book_folder survey(const fs::path& path) {
   book_folder book{path, path_string(path.filename())};
   std::error_code error;
   for (const fs::directory_entry& file : fs::directory_iterator(path, error)) {
     std::error_code ignored;
     if (is_entry_temporary(path_string(file.path().filename()))) {
-      fs::remove(file.path(), ignored);
+      remove_unless_locked(file.path());
       continue;
     }
     const std::uintmax_t size = file.file_size(ignored);

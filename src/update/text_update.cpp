@@ -277,7 +277,13 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
     print_red("更新失败");
   } else {
     report_written_book(report, record.encoding);
-    print(novel_name + " 已更新完成。\n");
+    // The dialogue has always called an interrupted update done once the appended chapters are
+    // recorded; the command line's log says that only part of the new chapters came.
+    if (options.kind == update_kind::unattended && (report.interrupted || report.error))
+      print_yellow("《" + novel_name +
+                   "》只更新了一部分：已追加的章节已保存，再次更新时将从中断处继续。");
+    else
+      print(novel_name + " 已更新完成。\n");
     try {
       write_update_record(record_path, record.url, result, record.encoding, book_path);
       close_journal(record_path);

@@ -578,7 +578,8 @@ TEST_F(TextUpdate, UpdateKilledAtAnyStepIsFinishedByTheNextWithoutDuplicates) {
     EXPECT_FALSE(printed_in(colour::red, "hash校验未通过！"));
     EXPECT_FALSE(fs::exists(pending_record_path(record_of("测试之书.txt"))));
     EXPECT_EQ(testing::names_in(work), (std::vector<std::string>{"data", "更新", "测试之书.txt"}));
-    EXPECT_EQ(testing::names_in(data), (std::vector<std::string>{"chapters", "测试之书.upd"}));
+    EXPECT_EQ(testing::names_in(data),
+              (std::vector<std::string>{"chapters", "locks", "测试之书.upd"}));
   }
 }
 

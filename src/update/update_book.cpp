@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "modes/book_lock.h"
 #include "platform/console.h"
 #include "update/epub_update.h"
 #include "update/text_update.h"
@@ -32,6 +33,21 @@ book_report refused(const fs::path& path, book_format format, const std::string&
   return report;
 }
 
+// Runs `update` with the book held (modes/book_lock.h), after removing the whole copies of the
+// book that a run killed just before replacing it left beside it: an update only appends to or
+// rewrites the book, so nothing else would ever remove them. `name` names the book in messages.
+template <typename update_job>
+book_report with_book_held(const fs::path& path, book_format format, const std::string& name,
+                           const update_options& options, update_job update) {
+  book_report busy = new_report("", format);
+  busy.title = name;
+  busy.file = path;
+  const std::optional<book_hold> hold = hold_book(path, options.folders, name, busy);
+  if (!hold) return busy;
+  remove_stray_temporaries(path);
+  return update();
+}
+
 book_report update_epub(const fs::path& path, const update_options& options) {
   // The command line names the book once it is known to be one of this program's.
   if (options.kind == update_kind::batch) print_updating(path);
@@ -59,9 +75,12 @@ book_report update_text(const fs::path& path, const update_options& options) {
     return refused(path, book_format::text, name + " 不是通过此工具下载，无法更新", options,
                    /*foreign=*/true);
   }
-  book_report report;
-  update_text_book(path, record_path, novel_name_for(file_name), options, report);
-  return report;
+  const std::string novel_name = novel_name_for(file_name);
+  return with_book_held(path, book_format::text, novel_name, options, [&] {
+    book_report report;
+    update_text_book(path, record_path, novel_name, options, report);
+    return report;
+  });
 }
 
 }  // namespace
@@ -77,7 +96,8 @@ book_report update_book_at(const fs::path& path, book_format format,
                            const update_options& options) {
   switch (format) {
     case book_format::epub:
-      return update_epub(path, options);
+      return with_book_held(path, book_format::epub, path_string(path.stem()), options,
+                            [&] { return update_epub(path, options); });
     case book_format::text:
       return update_text(path, options);
     default:
