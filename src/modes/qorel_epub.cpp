@@ -103,6 +103,7 @@ book_report qorel_epub(const download_request& request, const program_folders& f
   if (!target)
     target = choose_save_path("epub", save_kind::file, ".epub", request.save, page.title,
                               folders.config_path);
+  report.file = *target;
   const std::optional<book_hold> hold = hold_book(*target, folders, page.title, report);
   if (!hold) return report;
   // A book that stands there is replaced only by one that holds every chapter of it.
