@@ -1,19 +1,12 @@
 #include "update/update_book.h"
 
-#include <system_error>
-
+#include "formats/record_copies.h"
 #include "platform/console.h"
 #include "update/epub_update.h"
 #include "update/text_update.h"
-#include "update/update_journal.h"
 
 namespace qorel {
 namespace {
-
-bool something_at(const fs::path& path) {
-  std::error_code ignored;
-  return fs::exists(path, ignored);
-}
 
 // A book the update cannot take, reported in red on the command line. There a file that is no
 // book of this program is left to the caller, which passes over such files found in a folder.
@@ -49,15 +42,30 @@ book_report update_epub(const fs::path& path, const update_options& options) {
 
 book_report update_text(const fs::path& path, const update_options& options) {
   const std::string file_name = path_string(path.filename());
-  const fs::path record_path = record_path_for(options.folders.data_folder, file_name);
-  // A pending record alone is the record of a book whose download was killed before the record
-  // was written: the update settles it.
-  if (!something_at(record_path) && !something_at(pending_record_path(record_path))) {
+  const fs::path first_record = record_path_for(options.folders.data_folder, file_name);
+  // Each copy of a title has its own record; a pending record alone is the record of a book whose
+  // download was killed before the record was written: the update settles it.
+  const record_lookup lookup = find_book_record(first_record, path);
+  if (lookup.match == record_match::none) {
     // The single update names the file, the batches and the command line the book.
     const std::string name =
         options.kind == update_kind::single ? file_name : novel_name_for(file_name);
     return refused(path, book_format::text, name + " 不是通过此工具下载，无法更新", options,
                    /*foreign=*/true);
+  }
+  if (lookup.match == record_match::other_copies)
+    return refused(path, book_format::text,
+                   "《" + novel_name_for(file_name) + "》的更新信息文件属于另一处的同名书籍（" +
+                       path_string(lookup.other_books.front()) +
+                       "），这个文件没有自己的更新信息文件，无法更新",
+                   options, /*foreign=*/false);
+  fs::path record_path;
+  try {
+    record_path = take_record_for_book(lookup, first_record, path);
+  } catch (const file_error& failure) {
+    return refused(path, book_format::text, std::string("无法写入更新信息文件：") + failure.what(),
+                   options,
+                   /*foreign=*/false);
   }
   book_report report;
   update_text_book(path, record_path, novel_name_for(file_name), options, report);
