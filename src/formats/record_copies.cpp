@@ -152,6 +152,8 @@ std::string recorded_book_path(const fs::path& book_path) {
   std::error_code error;
   fs::path absolute = fs::absolute(book_path, error);
   if (error) absolute = book_path;
+  // One spelling for "/" and "\" on Windows, where a typed path may mix them.
+  absolute.make_preferred();
   return path_string(absolute.lexically_normal());
 }
 

@@ -55,7 +55,7 @@ class RecordCopies : public ::testing::Test {
 TEST_F(RecordCopies, ACopysRecordIsNamedAfterTheFirstAndItsBooksPath) {
   const std::string name = path_string(copy_of(b_).filename());
   EXPECT_TRUE(std::regex_match(name, std::regex("书~[0-9a-f]{8}\\.upd"))) << name;
-  EXPECT_EQ(copy_of(b_), copy_record_path(first_, b_.parent_path() / "." / "书.txt"));
+  EXPECT_EQ(copy_of(b_), copy_record_path(first_, b_.parent_path() / "." / to_path("书.txt")));
   EXPECT_NE(copy_of(b_), copy_of(a_));
   EXPECT_NE(copy_of(b_), copy_record_path(first_, b_, 1));
 
@@ -149,7 +149,7 @@ TEST_F(RecordCopies, AnUpdateFindsItsBooksRecordByPathThenByDigest) {
     std::function<fs::path()> found;
     std::function<fs::path()> taken;  // the record the update then uses
   };
-  const fs::path gone = a_.parent_path() / "不在了" / "书.txt";
+  const fs::path gone = a_.parent_path() / to_path("不在了/书.txt");
   const auto first = [&] { return first_; };
   const lookup_case cases[] = {
       {"no record of the title", [] {}, a_, record_match::none, first, first},
