@@ -51,10 +51,11 @@ std::vector<std::pair<std::string, std::string>> epub_entries(const fs::path& pa
   return entries;
 }
 
-// The update record without its first line, the time of the download.
+// The update record without its first line, the time of the download, and its last, the path of
+// the book, which lies in another folder for each run.
 std::string record_without_time(const fs::path& record) {
   const std::string text = read_file(record);
-  return text.substr(text.find('\n') + 1);
+  return text.substr(text.find('\n') + 1, text.rfind('\n') - text.find('\n'));
 }
 
 // Chapter ids with an entry in the store folder `store`.

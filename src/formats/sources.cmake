@@ -2,9 +2,11 @@
 # writer and a reader side by side.
 set(QOREL_FORMATS_SOURCES
   src/formats/update_record.cpp
+  src/formats/record_copies.cpp
   src/formats/epub_id_record.cpp
   src/formats/chapter_page.cpp
 )
 set(QOREL_FORMATS_TESTS
   src/formats/update_record_test.cpp
+  src/formats/record_copies_test.cpp
 )

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "encoding/lines.h"
+#include "formats/record_copies.h"
 #include "platform/clock.h"
 #include "platform/digest.h"
 
@@ -35,6 +36,52 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
   return result;
 }
 
+// The book's path as the record's last line holds it: absolute, and every byte that is no
+// printable ASCII character (and "%") as "%XX", so that the line survives any text encoding and
+// the trimming of blanks.
+std::string path_line(const fs::path& book_path) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string line;
+  for (const char c : recorded_book_path(book_path)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7F || byte == '%') {
+      line += '%';
+      line += digits[byte >> 4];
+      line += digits[byte & 0x0F];
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Nothing for a line that is no path written by `path_line` (a line the reader added, say).
+std::optional<fs::path> read_path_line(std::string_view line) {
+  std::string bytes;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '%') {
+      bytes += line[i];
+      continue;
+    }
+    if (i + 2 >= line.size()) return std::nullopt;
+    const int high = hex_value(line[i + 1]);
+    const int low = hex_value(line[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  fs::path path = to_path(bytes);
+  if (bytes.empty() || !path.is_absolute()) return std::nullopt;
+  return path;
+}
+
 }  // namespace
 
 fs::path record_path_for(const fs::path& data_folder, std::string_view book_file_name) {
@@ -49,9 +96,21 @@ fs::path download_record_path(const fs::path& data_folder, const std::string& ti
                               const fs::path& book_path) {
   const std::string file_name = path_string(book_path.filename());
   // A name without ".txt" can never be updated; it keeps the title's record.
-  if (file_name == fit_file_name(title, ".txt") || file_name.find(".txt") == std::string::npos)
-    return data_folder / to_path(fit_file_name(title, ".upd"));
-  return record_path_for(data_folder, file_name);
+  const fs::path first_record =
+      file_name == fit_file_name(title, ".txt") || file_name.find(".txt") == std::string::npos
+          ? data_folder / to_path(fit_file_name(title, ".upd"))
+          : record_path_for(data_folder, file_name);
+  return own_record_path(first_record, book_path);
+}
+
+fs::path pending_record_path(const fs::path& record_path) {
+  // Derived names leave room for the suffix; a record under a longer name (one the reader chose,
+  // or one of an earlier version) gets a pending record with a shortened name.
+  constexpr std::string_view suffix = ".pending";
+  const std::string name = path_string(record_path.filename());
+  return record_path.parent_path() / to_path(name.size() + suffix.size() <= max_file_name_bytes
+                                                 ? name + std::string(suffix)
+                                                 : fit_file_name(name, suffix));
 }
 
 std::string file_sha256(const fs::path& path, std::optional<std::uintmax_t> limit) {
@@ -77,14 +136,24 @@ void write_update_record(const fs::path& record_path, const std::string& url,
                          const std::string& encoding, const fs::path& book_path) {
   // The digest first: the time recorded is that of writing the record, after the book.
   write_update_record_with_digest(record_path, url, last_chapter_id, encoding,
-                                  file_sha256(book_path));
+                                  file_sha256(book_path), book_path);
 }
 
 void write_update_record_with_digest(const fs::path& record_path, const std::string& url,
                                      const std::optional<std::string>& last_chapter_id,
-                                     const std::string& encoding, const std::string& digest) {
+                                     const std::string& encoding, const std::string& digest,
+                                     const fs::path& book_path) {
   const std::string text = local_timestamp() + "\n" + url + "\n" +
-                           last_chapter_id.value_or("None") + "\n" + encoding + "\n" + digest;
+                           last_chapter_id.value_or("None") + "\n" + encoding + "\n" + digest +
+                           "\n" + path_line(book_path);
+  write_text(record_path, text);
+}
+
+void write_record_for_book(const fs::path& record_path, const update_record& record,
+                           const fs::path& book_path) {
+  const std::string text = record.last_update_time + "\n" + record.url + "\n" +
+                           record.last_chapter_id + "\n" + record.encoding + "\n" +
+                           record.save_sha256.value_or("") + "\n" + path_line(book_path);
   write_text(record_path, text);
 }
 
@@ -108,6 +177,7 @@ update_record read_update_record(const fs::path& record_path) {
     record.save_sha256 = std::string(trim(lines[4]));
   else
     record.older = true;
+  if (lines.size() >= 6) record.book_path = read_path_line(trim(lines[5]));
   record.damaged = record.last_chapter_id == "None";
   return record;
 }

@@ -44,7 +44,8 @@ TEST_F(UpdateRecord, DigestMatchesKnownVectors) {
   EXPECT_THROW(file_sha256(folder_ / "missing.txt"), file_error);
 }
 
-TEST_F(UpdateRecord, WritesFiveLinesWithTheDigestOfTheBookOnDisk) {
+// The five lines every version reads, then the book's path, percent-encoded beyond ASCII.
+TEST_F(UpdateRecord, WritesFiveLinesWithTheDigestOfTheBookOnDiskThenTheBooksPath) {
   const fs::path book = file("书.txt", "abc");
   const fs::path record = folder_ / to_path("书.upd");
   write_update_record(record, "http://site/page/123", "456", "gb2312", book);
@@ -54,7 +55,8 @@ TEST_F(UpdateRecord, WritesFiveLinesWithTheDigestOfTheBookOnDisk) {
   const std::regex form("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}" + expected_break +
                         "http://site/page/123" + expected_break + "456" + expected_break +
                         "gb2312" + expected_break +
-                        "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+                        "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad" +
+                        expected_break + "[ -~]*%E4%B9%A6\\.txt");
   EXPECT_TRUE(std::regex_match(text, form)) << text;
 
   const update_record read = read_update_record(record);
@@ -62,6 +64,7 @@ TEST_F(UpdateRecord, WritesFiveLinesWithTheDigestOfTheBookOnDisk) {
   EXPECT_EQ(read.last_chapter_id, "456");
   EXPECT_EQ(read.encoding, "gb2312");
   EXPECT_EQ(read.save_sha256, file_sha256(book));
+  EXPECT_EQ(read.book_path, fs::absolute(book).lexically_normal());
   EXPECT_FALSE(read.damaged);
   EXPECT_FALSE(read.older);
 }

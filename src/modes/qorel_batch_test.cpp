@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/record_copies.h"
 #include "formats/update_record.h"
 #include "modes/book_text.h"
 #include "platform/charset.h"
@@ -113,10 +114,12 @@ TEST_F(Batch, DownloadsEveryListedBookAndSkipsOneItCannotRead) {
                 mid_book_notice() + generated_block(3));
 
   auto record = lines_of(file(data / to_path("生成之书7100.upd")));
-  ASSERT_EQ(record.size(), 5u);
+  ASSERT_EQ(record.size(), 6u);
   EXPECT_EQ(record[1], book_page_url("7100"));
   EXPECT_EQ(record[2], "9003");
   EXPECT_EQ(record[4], file_sha256(work / "output" / to_path("生成之书7100.txt")));
+  EXPECT_TRUE(record_names_book(read_update_record(data / to_path("生成之书7100.upd")),
+                                work / "output" / to_path("生成之书7100.txt")));
   EXPECT_EQ(lines_of(file(data / to_path("测试之书.upd")))[2], "8013");
 
   const std::string text = console.text();

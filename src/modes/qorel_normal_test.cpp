@@ -7,6 +7,7 @@
 
 #include "encoding/encode.h"
 #include "failing_files.h"
+#include "formats/record_copies.h"
 #include "formats/update_record.h"
 #include "modes/book_text.h"
 #include "platform/console.h"
@@ -78,7 +79,7 @@ TEST_F(WholeBook, WritesTheRunWithTheNoticeAfterTheMiddleOfTheDirectory) {
     EXPECT_EQ(file(work / to_path("生成之书7100.txt")), expected) << row.start_id;
 
     auto record = record_of("生成之书7100");
-    ASSERT_EQ(record.size(), 5u);
+    ASSERT_EQ(record.size(), 6u);
     EXPECT_EQ(record[1], book_page_url("7100"));
     EXPECT_EQ(record[2], "9010");
     EXPECT_EQ(record[3], "utf-8");
@@ -336,10 +337,12 @@ TEST_F(WholeBook, BookWithAVeryLongTitleIsDownloadedUpdatedAndSavedBeside) {
   EXPECT_EQ(console.text().find("文件名过长"), std::string::npos) << console.text();
   const std::string updated = file(book);
   EXPECT_TRUE(updated.ends_with(generated_block(9) + generated_block(10)));
-  const auto record = lines_of(file(record_path_for(data, path_string(book.filename()))));
-  ASSERT_EQ(record.size(), 5u);
+  const fs::path record_path = record_path_for(data, path_string(book.filename()));
+  const auto record = lines_of(file(record_path));
+  ASSERT_EQ(record.size(), 6u);
   EXPECT_EQ(record[2], "9010");
   EXPECT_EQ(record[4], file_sha256(book));
+  EXPECT_TRUE(record_names_book(read_update_record(record_path), book));
 
   // A stopped download keeps the book and saves the partial one beside it.
   site.script_chapter("9004", {api_fault::interrupt});

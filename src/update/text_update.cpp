@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <fstream>
 
 #include "encoding/encode.h"
 #include "formats/update_record.h"
@@ -14,6 +15,7 @@
 #include "site/book_page.h"
 #include "site/book_reference.h"
 #include "site/chapter_fetch.h"
+#include "site/text_preamble.h"
 #include "update/update_journal.h"
 
 namespace qorel {
@@ -63,18 +65,58 @@ std::optional<std::string> update_cannot_start(const update_record& record,
   return std::nullopt;
 }
 
+// The encoding a downloaded book begins in, told by its first line, when that is not the
+// record's: the record is then another book's (a copy of the title in another encoding, whose
+// record an earlier version let take over this one's), and appending with it would put
+// unreadable text into the book. Nothing when the book agrees with the record or its start
+// tells nothing (the reader changed it).
+std::optional<std::string> other_encoding_of_book(const fs::path& book_path,
+                                                  const std::string& record_encoding) {
+  if (!is_known_encoding(record_encoding)) return std::nullopt;  // reported before appending
+  const std::string preamble = text_preamble("", "", "");
+  const std::string first_line = preamble.substr(0, preamble.find('\n') + 1);
+  const auto appended_form = [&](std::string_view encoding) {
+    return encode_counted(first_line, encoding, text_position::continuation).bytes;
+  };
+  std::ifstream in(system_path(book_path), std::ios::binary);
+  std::string start(256, '\0');
+  in.read(start.data(), static_cast<std::streamsize>(start.size()));
+  start.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  const std::string recorded = appended_form(record_encoding);
+  std::optional<std::string> other;
+  for (const std::string_view encoding : offered_encodings()) {
+    if (!start.starts_with(encode_counted(first_line, encoding).bytes)) continue;
+    // Encodings that write this text alike (gb2312, gbk, gb18030) agree with the book.
+    if (appended_form(encoding) == recorded) return std::nullopt;
+    if (!other) other = std::string(encoding);
+  }
+  return other;
+}
+
+// Stops a book whose record is in another encoding than the book itself, with a line that says
+// so. False when the book is not to be updated.
+bool encoding_agrees(const update_record& record, const fs::path& book_path,
+                     const std::string& novel_name) {
+  const std::optional<std::string> other = other_encoding_of_book(book_path, record.encoding);
+  if (!other) return true;
+  print_red("《" + novel_name + "》是 " + *other + " 编码的，而更新信息文件记录的编码是 " +
+            record.encoding + "，它属于另一份同名的书；为避免写入乱码，本书没有更新");
+  return false;
+}
+
 // The digest check. False when the book is not to be updated.
 bool digest_allows_update(const update_record& record, const fs::path& book_path,
                           const std::string& novel_name, update_kind kind) {
   if (record.older) {
     print_yellow("此小说可能由老版本下载，跳过hash校验");
-    return true;
+    return encoding_agrees(record, book_path, novel_name);
   }
   if (file_sha256(book_path) == *record.save_sha256) {
     print_green("hash校验通过！");
     return true;
   }
   print_red("hash校验未通过！");
+  if (!encoding_agrees(record, book_path, novel_name)) return false;
   if (kind == update_kind::unattended) {
     print_red("《" + novel_name + "》已被修改，没有更新");
     return false;

@@ -2,19 +2,14 @@
 
 #include <system_error>
 
+#include "formats/record_copies.h"
 #include "modes/book_lock.h"
 #include "platform/console.h"
 #include "update/epub_update.h"
 #include "update/text_update.h"
-#include "update/update_journal.h"
 
 namespace qorel {
 namespace {
-
-bool something_at(const fs::path& path) {
-  std::error_code ignored;
-  return fs::exists(path, ignored);
-}
 
 // A book the update cannot take, reported in red on the command line. There a file that is no
 // book of this program is left to the caller, which passes over such files found in a folder.
@@ -65,10 +60,11 @@ book_report update_epub(const fs::path& path, const update_options& options) {
 
 book_report update_text(const fs::path& path, const update_options& options) {
   const std::string file_name = path_string(path.filename());
-  const fs::path record_path = record_path_for(options.folders.data_folder, file_name);
-  // A pending record alone is the record of a book whose download was killed before the record
-  // was written: the update settles it.
-  if (!something_at(record_path) && !something_at(pending_record_path(record_path))) {
+  const fs::path first_record = record_path_for(options.folders.data_folder, file_name);
+  // Each copy of a title has its own record; a pending record alone is the record of a book whose
+  // download was killed before the record was written: the update settles it.
+  const record_lookup lookup = find_book_record(first_record, path);
+  if (lookup.match == record_match::none) {
     // The single update names the file, the batches and the command line the book.
     const std::string name =
         options.kind == update_kind::single ? file_name : novel_name_for(file_name);
@@ -76,7 +72,23 @@ book_report update_text(const fs::path& path, const update_options& options) {
                    /*foreign=*/true);
   }
   const std::string novel_name = novel_name_for(file_name);
+  // The record is chosen, moved or copied with the book held, so that two runs agree on it.
   return with_book_held(path, book_format::text, novel_name, options, [&] {
+    const record_lookup held = find_book_record(first_record, path);
+    if (held.match == record_match::other_copies)
+      return refused(path, book_format::text,
+                     "《" + novel_name + "》的更新信息文件属于另一处的同名书籍（" +
+                         path_string(held.other_books.front()) +
+                         "），这个文件没有自己的更新信息文件，无法更新",
+                     options, /*foreign=*/false);
+    fs::path record_path;
+    try {
+      record_path = take_record_for_book(held, first_record, path);
+    } catch (const file_error& failure) {
+      return refused(path, book_format::text,
+                     std::string("无法写入更新信息文件：") + failure.what(), options,
+                     /*foreign=*/false);
+    }
     book_report report;
     update_text_book(path, record_path, novel_name, options, report);
     return report;

@@ -106,16 +106,6 @@ bool ends_in_torn_piece(const fs::path& book_path, std::uintmax_t size, const pe
 
 }  // namespace
 
-fs::path pending_record_path(const fs::path& record_path) {
-  // Derived names leave room for the suffix; a record under a longer name (one the reader chose,
-  // or one of an earlier version) gets a pending record with a shortened name.
-  constexpr std::string_view suffix = ".pending";
-  const std::string name = path_string(record_path.filename());
-  return record_path.parent_path() / to_path(name.size() + suffix.size() <= max_file_name_bytes
-                                                 ? name + std::string(suffix)
-                                                 : fit_file_name(name, suffix));
-}
-
 void write_pending_record(const fs::path& record_path, const pending_state& before,
                           const pending_state& after, const std::string& url,
                           const std::string& encoding, std::string_view piece) {
@@ -185,11 +175,11 @@ journal_recovery recover_interrupted_update(const fs::path& book_path,
     if (!pending->piece.empty() && size > after_size &&
         file_sha256(book_path, after_size) == pending->after_digest)
       write_update_record_with_digest(record_path, pending->url, pending->after_id,
-                                      pending->encoding, pending->after_digest);
+                                      pending->encoding, pending->after_digest, book_path);
     else if (!pending->before_id.empty() && size > pending->before_size &&
              file_sha256(book_path, pending->before_size) == pending->before_digest)
       write_update_record_with_digest(record_path, pending->url, pending->before_id,
-                                      pending->encoding, pending->before_digest);
+                                      pending->encoding, pending->before_digest, book_path);
   } else if (outcome == journal_recovery::moved_on) {
     write_update_record(record_path, pending->url, pending->after_id, pending->encoding, book_path);
   } else if (outcome != journal_recovery::not_matched && !pending->before_id.empty()) {

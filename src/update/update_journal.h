@@ -58,9 +58,6 @@ class append_journal {
   sha256_hasher digest_;
 };
 
-// The pending record of the update record at `record_path`: its name followed by ".pending".
-fs::path pending_record_path(const fs::path& record_path);
-
 // Removes the pending record once the update record has been written.
 void close_journal(const fs::path& record_path);
 
