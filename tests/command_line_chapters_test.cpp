@@ -103,8 +103,7 @@ TEST_F(CommandLineChapters, EveryChapterGetsAFileOfItsOwnRunAfterRun) {
 
 // A directory entry whose link holds no chapter id costs that chapter only, in every kind of book
 // and in the text update: it is named on the console and in `skipped`, and the rest is fetched.
-// (The EPUB update fails such a book and leaves it as it was: its old page for that entry could
-// not be kept.)
+// (The EPUB update, which can keep the old page of such an entry, has a test of its own below.)
 TEST_F(CommandLineChapters, AnEntryWithoutChapterIdIsSkippedAndNamedWhileTheRestIsFetched) {
   struct entry_case {
     const char* format;
@@ -165,6 +164,69 @@ TEST_F(CommandLineChapters, AnEntryWithoutChapterIdIsSkippedAndNamedWhileTheRest
     } else {
       EXPECT_NE(read_file(book).find(after), std::string::npos);
     }
+  }
+}
+
+// The EPUB update through the command line, against a book downloaded before: an entry that lost
+// its chapter id keeps the page the book holds for it at its place (a book with nothing else new
+// is unchanged and not rewritten), and a new entry without id is one skipped chapter, named on the
+// console and in `skipped`, while the rest is reused or fetched and the book is written.
+TEST_F(CommandLineChapters, TheEpubUpdateKeepsTheHeldPageOfAnEntryWithoutIdAndSkipsANewOne) {
+  struct update_case {
+    const char* name;
+    bool new_chapters;  // besides the held entry that lost its id
+    int status;
+    const char* book_status;
+    int fetched;
+    json skipped;
+  };
+  const update_case cases[] = {
+      {"only a held entry lost its id", false, 0, "unchanged", 0, json::array()},
+      {"a new entry without id too", true, 3, "partial", 1,
+       json::array({{{"id", ""}, {"title", "第7章 归来"}}})},
+  };
+  const std::string file = "更新/测试之书.epub";
+  fs::create_directories(in_work("更新"));
+
+  for (const update_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(in_work(file));
+    site.replace_book(testing::sample_book());
+    json line;
+    ASSERT_EQ(run({"download", "7001", "--format", "epub", "--output", "更新"}, line).status, 0);
+    const std::string downloaded = read_file(in_work(file));
+    const std::string held_page =
+        epub_reader(path_string(in_work(file))).item_by_name("chapter_1_2.xhtml").value_or("");
+    ASSERT_NE(held_page.find("道路很长。"), std::string::npos);
+
+    testing::fake_book changed = testing::sample_book();
+    changed.volumes[0].chapters[1].href = "/chapter/no-id";
+    if (c.new_chapters) {
+      changed.volumes[1].chapters.push_back(
+          {"8014", "第7章 归来", "<p>他回来了。</p>", "/chapter/no-id", {}});
+      changed.volumes[1].chapters.push_back({"8015", "第8章 远行", "<p>他又走了。</p>", {}, {}});
+    }
+    site.replace_book(changed);
+    const testing::piped_result r = run({"update", file}, line);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(line["status"], c.book_status);
+    EXPECT_EQ(line["chapters"], c.new_chapters ? 8 : 6);
+    EXPECT_EQ(line["reused"], 6);
+    EXPECT_EQ(line["fetched"], c.fetched);
+    EXPECT_EQ(line["skipped"], c.skipped);
+    EXPECT_EQ(line["file"], path_string(fs::weakly_canonical(in_work(file))));
+    EXPECT_EQ(site.chapter_requests("8014"), 0);
+    if (!c.new_chapters) {
+      EXPECT_EQ(read_file(in_work(file)), downloaded);
+      continue;
+    }
+    EXPECT_NE(r.err.find("无法获取章节内容: 第7章 归来，跳过。"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("跳过 1 章\n第7章 归来\n"), std::string::npos) << r.err;
+    epub_reader reader(path_string(in_work(file)));
+    EXPECT_EQ(reader.item_by_name("chapter_1_2.xhtml"), held_page);
+    EXPECT_FALSE(reader.item_by_name("chapter_2_4.xhtml"));
+    EXPECT_NE(reader.item_by_name("chapter_2_5.xhtml").value_or("").find("他又走了。"),
+              std::string::npos);
   }
 }
 

@@ -74,16 +74,14 @@ std::optional<std::string> reusable_body(book_in_progress& book, epub_reader& ol
   });
 }
 
-// The chapter id of an entry. Every entry needs it, a reused one too: a directory whose links
-// the update cannot read fails the book instead of being half used. An entry without link has no
-// id; its empty address would otherwise resolve to the book page and name the book as the
-// chapter.
-std::string entry_chapter_id(const std::string& page_url, const chapter_entry& entry) {
-  std::optional<std::string> chapter_id;
-  if (!entry.href.empty()) chapter_id = resolved_chapter_id(page_url, entry.href);
-  if (!chapter_id)
-    throw malformed_entry("章节链接中没有章节号: " + entry.link_text + " " + entry.href);
-  return *chapter_id;
+// The chapter id of an entry by the update's rule, nothing when its link holds none. A link
+// without address of its own (empty, or only a query or a fragment) points at the book page
+// itself, whose digits would name the book as the chapter.
+std::optional<std::string> entry_chapter_id(const std::string& page_url,
+                                            const chapter_entry& entry) {
+  if (entry.href.empty() || entry.href.front() == '?' || entry.href.front() == '#')
+    return std::nullopt;
+  return resolved_chapter_id(page_url, entry.href);
 }
 
 // The chapter loop of the update: the old book's page for the chapter at this place when it can
@@ -93,26 +91,35 @@ chapter_loop_job rebuild_job(book_in_progress& book, epub_reader& old_book, cons
   chapter_loop_job loop = epub_loop_job(book, [](const loop_place&, const taken_chapter& taken) {
     return taken.chapter.chapter_text;
   });
+  // The old page goes by place and heading, not by id: an entry whose link lost its id keeps
+  // the page the book holds for it.
   loop.reuse = [&book, &old_book,
                 page_url](const loop_place& place) -> std::optional<chapter_result> {
-    const std::string chapter_id = entry_chapter_id(page_url, place.entry);
     std::optional<std::string> body =
         reusable_body(book, old_book, chapter_file_name(place.volume, place.position),
                       place.entry.link_text, resolve_url(page_url, place.entry.href));
     if (!body) return std::nullopt;
-    return chapter_result{place.entry.link_text, std::move(*body), chapter_id};
+    return chapter_result{place.entry.link_text, std::move(*body),
+                          entry_chapter_id(page_url, place.entry).value_or("")};
   };
   loop.fetch = [&book, &page, page_url](const loop_place& place,
                                         const fetch_plan& plan) -> std::optional<chapter_result> {
-    const std::string chapter_id = entry_chapter_id(page_url, place.entry);
     const std::string& title = place.entry.link_text;
+    const std::optional<std::string> chapter_id = entry_chapter_id(page_url, place.entry);
+    if (!chapter_id) {
+      // One chapter the book goes without, named by its link text as the update names chapters;
+      // the rest of the book is still reused or fetched.
+      skip_malformed_entry(
+          title, malformed_entry("章节链接中没有章节号: " + title + " " + place.entry.href), plan);
+      return std::nullopt;
+    }
     std::optional<std::string> content =
-        fetch_chapter_content(chapter_id, title, page.headers, {}, plan);
+        fetch_chapter_content(*chapter_id, title, page.headers, {}, plan);
     if (!content) return std::nullopt;
     return chapter_result{
         title,
         site_chapter_markup(book, article_inner(*content), resolve_url(page_url, place.entry.href)),
-        chapter_id};
+        *chapter_id};
   };
   return loop;
 }

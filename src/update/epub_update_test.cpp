@@ -364,27 +364,55 @@ TEST_F(EpubUpdate, PageWithoutInformationLineStillUpdates) {
       << console.text();
 }
 
-// An entry whose link is missing or names no chapter fails the book, even where the old page
-// could be reused: nothing is fetched and the file stays as it was.
-TEST_F(EpubUpdate, EntryWithoutChapterLinkLeavesTheBookUntouched) {
-  fake_book book = generated_book("7800", 3, 9800);
+// An entry whose link holds no chapter id costs that chapter only, whatever the link lacks: the
+// old book's page at its place, under its heading, is kept; a new entry is skipped and named;
+// every other chapter is reused or fetched and the book is written. A link that is only a query
+// or a fragment points at the book page, whose id is no chapter's: nothing is asked for it.
+TEST_F(EpubUpdate, EntryWithoutChapterIdCostsThatChapterOnly) {
+  const fake_book book = generated_book("7800", 3, 9800);
   site.add_book(book);
-  std::string path = download("7800", book.title);
+  const std::string path = download("7800", book.title);
   const std::string bytes = read_bytes(path);
+  const std::string held_page = epub_reader(path).item_by_name("chapter_1_2.xhtml").value_or("");
+  ASSERT_FALSE(held_page.empty());
   fetched_since_last();
-  for (const char* href : {"", "/about"}) {
-    SCOPED_TRACE(href);
-    fake_book changed = book;
-    changed.volumes[0].chapters[1].href = href;
-    site.replace_book(changed);
-    std::size_t printed = console.text().size();
-    qorel_epub_update(to_path(path), update_from_menu());
-    std::string said = console.text().substr(printed);
-    EXPECT_NE(said.find("已获取 第1章 无题\n发生异常: \n章节链接中没有章节号"), std::string::npos)
+  const char* const hrefs[] = {"", "/about", "/reader/", "?from=directory", "#top"};
+  for (std::size_t i = 0; i < std::size(hrefs); ++i) {
+    const char* href = hrefs[i];
+    SCOPED_TRACE(std::string("link \"") + href + "\"");
+    testing::write_file(path, bytes);
+    fake_book grown = book;
+    grown.volumes[0].chapters[1].href = href;  // held by the old book
+    grown.volumes[0].chapters.push_back({"9898", "第4章 失链", "<p>第4章 失链</p>", href, {}});
+    // A new id each time: the chapter store keeps what a partial update fetched.
+    const std::string new_id = std::to_string(9900 + i);
+    grown.volumes[0].chapters.push_back({new_id, "第5章 新", "<p>第5章 新</p>", {}, {}});
+    site.replace_book(grown);
+    const std::size_t printed = console.text().size();
+
+    const book_report report = qorel_epub_update(to_path(path), update_from_menu());
+    const std::string said = console.text().substr(printed);
+    EXPECT_EQ(fetched_since_last(), std::vector<std::string>{new_id});
+    EXPECT_EQ(report.status, book_status::partial);
+    EXPECT_EQ(report.reused, 3u);
+    EXPECT_EQ(report.fetched, 1u);
+    ASSERT_EQ(report.skipped.size(), 1u);
+    EXPECT_EQ(report.skipped[0].id, "");
+    EXPECT_EQ(report.skipped[0].title, "第4章 失链");
+    EXPECT_NE(
+        said.find("已获取 第3章 无题\n发生异常: 章节链接中没有章节号: 第4章 失链 " +
+                  std::string(href) + "\n无法获取章节内容: 第4章 失链，跳过。\n已获取 第5章 新\n"),
+        std::string::npos)
         << said;
-    EXPECT_EQ(said.find("文件已保存"), std::string::npos);
-    EXPECT_TRUE(fetched_since_last().empty());
-    EXPECT_EQ(read_bytes(path), bytes);
+    EXPECT_TRUE(said.ends_with("文件已保存！更新结束！\n")) << said;
+
+    EXPECT_EQ(chapter_pages(view_book(path)),
+              (std::vector<std::string>{"chapter_1_1.xhtml", "chapter_1_2.xhtml",
+                                        "chapter_1_3.xhtml", "chapter_1_5.xhtml"}));
+    epub_reader reader(path);
+    EXPECT_EQ(reader.item_by_name("chapter_1_2.xhtml"), held_page);
+    EXPECT_NE(reader.item_by_name("chapter_1_5.xhtml").value_or("").find("第5章 新"),
+              std::string::npos);
   }
 }
 
