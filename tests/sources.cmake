@@ -20,5 +20,6 @@ set(QOREL_INTEGRATION_TESTS
   tests/resume_test.cpp
   tests/chapter_store_modes_test.cpp
   tests/command_line_e2e_test.cpp
+  tests/command_line_outcomes_test.cpp
   tests/install_test.cpp
 )

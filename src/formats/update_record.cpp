@@ -91,7 +91,7 @@ void write_update_record_with_digest(const fs::path& record_path, const std::str
 update_record read_update_record(const fs::path& record_path) {
   std::string bytes;
   try {
-    bytes = read_file(record_path);
+    bytes = read_small_file(record_path);
   } catch (const file_error& failure) {
     throw record_error(failure.what());
   }
