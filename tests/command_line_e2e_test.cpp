@@ -442,7 +442,10 @@ TEST_F(CommandLineRun, CtrlCSavesThePartialBookAndGivesStatus130) {
   EXPECT_EQ(r.status, 130) << r.err;
   const std::vector<json> lines = json_lines(r.out);
   ASSERT_EQ(lines.size(), 1u) << r.out;
-  EXPECT_EQ(lines[0]["status"], "partial");
+  // Kept, but cut short by Ctrl+C: no chapter is named as missing, so not partial.
+  EXPECT_EQ(lines[0]["status"], "failed");
+  EXPECT_EQ(lines[0]["error"], "interrupted");
+  EXPECT_EQ(lines[0]["file"], absolute(in_work("测试之书.txt")));
   EXPECT_EQ(lines[0]["fetched"], 2);
   const std::string book = read_file(in_work("测试之书.txt"));
   EXPECT_NE(book.find("第2章 路上"), std::string::npos);

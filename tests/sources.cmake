@@ -25,5 +25,6 @@ set(QOREL_INTEGRATION_TESTS
   tests/command_line_chapters_test.cpp
   tests/two_runs_test.cpp
   tests/record_per_copy_test.cpp
+  tests/command_line_outcomes_test.cpp
   tests/install_test.cpp
 )

@@ -160,7 +160,7 @@ void write_record_for_book(const fs::path& record_path, const update_record& rec
 update_record read_update_record(const fs::path& record_path) {
   std::string bytes;
   try {
-    bytes = read_file(record_path);
+    bytes = read_small_file(record_path);
   } catch (const file_error& failure) {
     throw record_error(failure.what());
   }

@@ -63,14 +63,17 @@ bool nests_too_deep(std::string_view text) {
   return false;
 }
 
-// The whole file, or nothing when it does not exist. Throws `broken_config`.
+// The whole file, or nothing when it does not exist. Throws `broken_config`, and `file_error`
+// when the file cannot be read at all (a folder in its place): the folders it remembers are
+// unknown then, and a job must not go elsewhere on a guess.
 std::optional<config_json> read_config(const fs::path& config_path) {
   std::error_code error;
   if (!fs::exists(config_path, error)) return std::nullopt;
   std::string text;
   try {
-    text = read_file(config_path);
-  } catch (const file_error& failure) {
+    text = read_small_file(config_path);
+  } catch (const file_too_large& failure) {
+    // Far beyond any file the program writes: broken like one that is no JSON.
     throw broken_config(failure.what());
   }
   if (nests_too_deep(text)) throw broken_config("嵌套层数过多");

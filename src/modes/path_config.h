@@ -11,20 +11,22 @@
 
 namespace qorel {
 
-// config.json exists but is not the object described above (or cannot be read); what() says why.
+// config.json exists but is not the object described above (or is far too large to be one);
+// what() says why.
 struct broken_config : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
 // The folder remembered for `mode_key`, or nothing when the file or the member does not exist.
-// Throws `broken_config`.
+// Throws `broken_config`, and `file_error` when the file cannot be read at all (a folder in its
+// place, no permission).
 std::optional<std::string> remembered_folder(const fs::path& config_path,
                                              std::string_view mode_key);
 
 // Sets the member `mode_key` of "path" to `folder` (kept in place when present, appended when
 // new) and rewrites the file. When the existing file is broken it starts from an empty object
 // and returns true, so that the caller can say the old content was replaced.
-// Throws `file_error` when the file cannot be written or `folder` is not UTF-8 text.
+// Throws `file_error` when the file cannot be read or written or `folder` is not UTF-8 text.
 bool remember_folder(const fs::path& config_path, std::string_view mode_key,
                      const std::string& folder);
 

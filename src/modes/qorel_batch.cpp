@@ -37,13 +37,41 @@ std::string trim(std::string_view line) {
   return begin < end ? std::string(line.substr(begin, end - begin)) : std::string();
 }
 
-// The list as UTF-8, read in the system's default text encoding as the user's editor wrote it.
+// What editors put first in a file they save as "UTF-8 with BOM" (Windows Notepad among them).
+constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
+
+// The list as UTF-8, read as the user's editor wrote it: UTF-8 when it begins with the byte order
+// mark (on every platform), else in the system's default text encoding.
 std::string read_list(const fs::path& list) {
+  const std::string bytes = read_small_file(list);
+  if (bytes.starts_with(utf8_byte_order_mark)) {
+    std::string_view text(bytes);
+    text.remove_prefix(utf8_byte_order_mark.size());
+    if (!utf8::is_valid(text))
+      throw file_error(std::string(list_file) +
+                       " 无法读取：内容以UTF-8的字节顺序标记开头，但不是有效的UTF-8文本");
+    return std::string(text);
+  }
   try {
-    return system_text_to_utf8(read_file(list));
+    return system_text_to_utf8(bytes);
   } catch (const undecodable_text& failure) {
     throw file_error(std::string(list_file) + " 无法读取：" + failure.what());
   }
+}
+
+// The most characters of a line that a message repeats: enough to recognise it, while a line of
+// megabytes (a file that is no list) does not flood the console.
+constexpr std::size_t shown_line_characters = 200;
+
+// `line` as a message repeats it: cut after `shown_line_characters` characters, with "…".
+std::string shown_line(const std::string& line) {
+  std::size_t characters = 0;
+  std::size_t cut = line.size();
+  utf8::for_each_step(line, [&](const utf8::step&, std::size_t i) {
+    if (characters++ == shown_line_characters && cut == line.size()) cut = i;
+  });
+  if (cut == line.size()) return line;
+  return line.substr(0, cut) + "…";
 }
 
 }  // namespace
@@ -70,7 +98,7 @@ std::optional<std::string> qorel_b(const download_request& request,
       const std::string& line = lines[i];
       if (line.empty()) continue;
       const book_reference reference = parse_book_reference(line);
-      const std::string where = "：第" + std::to_string(i + 1) + "行\n内容：" + line;
+      const std::string where = "：第" + std::to_string(i + 1) + "行\n内容：" + shown_line(line);
       if (reference.outcome == reference_outcome::not_recognised) {
         print_yellow("无法识别的内容" + where);
         return "file syntax is incorrect";

@@ -87,6 +87,62 @@ TEST_F(Batch, StopsBeforeAnyDownloadWhenTheListIsNotTextInTheSystemEncoding) {
   EXPECT_FALSE(exists(work / "output"));
 }
 
+// "UTF-8 with BOM", as Windows Notepad saves: read as UTF-8 on every platform, whatever the
+// system's own encoding (on Chinese Windows GBK, which would misread the Chinese line).
+TEST_F(Batch, AListWithAUtf8ByteOrderMarkIsReadAsUtf8OnEveryPlatform) {
+  const std::string bom = "\xEF\xBB\xBF";
+  EXPECT_EQ(run(bom + "7001\r\n书名\r\n"), "file syntax is incorrect");
+  EXPECT_EQ(console.text(), "无法识别的内容：第2行\n内容：书名\n");
+  EXPECT_TRUE(site.requests().empty());
+
+  // Only at the very start does it mark the encoding; what follows must then be UTF-8.
+  const std::size_t printed = console.raw().size();
+  const auto broken = run(bom + "7001\n\xFF\n");
+  ASSERT_TRUE(broken.has_value());
+  EXPECT_EQ(*broken,
+            "发生错误：urls.txt 无法读取：内容以UTF-8的字节顺序标记开头，但不是有效的UTF-8文本");
+  EXPECT_NE(console.raw().find(*broken, printed), std::string::npos);
+  EXPECT_TRUE(site.requests().empty());
+
+  EXPECT_EQ(run(bom + "7001\n"), std::nullopt);
+  EXPECT_TRUE(exists(work / "output" / to_path("测试之书.txt")));
+  EXPECT_TRUE(exists(data / to_path("测试之书.upd")));
+}
+
+TEST_F(Batch, ALongBadLineIsRepeatedCutOnACharacterWithAnEllipsis) {
+  struct row {
+    std::string line;
+    std::string shown;
+  };
+  std::string two_hundred;
+  for (int i = 0; i < 200; ++i) two_hundred += "书";
+  const row rows[] = {
+      {two_hundred, two_hundred},
+      {two_hundred + "名", two_hundred + "…"},
+      {two_hundred + std::string(100000, 'x'), two_hundred + "…"},
+      {std::string(199, 'x') + "书名", std::string(199, 'x') + "书…"},
+  };
+  for (const row& r : rows) {
+    // Saved in the system's encoding, as the reader's editor would (Windows: its code page).
+    const std::string saved = testing::system_text("7001\n" + r.line + "\n");
+    if (system_text_to_utf8(saved) != "7001\n" + r.line + "\n") continue;
+    const std::size_t printed = console.text().size();
+    EXPECT_EQ(run(saved), "file syntax is incorrect");
+    EXPECT_EQ(console.text().substr(printed), "无法识别的内容：第2行\n内容：" + r.shown + "\n")
+        << r.line.size();
+  }
+}
+
+TEST_F(Batch, AListBeyondTheBoundIsRefusedNamingTheFile) {
+  write_bytes(work / "urls.txt", "7001\n");
+  fs::resize_file(work / "urls.txt", small_file_limit + 1);
+  const auto result = run_without_list();
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(*result, "发生错误：无法读取文件：urls.txt（文件过大，超过 4 MiB）");
+  EXPECT_TRUE(site.requests().empty());
+  EXPECT_FALSE(exists(work / "output"));
+}
+
 TEST_F(Batch, DownloadsEveryListedBookAndSkipsOneItCannotRead) {
   site.add_book(generated_book("7100", 3, 9001));
   fake_book silent = generated_book("7200", 1, 9201);

@@ -6,6 +6,7 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -225,6 +226,13 @@ void replace_file(const fs::path& path, std::string_view bytes,
   if (flushed) files().flush_folder(path.parent_path());
 }
 
+// "4 MiB" for a whole number of MiB, else the bytes.
+std::string size_text(std::uintmax_t bytes) {
+  constexpr std::uintmax_t mebibyte = std::uintmax_t{1024} * 1024;
+  if (bytes >= mebibyte && bytes % mebibyte == 0) return std::to_string(bytes / mebibyte) + " MiB";
+  return std::to_string(bytes) + " 字节";
+}
+
 }  // namespace
 
 file_doorway& files() { return *current_doorway(); }
@@ -255,6 +263,38 @@ std::string read_file(const fs::path& path) {
   if (!in) throw file_error("无法读取文件：" + path_string(path));
   std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) throw file_error("读取文件失败：" + path_string(path));
+  return bytes;
+}
+
+std::string read_small_file(const fs::path& path, std::uintmax_t limit) {
+  const std::string shown = path_string(path);
+  std::error_code error;
+  const fs::file_status status = fs::status(system_path(path), error);
+  if (!error && fs::is_directory(status))
+    throw file_error("无法读取文件：" + shown + "（这是一个文件夹，不是文件）");
+  if (!error && fs::exists(status) && !fs::is_regular_file(status))
+    throw file_error("无法读取文件：" + shown + "（不是普通文件）");
+  const std::string too_large =
+      "无法读取文件：" + shown + "（文件过大，超过 " + size_text(limit) + "）";
+  if (!error) {
+    const std::uintmax_t size = fs::file_size(system_path(path), error);
+    if (!error && size > limit) throw file_too_large(too_large);
+  }
+  std::ifstream in(system_path(path), std::ios::binary);
+  if (!in) throw file_error("无法读取文件：" + shown);
+  // The size above may be stale (the file grows meanwhile): read at most one byte past the
+  // bound, so that memory stays bounded whatever the file holds by now.
+  constexpr std::uintmax_t piece = std::uintmax_t{64} * 1024;
+  std::string bytes;
+  while (in) {
+    const std::size_t held = bytes.size();
+    const auto wanted = static_cast<std::size_t>(std::min<std::uintmax_t>(piece, limit + 1 - held));
+    bytes.resize(held + wanted);
+    in.read(bytes.data() + held, static_cast<std::streamsize>(wanted));
+    bytes.resize(held + static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > limit) throw file_too_large(too_large);
+  }
+  if (in.bad()) throw file_error("读取文件失败：" + shown);
   return bytes;
 }
 

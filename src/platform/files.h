@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qorel {
 
@@ -63,6 +64,22 @@ class file_doorway_scope {
 // Whole file as bytes.
 std::string read_file(const fs::path& path);
 
+// The bound on the program's own small files (the agreement record, config.json, update
+// records, urls.txt): far beyond what the program writes or a reader types, small enough that a
+// damaged or foreign file in their place costs no memory worth mentioning.
+inline constexpr std::uintmax_t small_file_limit = std::uintmax_t{4} * 1024 * 1024;
+
+// A file beyond the bound its reader sets: no file the program wrote, whatever it holds.
+struct file_too_large : file_error {
+  using file_error::file_error;
+};
+
+// Whole file as bytes, for a file the program expects to be small. Refuses with `file_error`,
+// naming the file, when `path` is no regular file (a folder in its place, say), and with
+// `file_too_large` when it holds more than `limit` bytes; never holds much more than `limit`
+// bytes in memory while reading.
+std::string read_small_file(const fs::path& path, std::uintmax_t limit = small_file_limit);
+
 // Books: bytes written unchanged (LF stays LF on every platform). Replaces `path` safely: the
 // bytes go to a temporary file beside it, which takes the old file's permissions, is flushed to
 // disk and renamed over `path`, and the folder is flushed. On failure the old file is intact, the
@@ -112,6 +129,11 @@ inline constexpr std::size_t derived_suffix_room = 15;
 // a longer stem is cut on a character boundary and ends in "…" to show the cut; the extension
 // stays whole.
 std::string fit_file_name(std::string_view stem, std::string_view extension = {});
+
+// The names of the regular files directly in `folder`, in the order the system gives. Reaches a
+// folder at any length (on Windows through the `\\?\` form). Throws `file_error`, naming
+// `folder` as given, when it cannot be listed (no permission, say).
+std::vector<std::string> file_names_in(const fs::path& folder);
 
 // The user's home folder.
 fs::path home_folder();

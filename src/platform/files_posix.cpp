@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -89,6 +91,21 @@ void file_doorway::flush_folder(const fs::path& folder) {
 }
 
 fs::path system_path(const fs::path& path) { return path; }
+
+std::vector<std::string> file_names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code ignored;
+    if (it->is_regular_file(ignored)) names.push_back(path_string(it->path().filename()));
+  }
+  if (!error) return names;
+  const int code = error.value();
+  const std::string reason = code == EACCES || code == EPERM ? "没有读取权限"
+                             : code == ENOTDIR               ? "不是文件夹"
+                                                             : cause(code);
+  throw file_error("无法读取文件夹：" + path_string(folder) + "（" + reason + "）");
+}
 
 void file_doorway::rename(const fs::path& from, const fs::path& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) fail("无法替换文件", to, errno);

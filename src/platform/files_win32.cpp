@@ -4,6 +4,7 @@
 
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -100,5 +101,31 @@ void file_doorway::rename(const fs::path& from, const fs::path& to) {
 }
 
 fs::path system_path(const fs::path& path) { return fs::path(long_form(path)); }
+
+// FindFirstFileExW on the long form: past 260 characters the runtime's own listing (_wopendir,
+// under std::filesystem) gives the entries of another folder, even in the `\\?\` form.
+std::vector<std::string> file_names_in(const fs::path& folder) {
+  WIN32_FIND_DATAW entry;
+  const std::wstring pattern = long_form(folder) + L"\\*";
+  const HANDLE found =
+      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+  if (found == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    const std::string reason = error == ERROR_ACCESS_DENIED ? "没有读取权限"
+                               : error == ERROR_DIRECTORY   ? "不是文件夹"
+                                                            : cause(error);
+    throw file_error("无法读取文件夹：" + path_string(folder) + "（" + reason + "）");
+  }
+  std::vector<std::string> names;
+  do {
+    if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0)
+      names.push_back(path_string(fs::path(entry.cFileName)));
+  } while (FindNextFileW(found, &entry));
+  const DWORD error = GetLastError();
+  FindClose(found);
+  if (error != ERROR_NO_MORE_FILES)
+    throw file_error("无法读取文件夹：" + path_string(folder) + "（" + cause(error) + "）");
+  return names;
+}
 
 }  // namespace qorel

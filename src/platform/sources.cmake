@@ -46,6 +46,7 @@ set(QOREL_PLATFORM_TESTS
   src/platform/platform_test.cpp
   src/platform/proxy_test.cpp
   src/platform/sha1_test.cpp
+  src/platform/small_file_test.cpp
 )
 if(NOT WIN32)
   # A loopback HTTPS site served with OpenSSL.

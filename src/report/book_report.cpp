@@ -60,7 +60,12 @@ void book_report::mark_interrupted() {
 void book_report::mark_stopped(std::string reason) { error = std::move(reason); }
 
 void book_report::mark_written() {
-  status = skipped.empty() && !error && !interrupted ? book_status::complete : book_status::partial;
+  // A book cut short by a failure or Ctrl+C stays on disk, but its job did not do what was
+  // asked, and which chapters it lacks no list names: failed, with the cause.
+  if (error || interrupted)
+    status = book_status::failed;
+  else
+    status = skipped.empty() ? book_status::complete : book_status::partial;
 }
 
 void book_report::mark_failed(std::string reason) {

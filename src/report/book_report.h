@@ -29,9 +29,11 @@ std::optional<book_format> parse_book_format(std::string_view name);
 
 enum class book_status {
   complete,   // written, no chapter skipped
-  partial,    // written, but chapters were skipped or the run stopped before the end
+  partial,    // written, every chapter taken but those named in `skipped`
   unchanged,  // an update that found no new chapter
-  failed,     // nothing written, or the book left as it was
+  // Nothing written, or the book left as it was; or written but cut short by the failure or
+  // the Ctrl+C that `error` names (its record not written, say): the book is kept.
+  failed,
 };
 
 // "complete", "partial", "unchanged", "failed".
@@ -73,7 +75,8 @@ struct book_report {
   // by `mark_written` or `mark_failed`.
   void mark_interrupted();
   void mark_stopped(std::string reason);
-  // The book was written: complete unless a chapter was skipped or the run stopped early.
+  // The book was written: complete, partial when chapters were skipped, failed when the run
+  // stopped early (the book is kept, `file` names it).
   void mark_written();
   // Nothing was written (or the book was left as it was), for `reason`.
   void mark_failed(std::string reason);
@@ -92,7 +95,7 @@ book_report new_report(std::string book_id, book_format format);
 // The report of a book whose page could not be read: nothing written.
 book_report failed_page_report(std::string book_id, book_format format);
 
-// The completeness line (green when nothing was skipped, yellow otherwise, that is when
+// The completeness line (green when the book is complete, yellow otherwise, that is when
 // chapters were skipped or the run stopped early), then the skipped titles, at most ten, and
 // "等 {K} 章" after them when there are more. The line is "共 {N} 章：获取 {M} 章，跳过 {K} 章",
 // or "共 {N} 章：获取 {M} 章，沿用 {R} 章，跳过 {K} 章" when chapters were reused.

@@ -48,18 +48,43 @@ TEST(CompletenessReport, NamesAtMostTenSkippedChaptersThenCountsThem) {
   }
 }
 
-TEST(CompletenessReport, AnInterruptedRunIsPartialAndYellowEvenWithoutSkips) {
-  testing::scripted_console console;
-  book_report report;
-  report.note_directory(6);
-  report.note_fetched();
-  report.note_fetched();
-  report.mark_interrupted();
-  report.mark_written();
-  EXPECT_EQ(report.status, book_status::partial);
-  print_completeness(report);
-  EXPECT_TRUE(console.raw().starts_with(std::string(testing::sgr_start(colour::yellow)) +
-                                        "共 6 章：获取 2 章"));
+// Partial means exactly "the chapters named in `skipped` are missing": a written book that a
+// failure or Ctrl+C cut short is failed with the cause, and its completeness line is yellow.
+TEST(CompletenessReport, AWrittenBookIsPartialOnlyForSkippedChaptersElseFailedWhenCutShort) {
+  enum class stop { none, failure, interrupt };
+  struct row {
+    std::size_t skipped;
+    stop how;
+    book_status status;
+    std::optional<std::string> error;
+  };
+  const row rows[] = {
+      {0, stop::none, book_status::complete, std::nullopt},
+      {2, stop::none, book_status::partial, std::nullopt},
+      {0, stop::failure, book_status::failed, "无法写入更新信息文件"},
+      {2, stop::failure, book_status::failed, "无法写入更新信息文件"},
+      {0, stop::interrupt, book_status::failed, "interrupted"},
+      {2, stop::interrupt, book_status::failed, "interrupted"},
+  };
+  for (const row& r : rows) {
+    testing::scripted_console console;
+    book_report report;
+    report.note_directory(6);
+    report.note_fetched();
+    report.note_fetched();
+    for (std::size_t i = 1; i <= r.skipped; ++i)
+      report.note_skipped({"第" + std::to_string(i) + "章", "/reader/" + std::to_string(8000 + i)});
+    if (r.how == stop::failure) report.mark_stopped("无法写入更新信息文件");
+    if (r.how == stop::interrupt) report.mark_interrupted();
+    report.mark_written();
+    EXPECT_EQ(report.status, r.status) << r.skipped << static_cast<int>(r.how);
+    EXPECT_EQ(report.error, r.error);
+    print_completeness(report);
+    const colour c = r.status == book_status::complete ? colour::green : colour::yellow;
+    EXPECT_TRUE(
+        console.raw().starts_with(std::string(testing::sgr_start(c)) + "共 6 章：获取 2 章"))
+        << r.skipped << static_cast<int>(r.how);
+  }
 }
 
 TEST(CompletenessReport, BatchLineCountsDoneSkippedAndFailedBooks) {

@@ -121,17 +121,14 @@ void agree_eula() {
 
 namespace {
 
-// The date of the accepted agreement, or nothing when the record holds no acceptance.
+// The date of the accepted agreement, or nothing when the record holds no acceptance. Throws
+// `file_error` when the record is there but cannot be read (a folder in its place, a file far
+// beyond any record the program writes).
 std::optional<std::string> accepted_agreement_date() {
   const fs::path& record_path = process().eula_path;
   std::error_code error;
   if (!fs::exists(record_path, error)) return std::nullopt;
-  std::string record_text;
-  try {
-    record_text = read_file(record_path);
-  } catch (const file_error&) {
-    // An unreadable record holds no acceptance.
-  }
+  const std::string record_text = read_small_file(record_path);
   const std::vector<std::string_view> record = split_lines(record_text);
   // A record too short to hold the flag, or an acceptance without its date, counts as none.
   if (line_at(record, 4) != "yes") return std::nullopt;
@@ -143,7 +140,13 @@ std::optional<std::string> accepted_agreement_date() {
 bool agreement_accepted() { return accepted_agreement_date().has_value(); }
 
 void check_eula() {
-  const std::optional<std::string> accepted_date = accepted_agreement_date();
+  std::optional<std::string> accepted_date;
+  try {
+    accepted_date = accepted_agreement_date();
+  } catch (const file_error& failure) {
+    // No acceptance can be read from it: the reader agrees again, which writes a new record.
+    print_yellow(std::string(failure.what()) + "，需要重新同意最终用户许可协议。");
+  }
   if (!accepted_date) {
     agree_eula();
     return;

@@ -9,7 +9,8 @@ namespace qorel {
 void check_eula();
 void agree_eula();
 // True when the agreement record holds an acceptance (with its date). Reads nothing else: the
-// command line, which asks nothing, only checks that the dialogue was agreed to.
+// command line, which asks nothing, only checks that the dialogue was agreed to. Throws
+// `file_error` when the record is there but cannot be read.
 bool agreement_accepted();
 // Writes the agreement record with `flag` ("yes" or "no") and `date`.
 void write_agreement_record(const std::string& flag, const std::string& date);

@@ -126,6 +126,21 @@ TEST_F(AgreementGate, RecordStatesLeadToTheRightPath) {
   }
 }
 
+// An acceptance at its place, but in a file far beyond any record: refused unread, named, and
+// agreed to again, which writes a record of the usual size.
+TEST_F(AgreementGate, ARecordBeyondItsBoundIsNamedAndAgreedToAgain) {
+  const std::string accepted = agreement_record_text("yes", "2024-05-01");
+  put_record(accepted + std::string(small_file_limit + 1 - accepted.size(), '\n'));
+  console.answer("yes");
+  EXPECT_EQ(run_gate(), std::nullopt);
+  EXPECT_TRUE(
+      console.text().starts_with("无法读取文件：" + path_string(process().eula_path) +
+                                 "（文件过大，超过 4 MiB），需要重新同意最终用户许可协议。\n"
+                                 "在继续使用之前，请阅读并同意以下协议："))
+      << console.text();
+  EXPECT_EQ(record(), accepted);
+}
+
 TEST_F(AgreementGate, ChangedAgreementAsksAgainOfferingOnlyTheAgreement) {
   put_record(agreement_record_text("yes", "2024-05-01"));
   site.set_document("EULA.md", {500, agreement_2025, "text/plain; charset=utf-8"});

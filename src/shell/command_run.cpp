@@ -19,6 +19,7 @@
 #include "shell/parameter_dialog.h"
 #include "shell/run_state.h"
 #include "update/update_book.h"
+#include "update/update_folder.h"
 
 namespace qorel {
 namespace {
@@ -51,6 +52,19 @@ book_report interrupted(book_report report) {
   return report;
 }
 
+// A book whose job ended in a failure its operation did not report, or that could not start:
+// printed in red like every failure, and its JSON line says why, so that no job ends without
+// one.
+book_report failed_job(book_report report, const std::string& reason) {
+  print_red(reason);
+  report.mark_failed(reason);
+  return report;
+}
+
+book_report unhandled_failure(book_report report, const std::exception& failure) {
+  return failed_job(std::move(report), std::string("发生错误：") + failure.what());
+}
+
 int run_download(const command& c) {
   download_request request;
   request.book = book_ref_for_id(c.book_id);
@@ -70,31 +84,11 @@ int run_download(const command& c) {
     report = mode(request, folders);
   } catch (const user_interrupt&) {
     report = interrupted(new_report(request.book.id, c.format));
+  } catch (const std::exception& failure) {
+    report = unhandled_failure(new_report(request.book.id, c.format), failure);
   }
   tally.count(report);
   return tally.exit_status();
-}
-
-// A file a PATH names: the path itself, or one of the files directly in a named folder.
-struct update_target {
-  fs::path path;
-  bool found_in_folder = false;
-};
-
-// The files a PATH names: the file itself, or every file directly in a folder, in name order.
-std::vector<update_target> targets_at(const std::string& typed) {
-  const fs::path path = to_path(typed);
-  std::error_code error;
-  if (!fs::is_directory(path, error)) return {{path, false}};
-  std::vector<fs::path> files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(path, error))
-    if (entry.is_regular_file(error)) files.push_back(entry.path());
-  if (error) print_red("无法读取文件夹：" + typed);
-  std::sort(files.begin(), files.end());
-  std::vector<update_target> targets;
-  targets.reserve(files.size());
-  for (fs::path& file : files) targets.push_back({std::move(file), true});
-  return targets;
 }
 
 // A file found in a folder that is no book of this program (notes, urls.txt, another program's
@@ -104,43 +98,73 @@ void pass_over(const fs::path& file) {
   print("跳过：" + path_string(file.filename()) + "（不是本程序下载的书）");
 }
 
+// Updates the book at `path` (named on the command line, or found in a folder named there) and
+// counts it, unless it is no book of this program found in a folder. Returns whether it was
+// counted.
+bool update_one(const fs::path& path, bool found_in_folder, const update_options& options,
+                status_tally& tally) {
+  const book_format format = format_of(path);
+  if (found_in_folder && format == book_format::unknown) {
+    pass_over(path);
+    return false;
+  }
+  book_report report;
+  try {
+    report = update_book_at(path, format, options);
+  } catch (const user_interrupt&) {
+    report = new_report("", format);
+    report.file = path;
+    report = interrupted(report);
+  } catch (const std::exception& failure) {
+    report = new_report("", format);
+    report.file = path;
+    report = unhandled_failure(report, failure);
+  }
+  if (report.foreign && found_in_folder) {
+    pass_over(path);
+    return false;
+  }
+  if (report.foreign) print_red(report.error.value_or(""));
+  tally.count(report);
+  return true;
+}
+
+// Each PATH: a book, or a folder whose files directly in it are updated in name order. A folder
+// that cannot be listed fails with its JSON line; one without a book of this program says so.
 int run_update(const command& c) {
   const update_options options{update_kind::unattended, std::string(default_user_agent),
                                job_folders()};
   status_tally tally;
   for (const std::string& typed : c.paths) {
+    const fs::path path = to_path(typed);
     std::error_code error;
-    if (!fs::exists(to_path(typed), error)) {
-      const std::string reason = "文件不存在：" + typed;
-      print_red(reason);
-      book_report missing = new_report("", format_of(to_path(typed)));
-      missing.file = to_path(typed);
-      missing.mark_failed(reason);
-      tally.count(missing);
+    const fs::file_status status = fs::status(system_path(path), error);
+    if (!fs::exists(status)) {
+      book_report missing = new_report("", format_of(path));
+      missing.file = path;
+      tally.count(failed_job(missing, "文件不存在：" + typed));
       continue;
     }
-    for (const update_target& target : targets_at(typed)) {
-      const book_format format = format_of(target.path);
-      if (target.found_in_folder && format == book_format::unknown) {
-        pass_over(target.path);
-        continue;
-      }
-      book_report report;
-      try {
-        report = update_book_at(target.path, format, options);
-      } catch (const user_interrupt&) {
-        report = new_report("", format);
-        report.file = target.path;
-        report = interrupted(report);
-      }
-      if (report.foreign && target.found_in_folder) {
-        pass_over(target.path);
-        continue;
-      }
-      if (report.foreign) print_red(report.error.value_or(""));
-      tally.count(report);
-      if (report.interrupted) return tally.exit_status();
+    if (!fs::is_directory(status)) {
+      update_one(path, false, options, tally);
+      if (tally.interrupted) return tally.exit_status();
+      continue;
     }
+    std::vector<fs::path> files;
+    try {
+      files = files_in_folder(path);
+    } catch (const file_error& failure) {
+      book_report unlisted = new_report("", book_format::unknown);
+      unlisted.file = path;
+      tally.count(failed_job(unlisted, failure.what()));
+      continue;
+    }
+    bool any_book = false;
+    for (const fs::path& file : files) {
+      any_book = update_one(file, true, options, tally) || any_book;
+      if (tally.interrupted) return tally.exit_status();
+    }
+    if (!any_book) print(no_books_to_update);
   }
   return tally.exit_status();
 }
@@ -161,6 +185,25 @@ int run_search(const command& c) {
   return exit_complete;
 }
 
+// The command cannot start for `reason`: each book it names fails with it.
+int fail_every_book(const command& c, const std::string& reason) {
+  print_red(reason);
+  status_tally tally;
+  const auto fail = [&](book_report report) {
+    report.mark_failed(reason);
+    tally.count(report);
+  };
+  if (c.kind == command_kind::download) fail(new_report(c.book_id, c.format));
+  if (c.kind == command_kind::update) {
+    for (const std::string& typed : c.paths) {
+      book_report report = new_report("", format_of(to_path(typed)));
+      report.file = to_path(typed);
+      fail(report);
+    }
+  }
+  return exit_failed;
+}
+
 int usage_failure(const std::string& message) {
   print_red(message);
   print(usage_text());
@@ -179,7 +222,13 @@ int run_command(const command& c) {
       break;
   }
   if (!open_data_folder()) return exit_failed;
-  if (!agreement_accepted()) {
+  bool accepted = false;
+  try {
+    accepted = agreement_accepted();
+  } catch (const file_error& failure) {
+    return fail_every_book(c, failure.what());
+  }
+  if (!accepted) {
     print_red(
         "尚未同意最终用户许可协议：请先不带参数运行本程序，在交互式程序中阅读并同意协议，"
         "然后再使用命令行。");

@@ -10,4 +10,5 @@ set(QOREL_UPDATE_SOURCES
 set(QOREL_UPDATE_TESTS
   src/update/text_update_test.cpp
   src/update/epub_update_test.cpp
+  src/update/update_folder_test.cpp
 )

@@ -1,5 +1,7 @@
 #include "update/update_folder.h"
 
+#include <algorithm>
+
 #include "platform/console.h"
 #include "platform/files.h"
 
@@ -22,6 +24,13 @@ std::optional<std::vector<std::string>> books_in_update_folder(std::string_view 
     return std::nullopt;
   }
   return names;
+}
+
+std::vector<fs::path> files_in_folder(const fs::path& folder) {
+  std::vector<fs::path> files;
+  for (const std::string& name : file_names_in(folder)) files.push_back(folder / to_path(name));
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 }  // namespace qorel
