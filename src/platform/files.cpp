@@ -15,6 +15,7 @@
 #include <optional>
 #include <random>
 #include <system_error>
+#include <vector>
 
 namespace qorel {
 namespace {
@@ -96,17 +97,23 @@ void sweep_stale_temporaries(const fs::path& target, sweep_scope scope = sweep_s
   const std::string target_name = path_string(target.filename());
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   const fs::file_time_type now = fs::file_time_type::clock::now();
-  std::error_code error;
-  for (fs::directory_iterator it(system_path(folder), error), end; !error && it != end;
-       it.increment(error)) {
-    const std::string name = path_string(it->path().filename());
-    std::error_code ignored;
+  std::vector<std::string> names;
+  try {
+    // Listed at any length: past 260 characters the runtime's own listing on Windows gives the
+    // entries of another folder.
+    names = file_names_in(folder);
+  } catch (const file_error&) {
+    return;  // a folder that cannot be listed has nothing this write could sweep
+  }
+  for (const std::string& name : names) {
     bool stale = is_own_temporary(name, stem, target_name);
+    const fs::path path = folder / to_path(name);
     if (!stale && scope == sweep_scope::folder && is_any_own_temporary(name)) {
-      const fs::file_time_type written = it->last_write_time(ignored);
+      std::error_code ignored;
+      const fs::file_time_type written = fs::last_write_time(system_path(path), ignored);
       stale = !ignored && now - written >= abandoned_after;
     }
-    if (stale && it->is_regular_file(ignored)) remove_unless_locked(it->path());
+    if (stale) remove_unless_locked(path);
   }
 }
 

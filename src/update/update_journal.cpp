@@ -10,6 +10,10 @@
 namespace qorel {
 namespace {
 
+// A pending record holds one chapter as the book's encoding writes it: at most a chapter reply's
+// bound, four bytes for each of its bytes in the widest encoding, besides its few short fields.
+constexpr std::uintmax_t pending_record_limit = std::uintmax_t{4} * (64u << 20) + small_file_limit;
+
 // The pending record: one field per line, in the order of `pending_fields`. Records of earlier
 // versions stop after `after_digest`; they settle everything but a torn piece.
 struct pending_fields {
@@ -150,7 +154,8 @@ journal_recovery recover_interrupted_update(const fs::path& book_path,
     remove_with_temporaries(pending_path);
     return journal_recovery::none;
   }
-  const std::optional<pending_fields> pending = parse(read_file(pending_path));
+  const std::optional<pending_fields> pending =
+      parse(read_small_file(pending_path, pending_record_limit));
   if (!pending) {
     remove_with_temporaries(pending_path);
     return journal_recovery::not_matched;
