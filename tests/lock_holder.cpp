@@ -22,8 +22,9 @@ namespace {
 
 constexpr std::string_view path_variable = "QOREL_TEST_HOLD_LOCK";
 constexpr std::string_view kind_variable = "QOREL_TEST_HOLD_LOCK_KIND";
-constexpr std::string_view holds_line = "lock holder: holds the lock\n";
-constexpr std::string_view failed_line = "lock holder: could not take the lock\n";
+// Looked for without their line break, which standard output on Windows writes as CR LF.
+constexpr std::string_view holds_line = "lock holder: holds the lock";
+constexpr std::string_view failed_line = "lock holder: could not take the lock";
 constexpr const char* holder_filter = "--gtest_filter=LockHolder.HoldsTheLockItIsGiven";
 
 // gtest's sharding settings of a sharded run: the holder must run its one test whatever shard
@@ -239,7 +240,7 @@ void hold_until_input_ends(const lock_to_hold& lock) {
     held = file_lock::try_lock(lock.path, lock.kind);
   } catch (const file_error&) {
   }
-  const std::string_view line = held ? holds_line : failed_line;
+  const std::string line = std::string(held ? holds_line : failed_line) + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
   while (std::getchar() != EOF) {
