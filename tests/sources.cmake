@@ -10,6 +10,7 @@ set(QOREL_TESTKIT_SOURCES
   tests/piped_run.cpp
   tests/terminal_run.cpp
   tests/zip_contents.cpp
+  tests/lock_holder.cpp
 )
 # Tests that span modules, one file per line.
 set(QOREL_INTEGRATION_TESTS
@@ -26,5 +27,7 @@ set(QOREL_INTEGRATION_TESTS
   tests/two_runs_test.cpp
   tests/record_per_copy_test.cpp
   tests/command_line_outcomes_test.cpp
+  tests/locks_across_processes_test.cpp
+  tests/shared_files_lock_test.cpp
   tests/install_test.cpp
 )

@@ -2,14 +2,20 @@
 
 #include <system_error>
 
-#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/digest.h"
+#include "platform/lock_wait.h"
 
 namespace qorel {
 namespace {
 
 constexpr double wait_step_seconds = 0.25;
+
+// The "locks" folder for `lock_path`; a failure shows when the lock file is made.
+void make_locks_folder(const fs::path& lock_path) {
+  std::error_code ignored;
+  fs::create_directories(system_path(lock_path.parent_path()), ignored);
+}
 
 }  // namespace
 
@@ -23,21 +29,14 @@ std::optional<book_hold> hold_book(const fs::path& book_path, const program_fold
                                    const std::string& title, book_report& report) {
   if (folders.data_folder.empty()) return book_hold{};
   const fs::path lock_path = book_lock_path(folders.data_folder, book_path);
-  // Counted in pauses rather than by the clock, so that a run whose pauses are cut short (the
-  // tests) also gives up at once.
-  const int tries = static_cast<int>(book_wait_seconds / wait_step_seconds);
   try {
-    std::error_code ignored;
-    fs::create_directories(system_path(lock_path.parent_path()), ignored);
-    for (int attempt = 0;; ++attempt) {
-      if (std::optional<file_lock> lock = file_lock::try_lock(lock_path))
-        return book_hold{std::move(lock)};
-      if (attempt == tries) break;
-      if (attempt == 0)
-        print_yellow("《" + title + "》正在被另一个程序使用，等待其完成（最多 " +
-                     std::to_string(static_cast<int>(book_wait_seconds)) + " 秒）…");
-      pause(wait_step_seconds);
-    }
+    make_locks_folder(lock_path);
+    if (std::optional<file_lock> lock = lock_waiting(
+            lock_path, lock_kind::exclusive, book_wait_seconds, wait_step_seconds, [&] {
+              print_yellow("《" + title + "》正在被另一个程序使用，等待其完成（最多 " +
+                           std::to_string(static_cast<int>(book_wait_seconds)) + " 秒）…");
+            }))
+      return book_hold{std::move(lock)};
   } catch (const file_error& failure) {
     // A data folder that cannot hold the lock file keeps no run from its book; the reader is
     // told that this run does not keep others out.
@@ -49,6 +48,28 @@ std::optional<book_hold> hold_book(const fs::path& book_path, const program_fold
   print_red(message);
   report.mark_failed(message);
   return std::nullopt;
+}
+
+fs::path shared_files_lock_path(const fs::path& data_folder) {
+  // Book lock files are named by hex digits only, so this name is never a book's.
+  return data_folder / "locks" / "shared-files.lock";
+}
+
+shared_file_hold hold_shared_file(const fs::path& file) {
+  const fs::path lock_path = shared_files_lock_path(file.parent_path());
+  std::optional<file_lock> lock;
+  try {
+    // Inside the data folder only: a missing one is not made here, so the write that follows
+    // fails as it would without the lock.
+    std::error_code ignored;
+    fs::create_directory(system_path(lock_path.parent_path()), ignored);
+    lock = lock_waiting(lock_path, lock_kind::exclusive, shared_file_wait_seconds,
+                        shared_file_wait_step_seconds);
+  } catch (const file_error&) {
+    return shared_file_hold{};
+  }
+  if (!lock) throw file_error(path_string(file) + " 正在被另一个程序使用，请稍后再试");
+  return shared_file_hold{std::move(lock)};
 }
 
 }  // namespace qorel

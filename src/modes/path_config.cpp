@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "encoding/utf8.h"
+#include "modes/book_lock.h"
 
 namespace qorel {
 namespace {
@@ -142,6 +143,9 @@ std::optional<std::string> remembered_folder(const fs::path& config_path,
 
 bool remember_folder(const fs::path& config_path, std::string_view mode_key,
                      const std::string& folder) {
+  // Another run may remember its own folder meanwhile: read and written back under the data
+  // folder's lock, so that neither write is built on a read older than the other's.
+  const shared_file_hold hold = hold_shared_file(config_path);
   config_json config;
   bool replaced_broken = false;
   try {

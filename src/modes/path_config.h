@@ -26,7 +26,9 @@ std::optional<std::string> remembered_folder(const fs::path& config_path,
 // Sets the member `mode_key` of "path" to `folder` (kept in place when present, appended when
 // new) and rewrites the file. When the existing file is broken it starts from an empty object
 // and returns true, so that the caller can say the old content was replaced.
-// Throws `file_error` when the file cannot be read or written or `folder` is not UTF-8 text.
+// Another run's change of the file in the meantime is waited for, never overwritten.
+// Throws `file_error` when the file cannot be read or written, another run keeps it too long, or
+// `folder` is not UTF-8 text.
 bool remember_folder(const fs::path& config_path, std::string_view mode_key,
                      const std::string& folder);
 

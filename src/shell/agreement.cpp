@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "encoding/lines.h"
+#include "modes/book_lock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -106,6 +107,8 @@ void agreement_dialog(const agreement_documents& documents, bool renewed) {
 
 void write_agreement_record(const std::string& flag, const std::string& date) {
   const process_values& p = process();
+  // Written while no other run changes the data folder's shared files.
+  const shared_file_hold hold = hold_shared_file(p.eula_path);
   write_text(p.eula_path, "eula_url: " + p.eula_url + "\nlicense_url: " + p.license_url +
                               "\nagreed: \n" + flag + "\neula_date: \n" + date + "\n\n");
 }

@@ -12,7 +12,8 @@ void agree_eula();
 // command line, which asks nothing, only checks that the dialogue was agreed to. Throws
 // `file_error` when the record is there but cannot be read.
 bool agreement_accepted();
-// Writes the agreement record with `flag` ("yes" or "no") and `date`.
+// Writes the agreement record with `flag` ("yes" or "no") and `date`. Throws `file_error` when it
+// cannot be written or another run keeps the data folder's shared files too long.
 void write_agreement_record(const std::string& flag, const std::string& date);
 
 }  // namespace qorel

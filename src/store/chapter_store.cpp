@@ -7,6 +7,7 @@
 
 #include "encoding/utf8.h"
 #include "platform/file_lock.h"
+#include "platform/lock_wait.h"
 
 namespace qorel {
 namespace {
@@ -55,9 +56,41 @@ book_folder survey(const fs::path& path) {
   return book;
 }
 
-void remove_book(const book_folder& book) {
+// How long a download waits for another run's removal of its book's store, which holds the lock
+// only while it removes one folder.
+constexpr double in_use_wait_seconds = 5;
+constexpr double in_use_wait_step_seconds = 0.02;
+
+fs::path lock_path_of(const fs::path& store_folder, std::string_view book_id) {
+  return store_folder / to_path(std::string(book_id) + ".lock");
+}
+
+// Removes the store of `book_id` in `store_folder` unless a download, of this run or another,
+// holds it: false then. What cannot be removed stays.
+bool remove_unless_in_use(const fs::path& store_folder, std::string_view book_id) {
+  const fs::path lock_path = lock_path_of(store_folder, book_id);
   std::error_code ignored;
-  fs::remove_all(book.path, ignored);
+  try {
+    std::optional<file_lock> removing = file_lock::try_lock(lock_path, lock_kind::exclusive);
+    if (!removing) return false;
+    fs::remove_all(store_folder / to_path(book_id), ignored);
+  } catch (const file_error&) {
+    // No lock file can be made beside the stores, so no download holds one.
+    fs::remove_all(store_folder / to_path(book_id), ignored);
+  }
+  // The lock file goes too, unless a download has taken it meanwhile; one that finds it removed
+  // takes a new one.
+  remove_unless_locked(lock_path);
+  return true;
+}
+
+// The lock file of a book whose store is gone (a download that never kept a chapter), unless a
+// download holds it.
+void remove_lock_without_store(const fs::path& file) {
+  const fs::path name = file.filename();
+  if (name.extension() != ".lock" || !is_id(path_string(name.stem()))) return;
+  std::error_code error;
+  if (!fs::exists(file.parent_path() / name.stem(), error) && !error) remove_unless_locked(file);
 }
 
 }  // namespace
@@ -104,14 +137,16 @@ void tidy_chapter_store(const fs::path& folder, fs::file_time_type now, const st
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
     std::error_code ignored;
-    if (entry.is_directory(ignored)) books.push_back(survey(entry.path()));
+    if (entry.is_directory(ignored))
+      books.push_back(survey(entry.path()));
+    else
+      remove_lock_without_store(entry.path());
   }
   const auto kept = [&](const book_folder& book) { return book.book_id == keep_book; };
 
   std::erase_if(books, [&](const book_folder& book) {
-    const bool expired = !kept(book) && now - book.newest > limits.max_age;
-    if (expired) remove_book(book);
-    return expired;
+    return !kept(book) && now - book.newest > limits.max_age &&
+           remove_unless_in_use(folder, book.book_id);
   });
 
   std::uintmax_t total = 0;
@@ -120,15 +155,17 @@ void tidy_chapter_store(const fs::path& folder, fs::file_time_type now, const st
             [](const book_folder& a, const book_folder& b) { return a.newest < b.newest; });
   for (const book_folder& book : books) {
     if (total <= limits.max_bytes) break;
-    if (kept(book)) continue;
-    remove_book(book);
+    if (kept(book) || !remove_unless_in_use(folder, book.book_id)) continue;
     total -= book.bytes;
   }
 }
 
 chapter_store::chapter_store(const fs::path& folder, std::string_view book_id,
-                             std::uintmax_t byte_budget)
-    : folder_(folder / to_path(book_id)), book_id_(book_id), byte_budget_(byte_budget) {}
+                             std::uintmax_t byte_budget, std::optional<file_lock> in_use)
+    : folder_(folder / to_path(book_id)),
+      book_id_(book_id),
+      byte_budget_(byte_budget),
+      in_use_(std::move(in_use)) {}
 
 std::optional<std::string> chapter_store::find(std::string_view chapter_id) const {
   if (!is_id(chapter_id)) return std::nullopt;
@@ -166,8 +203,8 @@ void chapter_store::keep(std::string_view chapter_id, std::string_view content) 
 
 void chapter_store::finish() {
   if (!complete_) return;
-  std::error_code ignored;
-  fs::remove_all(folder_, ignored);
+  in_use_.reset();
+  remove_unless_in_use(folder_.parent_path(), book_id_);
 }
 
 std::optional<chapter_store> open_chapter_store(const fs::path& folder, std::string_view book_id,
@@ -180,7 +217,16 @@ std::optional<chapter_store> open_chapter_store(const fs::path& folder, std::str
     std::error_code ignored;
     if (it->is_regular_file(ignored)) used += it->file_size(ignored);
   }
-  return chapter_store(folder, book_id, used < limits.max_bytes ? limits.max_bytes - used : 0);
+  std::optional<file_lock> in_use;
+  try {
+    fs::create_directories(folder, error);
+    in_use = lock_waiting(lock_path_of(folder, book_id), lock_kind::shared, in_use_wait_seconds,
+                          in_use_wait_step_seconds);
+  } catch (const file_error&) {
+    // No lock file can be made beside the stores: nothing can be kept there either.
+  }
+  return chapter_store(folder, book_id, used < limits.max_bytes ? limits.max_bytes - used : 0,
+                       std::move(in_use));
 }
 
 }  // namespace qorel

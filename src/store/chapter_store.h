@@ -10,6 +10,11 @@
 // detected: entries are not flushed to disk, and one that is not whole, not UTF-8 or made for
 // another pair (a power cut, an earlier version's entry) is discarded and its chapter fetched
 // again.
+//
+// Runs at once share the store: a download holds its book's lock file ("chapters/{book id}.lock")
+// shared for as long as it uses the store, and a book's store is removed (by the start-up tidy
+// of another run, or when a download saved it complete) only under that lock held exclusively,
+// so never while another run's download of the book may still take chapters from it.
 
 #include <chrono>
 #include <cstdint>
@@ -17,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_lock.h"
 #include "platform/files.h"
 
 namespace qorel {
@@ -28,16 +34,18 @@ struct store_limits {
 
 // Removes the store's stale temporary files, every book's store whose newest entry is older than
 // `limits.max_age` at `now`, and then the oldest books' stores until the whole store is within
-// `limits.max_bytes`. `keep_book` (a book id) is never removed: its download is under way. Never
-// throws; what cannot be removed stays.
+// `limits.max_bytes`. `keep_book` (a book id) is never removed: its download is under way; nor is
+// a book that another run's download holds. Never throws; what cannot be removed stays.
 void tidy_chapter_store(const fs::path& folder, fs::file_time_type now,
                         const store_limits& limits = {}, std::string_view keep_book = {});
 
 // The store of one book during one download. Not copyable: one download owns it.
 class chapter_store {
  public:
-  // The store of `book_id` (digits) in `folder`, allowed `byte_budget` more bytes.
-  chapter_store(const fs::path& folder, std::string_view book_id, std::uintmax_t byte_budget);
+  // The store of `book_id` (digits) in `folder`, allowed `byte_budget` more bytes; `in_use`, the
+  // book's lock held shared, is kept until the store is finished.
+  chapter_store(const fs::path& folder, std::string_view book_id, std::uintmax_t byte_budget,
+                std::optional<file_lock> in_use = std::nullopt);
   chapter_store(const chapter_store&) = delete;
   chapter_store& operator=(const chapter_store&) = delete;
   chapter_store(chapter_store&&) = default;
@@ -57,7 +65,8 @@ class chapter_store {
   // A chapter of the run was skipped: the book is saved incomplete, so its store stays.
   void note_skipped() { complete_ = false; }
 
-  // The book has been saved: its store goes unless a chapter was skipped.
+  // The book has been saved: its store goes unless a chapter was skipped, or another run's
+  // download of the book still holds it.
   void finish();
 
   const fs::path& folder() const { return folder_; }
@@ -67,10 +76,13 @@ class chapter_store {
   std::string book_id_;
   std::uintmax_t byte_budget_;
   bool complete_ = true;
+  std::optional<file_lock> in_use_;  // the book's lock, held shared while this download runs
 };
 
 // The store of `book_id` in `folder` (the program tidies the store once at start-up, with
-// `tidy_chapter_store`): nothing when `folder` is empty or the id is not digits.
+// `tidy_chapter_store`), holding the book's lock shared: nothing when `folder` is empty or the id
+// is not digits. Waits a moment while another run removes the book's store (Ctrl+C ends the
+// wait as it ends any pause); a store whose lock cannot be had is used without it.
 std::optional<chapter_store> open_chapter_store(const fs::path& folder, std::string_view book_id,
                                                 const store_limits& limits = {});
 

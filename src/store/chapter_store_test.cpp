@@ -126,6 +126,46 @@ TEST_F(ChapterStore, OverTheSizeLimitTheOldestBooksGoFirst) {
   EXPECT_TRUE(has_book("4"));
 }
 
+TEST_F(ChapterStore, NoTidyingRemovesTheStoreOfADownloadUnderWayInAnotherRun) {
+  store_limits small;
+  small.max_bytes = 1;
+  const struct {
+    const char* why;
+    fs::file_time_type now;
+    store_limits limits;
+  } cases[] = {
+      {"unused for a month", now_ + 30 * 24h, {}},
+      {"over the size limit", now_, small},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    entry_written_at("1", "1", 10, now_);
+    entry_written_at("2", "1", 10, now_);
+    {
+      // Another run's download of book 2, which may still take its chapters from the store.
+      std::optional<chapter_store> download = open_chapter_store(folder_, "2");
+      tidy_chapter_store(folder_, c.now, c.limits);
+      EXPECT_FALSE(has_book("1"));
+      EXPECT_TRUE(download->find("1").has_value());
+    }
+    tidy_chapter_store(folder_, c.now, c.limits);
+    EXPECT_FALSE(has_book("2"));
+    // Nothing of the removed stores stays behind, their lock files included.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator{}), 0);
+  }
+}
+
+TEST_F(ChapterStore, ABookSavedCompleteLeavesItsStoreToAnotherDownloadOfTheBook) {
+  std::optional<chapter_store> first = open_chapter_store(folder_, "7001");
+  std::optional<chapter_store> second = open_chapter_store(folder_, "7001");
+  first->keep("8001", "<article>一</article>");
+  first->finish();
+  EXPECT_EQ(second->find("8001"), "<article>一</article>");
+  second->finish();
+  EXPECT_FALSE(has_book("7001"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator{}), 0);
+}
+
 TEST_F(ChapterStore, OpensNoStoreWithoutAStoreFolderOrForABookIdThatIsNotDigits) {
   EXPECT_FALSE(open_chapter_store(fs::path{}, "7001").has_value());
   EXPECT_FALSE(open_chapter_store(folder_, "../7001").has_value());
