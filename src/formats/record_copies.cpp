@@ -31,7 +31,11 @@ std::string record_stem(const fs::path& first_record) {
 
 // "~" and 8 hex digits and ".upd": the end of a copy's record name.
 std::string copy_ending(std::string_view hex) {
-  return "~" + std::string(hex) + std::string(record_extension);
+  // Appended piece by piece: mingw-w64's g++ 12 takes "~" + std::string for an overlapping copy.
+  std::string ending = "~";
+  ending.append(hex);
+  ending.append(record_extension);
+  return ending;
 }
 
 bool is_copy_record_name(const std::string& name, const std::string& stem) {
@@ -168,7 +172,10 @@ fs::path copy_record_path(const fs::path& first_record, const fs::path& book_pat
                           unsigned attempt) {
   sha256_hasher hasher;
   hasher.update(recorded_book_path(book_path));
-  if (attempt > 0) hasher.update("#" + std::to_string(attempt));
+  if (attempt > 0) {
+    hasher.update("#");
+    hasher.update(std::to_string(attempt));
+  }
   const std::string hex = hasher.finish_hex().substr(0, copy_mark_digits);
   return first_record.parent_path() /
          to_path(fit_file_name(record_stem(first_record), copy_ending(hex)));
