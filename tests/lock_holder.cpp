@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cwchar>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +16,8 @@
 #include <unistd.h>
 #endif
 
+#include "child_process.h"
+
 namespace qorel::testing {
 namespace {
 
@@ -26,12 +27,6 @@ constexpr std::string_view kind_variable = "QOREL_TEST_HOLD_LOCK_KIND";
 constexpr std::string_view holds_line = "lock holder: holds the lock";
 constexpr std::string_view failed_line = "lock holder: could not take the lock";
 constexpr const char* holder_filter = "--gtest_filter=LockHolder.HoldsTheLockItIsGiven";
-
-// gtest's sharding settings of a sharded run: the holder must run its one test whatever shard
-// started it.
-bool is_shard_setting(std::string_view entry) {
-  return entry.starts_with("GTEST_TOTAL_SHARDS=") || entry.starts_with("GTEST_SHARD_INDEX=");
-}
 
 // Reads `from` until the holder says whether it holds the lock; false when it ended first.
 template <class Read>
@@ -62,69 +57,25 @@ fs::path this_program() {
   return fs::path(name);
 }
 
-// This process's environment without the shard settings, with the lock to hold added: a block
-// of NUL-ended entries ended by one more NUL.
-std::wstring holder_environment(const fs::path& lock_path, lock_kind kind) {
-  std::wstring block;
-  wchar_t* own = GetEnvironmentStringsW();
-  for (const wchar_t* entry = own; *entry; entry += std::wcslen(entry) + 1) {
-    const std::string narrow = path_string(fs::path(entry));
-    if (!is_shard_setting(narrow)) block.append(entry).push_back(L'\0');
-  }
-  FreeEnvironmentStringsW(own);
-  block += wide(std::string(path_variable)) + L"=" + lock_path.wstring() + L'\0';
-  block +=
-      wide(std::string(kind_variable)) + (kind == lock_kind::shared ? L"=shared" : L"=exclusive");
-  block += L'\0';
-  block += L'\0';
-  return block;
-}
-
 }  // namespace
 
 lock_holder::lock_holder(const fs::path& lock_path, lock_kind kind) {
-  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE out_read = nullptr;
-  HANDLE out_write = nullptr;
-  HANDLE in_read = nullptr;
-  HANDLE in_write = nullptr;
-  if (!CreatePipe(&out_read, &out_write, &inherited, 0)) return;
-  if (!CreatePipe(&in_read, &in_write, &inherited, 0)) {
-    CloseHandle(out_read);
-    CloseHandle(out_write);
-    return;
-  }
-  // Only the holder's ends are inherited.
-  SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in_read;
-  startup.hStdOutput = out_write;
-  startup.hStdError = out_write;
-  std::wstring command = L"\"" + this_program().wstring() + L"\" " + wide(holder_filter);
-  std::wstring environment = holder_environment(lock_path, kind);
-  PROCESS_INFORMATION started{};
-  const bool ran =
-      CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                     environment.data(), nullptr, &startup, &started) != 0;
-  CloseHandle(out_write);
-  CloseHandle(in_read);
-  if (!ran) {
-    CloseHandle(out_read);
-    CloseHandle(in_write);
-    return;
-  }
-  CloseHandle(started.hThread);
-  process_ = reinterpret_cast<std::intptr_t>(started.hProcess);
-  input_ = reinterpret_cast<std::intptr_t>(in_write);
+  const std::optional<child_handles> child =
+      start_child({.program = this_program(),
+                   .arguments = {holder_filter},
+                   .variables = {{std::string(path_variable), path_string(lock_path)},
+                                 {std::string(kind_variable),
+                                  kind == lock_kind::shared ? "shared" : "exclusive"}},
+                   .input_pipe = true});
+  if (!child) return;
+  process_ = reinterpret_cast<std::intptr_t>(child->process);
+  input_ = reinterpret_cast<std::intptr_t>(child->input);
   holds_ = holder_took_lock([&](char* buffer, std::size_t size) -> long {
     DWORD got = 0;
-    if (!ReadFile(out_read, buffer, static_cast<DWORD>(size), &got, nullptr)) return -1;
+    if (!ReadFile(child->output, buffer, static_cast<DWORD>(size), &got, nullptr)) return -1;
     return static_cast<long>(got);
   });
-  CloseHandle(out_read);
+  CloseHandle(child->output);
 }
 
 void lock_holder::kill() {

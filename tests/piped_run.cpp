@@ -1,17 +1,31 @@
 #include "piped_run.h"
 
+#include <chrono>
+
 #ifndef _WIN32
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#else
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
+
+#include "child_process.h"
 #endif
 
 namespace qorel::testing {
+namespace {
+
+// Long enough for any run of the tests on a busy machine; it only ends a run that hangs.
+constexpr std::chrono::seconds run_deadline{30};
+
+}  // namespace
 
 #ifndef _WIN32
 
@@ -55,7 +69,7 @@ piped_result piped_run(const std::string& program, const std::vector<std::string
   bool interrupted = false;
   bool open[2] = {result.started, result.started};
   const int fds[2] = {out_pipe[0], err_pipe[0]};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + run_deadline;
   while ((open[0] || open[1]) && std::chrono::steady_clock::now() < deadline) {
     pollfd waiting[2] = {{fds[0], static_cast<short>(open[0] ? POLLIN : 0), 0},
                          {fds[1], static_cast<short>(open[1] ? POLLIN : 0), 0}};
@@ -88,9 +102,64 @@ piped_result piped_run(const std::string& program, const std::vector<std::string
 
 #else
 
-piped_result piped_run(const std::string&, const std::vector<std::string>&, const fs::path&,
-                       const fs::path&, const std::function<bool(const std::string&)>&) {
-  return {};
+namespace {
+
+// Reads `pipe` to its end into `into`, calling `grew` after each piece.
+void read_to_end(HANDLE pipe, std::string& into, const std::function<void()>& grew) {
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    into.append(buffer, got);
+    if (grew) grew();
+  }
+}
+
+}  // namespace
+
+piped_result piped_run(const std::string& program, const std::vector<std::string>& arguments,
+                       const fs::path& home, const fs::path& work,
+                       const std::function<bool(const std::string&)>& interrupt_when) {
+  piped_result result;
+  // The program's home on Windows is the user's profile folder; HOME too, for anything that
+  // reads it.
+  const std::string home_text = path_string(home);
+  const std::optional<child_handles> child =
+      start_child({.program = to_path(program),
+                   .arguments = arguments,
+                   .work = work,
+                   .variables = {{"USERPROFILE", home_text}, {"HOME", home_text}},
+                   .error_pipe = true});
+  if (!child) return result;
+  result.started = true;
+  bool asked = false;
+  // Each pipe has its own reader: a program blocked on a full standard error pipe would
+  // otherwise never finish its standard output, nor the other way round.
+  std::thread out_reader([&] { read_to_end(child->output, result.out, {}); });
+  std::thread err_reader([&] {
+    read_to_end(child->error, result.err, [&] {
+      if (asked || !interrupt_when || !interrupt_when(result.err)) return;
+      asked = true;
+      ADD_FAILURE() << "Ctrl+C cannot be sent to a piped run on Windows; the test must skip there";
+    });
+  });
+  const bool ended =
+      WaitForSingleObject(child->process,
+                          static_cast<DWORD>(std::chrono::milliseconds(run_deadline).count())) ==
+      WAIT_OBJECT_0;
+  if (!ended) {
+    TerminateProcess(child->process, 1);
+    WaitForSingleObject(child->process, INFINITE);
+  }
+  // The pipes end with the program, which alone holds their other ends.
+  out_reader.join();
+  err_reader.join();
+  DWORD status = 0;
+  if (ended && GetExitCodeProcess(child->process, &status))
+    result.status = static_cast<int>(status);
+  CloseHandle(child->process);
+  CloseHandle(child->output);
+  CloseHandle(child->error);
+  return result;
 }
 
 #endif

@@ -1,8 +1,8 @@
 #pragma once
 // A program run as a scheduled task runs it: standard output and standard error as pipes,
 // standard input at its end. Every wait has a deadline, so that a hanging program fails the test
-// instead of stopping the suite. POSIX only (fork): on Windows nothing is started and the tests
-// that need it skip themselves.
+// instead of stopping the suite. Standard output and standard error come as the program wrote
+// them: on Windows its line ends are CR LF.
 
 #include <functional>
 #include <string>
@@ -19,8 +19,11 @@ struct piped_result {
   std::string err;  // standard error
 };
 
-// Runs `program` with `arguments` in `work`, its home folder `home`. `interrupt_when` sees
-// standard error as it grows; the first time it gives true, the program gets Ctrl+C (SIGINT).
+// Runs `program` with `arguments` in `work`, its home folder `home` (HOME, and USERPROFILE on
+// Windows). `interrupt_when` sees standard error as it grows; the first time it gives true, the
+// program gets Ctrl+C (SIGINT). Windows sends Ctrl+C only to programs on the sender's own
+// console, which a piped run is not: there it only watches, and a true fails the test, so the
+// tests that press Ctrl+C skip there.
 piped_result piped_run(const std::string& program, const std::vector<std::string>& arguments,
                        const fs::path& home, const fs::path& work,
                        const std::function<bool(const std::string&)>& interrupt_when = {});

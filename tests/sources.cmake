@@ -11,6 +11,7 @@ set(QOREL_TESTKIT_SOURCES
   tests/terminal_run.cpp
   tests/zip_contents.cpp
   tests/lock_holder.cpp
+  tests/child_process.cpp
 )
 # Tests that span modules, one file per line.
 set(QOREL_INTEGRATION_TESTS
@@ -25,6 +26,7 @@ set(QOREL_INTEGRATION_TESTS
   tests/keep_saved_book_modes_test.cpp
   tests/command_line_chapters_test.cpp
   tests/two_runs_test.cpp
+  tests/child_process_test.cpp
   tests/record_per_copy_test.cpp
   tests/command_line_outcomes_test.cpp
   tests/locks_across_processes_test.cpp

@@ -58,7 +58,6 @@ class overlap_gate {
 class TwoRuns : public ::testing::Test {
  protected:
   void SetUp() override {
-    QOREL_SKIP_ON_WINDOWS("the runs need fork and POSIX pipes");
     testing::accept_agreement(site, folders_.home);
     site.add_book(testing::generated_book(book_id, 3, 50001));
   }
@@ -106,6 +105,7 @@ class TwoRuns : public ::testing::Test {
     std::istringstream in(r.out);
     std::string line;
     std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // Windows ends lines in CR LF
     return line.empty() ? json() : json::parse(line);
   }
 
@@ -222,6 +222,7 @@ TEST_F(TwoRuns, AnUpdateRemovesTheCopyAKilledRunLeftBesideTheBook) {
 // Ctrl+C while the second of two new chapters is withheld: the log of the command line says
 // that only part of the update came, never that it is done.
 TEST_F(TwoRuns, AnUpdateStoppedPartWayIsNotCalledDone) {
+  QOREL_SKIP_ON_WINDOWS("a piped run gets no Ctrl+C there");
   ASSERT_EQ(run({"download", book_id}).status, 0);
   publish(5);
   site.script_chapter("50005", {testing::api_fault::stall});
