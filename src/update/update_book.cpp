@@ -89,6 +89,10 @@ book_report update_text(const fs::path& path, const update_options& options) {
                      std::string("无法写入更新信息文件：") + failure.what(), options,
                      /*foreign=*/false);
     }
+    // A run killed while it replaced the record left its temporary copy, which only a later
+    // write of the same record would sweep; an update that writes none (declined, nothing new)
+    // removes it here, with the book held.
+    remove_stray_temporaries(record_path);
     book_report report;
     update_text_book(path, record_path, novel_name, options, report);
     return report;
