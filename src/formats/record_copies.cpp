@@ -71,6 +71,17 @@ sibling sibling_at(const fs::path& path) {
   return s;
 }
 
+// The files beside `first_record`, listed at any length (past 260 characters the runtime's own
+// listing on Windows gives another folder's); none when the folder cannot be listed, as then no
+// record of it can be read either.
+std::vector<std::string> record_folder_names(const fs::path& first_record) {
+  try {
+    return file_names_in(first_record.parent_path());
+  } catch (const file_error&) {
+    return {};
+  }
+}
+
 // The first record (when it or its pending record is there), then the copies' records in the
 // order of their names.
 std::vector<sibling> records_of_title(const fs::path& first_record) {
@@ -79,10 +90,7 @@ std::vector<sibling> records_of_title(const fs::path& first_record) {
     found.push_back(sibling_at(first_record));
   const std::string stem = record_stem(first_record);
   std::vector<fs::path> copies;
-  std::error_code error;
-  for (fs::directory_iterator entry(system_path(first_record.parent_path()), error), end;
-       !error && entry != end; entry.increment(error)) {
-    std::string name = path_string(entry->path().filename());
+  for (std::string name : record_folder_names(first_record)) {
     if (name.ends_with(pending_extension)) {
       name.resize(name.size() - pending_extension.size());
       if (something_at(first_record.parent_path() / to_path(name))) continue;
@@ -139,11 +147,8 @@ fs::path free_copy_record(const fs::path& first_record, const fs::path& book_pat
 
 // A record in the folder of `first_record`, under any title, that holds the book's digest.
 std::optional<sibling> record_with_digest(const fs::path& first_record, book_digest& digest) {
-  std::error_code error;
-  for (fs::directory_iterator entry(system_path(first_record.parent_path()), error), end;
-       !error && entry != end; entry.increment(error)) {
-    const std::string name = path_string(entry->path().filename());
-    if (!name.ends_with(record_extension) || !is_file(entry->path())) continue;
+  for (const std::string& name : record_folder_names(first_record)) {
+    if (!name.ends_with(record_extension)) continue;
     const sibling s = sibling_at(first_record.parent_path() / to_path(name));
     if (s.record && digest.matches(*s.record)) return s;
   }
