@@ -3,6 +3,7 @@ set(QOREL_ENCODING_SOURCES
   src/encoding/codec.cpp
   src/encoding/encode.cpp
   src/encoding/lines.cpp
+  src/encoding/percent.cpp
   src/encoding/stateful.cpp
   src/encoding/stateless.cpp
   src/encoding/table_data.cpp

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "encoding/percent.h"
+
 namespace qorel {
 namespace {
 
@@ -28,12 +30,7 @@ bool stays_in_path(unsigned char c) {
   }
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+bool stays_in_href(unsigned char c) { return c == '/' || stays_in_path(c); }
 
 std::vector<std::string_view> split_segments(std::string_view path) {
   std::vector<std::string_view> segments;
@@ -49,39 +46,10 @@ std::vector<std::string_view> split_segments(std::string_view path) {
 
 }  // namespace
 
-std::string encode_href_path(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(path.size());
-  for (unsigned char c : path) {
-    if (c == '/' || stays_in_path(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xf];
-    }
-  }
-  return out;
-}
+std::string encode_href_path(std::string_view path) { return percent_encode(path, stays_in_href); }
 
 std::string decode_href_path(std::string_view href) {
-  href = href.substr(0, href.find_first_of("?#"));
-  std::string out;
-  out.reserve(href.size());
-  for (size_t i = 0; i < href.size(); ++i) {
-    if (href[i] == '%' && i + 2 < href.size()) {
-      int high = hex_value(href[i + 1]);
-      int low = hex_value(href[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    out += href[i];
-  }
-  return out;
+  return percent_decode(href.substr(0, href.find_first_of("?#")));
 }
 
 std::optional<std::string> resolve_path(std::string_view base_folder, std::string_view relative) {

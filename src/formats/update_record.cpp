@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "encoding/lines.h"
+#include "encoding/percent.h"
 #include "formats/record_copies.h"
 #include "platform/clock.h"
 #include "platform/digest.h"
@@ -36,49 +37,21 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
   return result;
 }
 
-// The book's path as the record's last line holds it: absolute, and every byte that is no
-// printable ASCII character (and "%") as "%XX", so that the line survives any text encoding and
-// the trimming of blanks.
-std::string path_line(const fs::path& book_path) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string line;
-  for (const char c : recorded_book_path(book_path)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte >= 0x7F || byte == '%') {
-      line += '%';
-      line += digits[byte >> 4];
-      line += digits[byte & 0x0F];
-    } else {
-      line += c;
-    }
-  }
-  return line;
-}
+// The bytes of a book path that its record line holds as they are: printable ASCII but "%".
+bool stays_in_path_line(unsigned char byte) { return byte > 0x20 && byte < 0x7F && byte != '%'; }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+// The book's path as the record's last line holds it: absolute, and every other byte as "%XX",
+// so that the line survives any text encoding and the trimming of blanks.
+std::string path_line(const fs::path& book_path) {
+  return percent_encode(recorded_book_path(book_path), stays_in_path_line);
 }
 
 // Nothing for a line that is no path written by `path_line` (a line the reader added, say).
 std::optional<fs::path> read_path_line(std::string_view line) {
-  std::string bytes;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] != '%') {
-      bytes += line[i];
-      continue;
-    }
-    if (i + 2 >= line.size()) return std::nullopt;
-    const int high = hex_value(line[i + 1]);
-    const int low = hex_value(line[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
+  const std::string bytes = percent_decode(line);
+  if (bytes.empty() || percent_encode(bytes, stays_in_path_line) != line) return std::nullopt;
   fs::path path = to_path(bytes);
-  if (bytes.empty() || !path.is_absolute()) return std::nullopt;
+  if (!path.is_absolute()) return std::nullopt;
   return path;
 }
 
@@ -143,10 +116,13 @@ void write_update_record_with_digest(const fs::path& record_path, const std::str
                                      const std::optional<std::string>& last_chapter_id,
                                      const std::string& encoding, const std::string& digest,
                                      const fs::path& book_path) {
-  const std::string text = local_timestamp() + "\n" + url + "\n" +
-                           last_chapter_id.value_or("None") + "\n" + encoding + "\n" + digest +
-                           "\n" + path_line(book_path);
-  write_text(record_path, text);
+  update_record record;
+  record.last_update_time = local_timestamp();
+  record.url = url;
+  record.last_chapter_id = last_chapter_id.value_or("None");
+  record.encoding = encoding;
+  record.save_sha256 = digest;
+  write_record_for_book(record_path, record, book_path);
 }
 
 void write_record_for_book(const fs::path& record_path, const update_record& record,

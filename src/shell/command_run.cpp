@@ -52,6 +52,13 @@ book_report interrupted(book_report report) {
   return report;
 }
 
+// The report of the book at `path` before its operation could tell anything of it.
+book_report report_for(const fs::path& path, book_format format) {
+  book_report report = new_report("", format);
+  report.file = path;
+  return report;
+}
+
 // A book whose job ended in a failure its operation did not report, or that could not start:
 // printed in red like every failure, and its JSON line says why, so that no job ends without
 // one.
@@ -112,13 +119,9 @@ bool update_one(const fs::path& path, bool found_in_folder, const update_options
   try {
     report = update_book_at(path, format, options);
   } catch (const user_interrupt&) {
-    report = new_report("", format);
-    report.file = path;
-    report = interrupted(report);
+    report = interrupted(report_for(path, format));
   } catch (const std::exception& failure) {
-    report = new_report("", format);
-    report.file = path;
-    report = unhandled_failure(report, failure);
+    report = unhandled_failure(report_for(path, format), failure);
   }
   if (report.foreign && found_in_folder) {
     pass_over(path);
@@ -140,9 +143,7 @@ int run_update(const command& c) {
     std::error_code error;
     const fs::file_status status = fs::status(system_path(path), error);
     if (!fs::exists(status)) {
-      book_report missing = new_report("", format_of(path));
-      missing.file = path;
-      tally.count(failed_job(missing, "文件不存在：" + typed));
+      tally.count(failed_job(report_for(path, format_of(path)), "文件不存在：" + typed));
       continue;
     }
     if (!fs::is_directory(status)) {
@@ -154,9 +155,7 @@ int run_update(const command& c) {
     try {
       files = files_in_folder(path);
     } catch (const file_error& failure) {
-      book_report unlisted = new_report("", book_format::unknown);
-      unlisted.file = path;
-      tally.count(failed_job(unlisted, failure.what()));
+      tally.count(failed_job(report_for(path, book_format::unknown), failure.what()));
       continue;
     }
     bool any_book = false;
@@ -195,11 +194,8 @@ int fail_every_book(const command& c, const std::string& reason) {
   };
   if (c.kind == command_kind::download) fail(new_report(c.book_id, c.format));
   if (c.kind == command_kind::update) {
-    for (const std::string& typed : c.paths) {
-      book_report report = new_report("", format_of(to_path(typed)));
-      report.file = to_path(typed);
-      fail(report);
-    }
+    for (const std::string& typed : c.paths)
+      fail(report_for(to_path(typed), format_of(to_path(typed))));
   }
   return exit_failed;
 }
