@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "colliding_chapters.h"
 #include "epub/epub_reader.h"
 #include "fake_site.h"
 #include "piped_run.h"
@@ -34,8 +35,7 @@ class CommandLineChapters : public ::testing::Test {
   // The testbed pointed at the site, without pauses, with `command`; its one JSON line in `line`.
   testing::piped_result run(const std::vector<std::string>& command, json& line,
                             const std::vector<std::string>& options = {}) {
-    std::vector<std::string> arguments = testing::testbed_options(site);
-    arguments.insert(arguments.end(), {"--pause-scale", "0"});
+    std::vector<std::string> arguments = testing::unpaused_testbed_options(site);
     arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.insert(arguments.end(), command.begin(), command.end());
     testing::piped_result result =
@@ -51,14 +51,6 @@ class CommandLineChapters : public ::testing::Test {
 
   fs::path in_work(std::string_view name) const { return work_ / to_path(name); }
 
-  std::vector<std::string> files_in(const fs::path& folder) const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-      names.push_back(path_string(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   testing::fake_site site;
 
  private:
@@ -69,20 +61,8 @@ class CommandLineChapters : public ::testing::Test {
 // Eight chapters whose titles map to five file names, one of them the preamble's: eight chapter
 // files and the preamble, the same names on a second run into the same folder.
 TEST_F(CommandLineChapters, EveryChapterGetsAFileOfItsOwnRunAfterRun) {
-  const std::vector<std::string> titles = {"请假条", "a/b",      "简介",     "请假条",
-                                           "a／b",   "上架感言", "上架感言", "请假条"};
-  const std::vector<std::string> names = {"请假条.txt",       "a／b.txt",      "简介 (2).txt",
-                                          "请假条 (2).txt",   "a／b (2).txt",  "上架感言.txt",
-                                          "上架感言 (2).txt", "请假条 (3).txt"};
-  testing::fake_book book = testing::generated_book("7100", 8, 9001);
-  for (std::size_t i = 0; i < titles.size(); ++i) {
-    book.volumes[0].chapters[i].title = titles[i];
-    book.volumes[0].chapters[i].article = "<p>正文" + std::to_string(i + 1) + "</p>";
-  }
-  site.add_book(book);
-  std::vector<std::string> expected = names;
-  expected.push_back("简介.txt");
-  std::sort(expected.begin(), expected.end());
+  const testing::colliding_chapters book = testing::colliding_chapters_book();
+  site.add_book(book.book);
 
   for (const char* pass : {"first run", "run again"}) {
     SCOPED_TRACE(pass);
@@ -92,12 +72,10 @@ TEST_F(CommandLineChapters, EveryChapterGetsAFileOfItsOwnRunAfterRun) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(line["status"], "complete");
     EXPECT_EQ(line["fetched"], 8);
-    EXPECT_EQ(files_in(in_work("分章")), expected);
+    EXPECT_EQ(testing::sorted_names_in(in_work("分章")), book.folder_names());
     EXPECT_NE(read_file(in_work("分章/简介.txt")).find("自动生成的长篇。"), std::string::npos);
-    for (std::size_t i = 0; i < names.size(); ++i)
-      EXPECT_EQ(read_file(in_work("分章/" + names[i])),
-                rename(titles[i]) + "\n\n正文" + std::to_string(i + 1))
-          << names[i];
+    for (std::size_t i = 0; i < book.files.size(); ++i)
+      EXPECT_EQ(read_file(in_work("分章/" + book.files[i])), book.contents[i]) << book.files[i];
   }
 }
 
@@ -145,7 +123,7 @@ TEST_F(CommandLineChapters, AnEntryWithoutChapterIdIsSkippedAndNamedWhileTheRest
     EXPECT_EQ(line["chapters"], c.update ? 8 : 6);
     EXPECT_EQ(line["fetched"], c.update ? 1 : 5);
     EXPECT_EQ(line["skipped"], json::array({{{"id", ""}, {"title", skipped_title}}}));
-    EXPECT_EQ(line["file"], path_string(fs::weakly_canonical(in_work(c.file))));
+    EXPECT_EQ(line["file"], testing::printed_path(in_work(c.file)));
     EXPECT_NE(r.err.find("无法获取章节内容: " + skipped_title + "，跳过。"), std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("跳过 1 章\n" + skipped_title + "\n"), std::string::npos) << r.err;
@@ -214,7 +192,7 @@ TEST_F(CommandLineChapters, TheEpubUpdateKeepsTheHeldPageOfAnEntryWithoutIdAndSk
     EXPECT_EQ(line["reused"], 6);
     EXPECT_EQ(line["fetched"], c.fetched);
     EXPECT_EQ(line["skipped"], c.skipped);
-    EXPECT_EQ(line["file"], path_string(fs::weakly_canonical(in_work(file))));
+    EXPECT_EQ(line["file"], testing::printed_path(in_work(file)));
     EXPECT_EQ(site.chapter_requests("8014"), 0);
     if (!c.new_chapters) {
       EXPECT_EQ(read_file(in_work(file)), downloaded);

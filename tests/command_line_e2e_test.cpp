@@ -24,13 +24,7 @@ namespace {
 
 using nlohmann::json;
 
-// Each standard output line as JSON.
-std::vector<json> json_lines(const std::string& out) {
-  std::vector<json> lines;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
-  return lines;
-}
+using testing::json_lines;
 
 class CommandLineRun : public ::testing::Test {
  protected:
@@ -43,9 +37,7 @@ class CommandLineRun : public ::testing::Test {
   // requests then wait without a time-out, so that only that Ctrl+C ends a withheld reply.
   testing::piped_result run(const std::vector<std::string>& command,
                             const std::function<bool(const std::string&)>& interrupt_when = {}) {
-    std::vector<std::string> arguments = testing::testbed_options(site);
-    arguments.push_back("--pause-scale");
-    arguments.push_back("0");
+    std::vector<std::string> arguments = testing::unpaused_testbed_options(site);
     if (interrupt_when) {
       arguments.push_back("--timeout-scale");
       arguments.push_back("0");
@@ -69,11 +61,7 @@ class CommandLineRun : public ::testing::Test {
     return ids;
   }
 
-  // `path` as the JSON line gives it: absolute, symbolic links resolved as in the program's
-  // working folder.
-  static std::string absolute(const fs::path& path) {
-    return path_string(fs::weakly_canonical(path));
-  }
+  static std::string absolute(const fs::path& path) { return testing::printed_path(path); }
   // `name` (UTF-8, "/" between folders) in the working folder.
   fs::path in_work(std::string_view name) const { return work_ / to_path(name); }
 

@@ -22,12 +22,7 @@ namespace {
 
 using nlohmann::json;
 
-std::vector<json> json_lines(const std::string& out) {
-  std::vector<json> lines;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
-  return lines;
-}
+using testing::json_lines;
 
 // Where the program can drop its rights to read what its owner may not: a process with them
 // (root in a container) reads a folder of mode 000 anyway.
@@ -44,8 +39,7 @@ class CommandLineOutcome : public ::testing::Test {
   // started through setpriv without the rights to read and search any folder.
   testing::piped_result run(const std::vector<std::string>& command,
                             bool without_file_rights = false) const {
-    std::vector<std::string> arguments = testing::testbed_options(site);
-    arguments.insert(arguments.end(), {"--pause-scale", "0"});
+    std::vector<std::string> arguments = testing::unpaused_testbed_options(site);
     arguments.insert(arguments.end(), command.begin(), command.end());
     std::string program = QOREL_TESTBED_PATH;
     if (without_file_rights) {
@@ -70,9 +64,7 @@ class CommandLineOutcome : public ::testing::Test {
 
   fs::path in_work(std::string_view name) const { return work_ / to_path(name); }
   fs::path in_data(std::string_view name) const { return home_ / "qorel_data" / to_path(name); }
-  static std::string absolute(const fs::path& path) {
-    return path_string(fs::weakly_canonical(path));
-  }
+  static std::string absolute(const fs::path& path) { return testing::printed_path(path); }
 
   void download_sample_book() const { ASSERT_EQ(run({"download", "7001"}).status, 0); }
 
@@ -222,9 +214,7 @@ TEST_F(CommandLineOutcome, TheDialoguesBatchReadsAListWithAByteOrderMarkAndCutsA
   };
   for (const row& r : rows) {
     write_bytes(in_work("urls.txt"), r.list);
-    std::vector<std::string> options = testing::testbed_options(site);
-    options.insert(options.end(), {"--pause-scale", "0"});
-    testing::terminal_run program(options, home_, work_);
+    testing::terminal_run program(testing::unpaused_testbed_options(site), home_, work_);
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.expect("请输入您的选择（1~10）:（默认“1”）")) << program.output();
     program.type("2\n");

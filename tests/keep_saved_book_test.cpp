@@ -62,8 +62,7 @@ class KeepSavedBook : public ::testing::Test {
   }
 
   testing::piped_result run(const std::vector<std::string>& command) {
-    std::vector<std::string> arguments = testing::testbed_options(site);
-    arguments.insert(arguments.end(), {"--pause-scale", "0"});
+    std::vector<std::string> arguments = testing::unpaused_testbed_options(site);
     arguments.insert(arguments.end(), command.begin(), command.end());
     testing::piped_result result = testing::piped_run(QOREL_TESTBED_PATH, arguments, home_, work_);
     EXPECT_TRUE(result.started);
@@ -79,9 +78,7 @@ class KeepSavedBook : public ::testing::Test {
       if (entry.path().extension() == ".upd") names.insert(path_string(entry.path().filename()));
     return names;
   }
-  static std::string absolute(const fs::path& path) {
-    return path_string(fs::weakly_canonical(path));
-  }
+  static std::string absolute(const fs::path& path) { return testing::printed_path(path); }
 
   testing::fake_site site;
 

@@ -1,6 +1,7 @@
 #include "piped_run.h"
 
 #include <chrono>
+#include <sstream>
 
 #ifndef _WIN32
 #include <poll.h>
@@ -26,6 +27,18 @@ namespace {
 constexpr std::chrono::seconds run_deadline{30};
 
 }  // namespace
+
+std::vector<nlohmann::json> json_lines(const std::string& out) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.ends_with('\r')) line.pop_back();
+    lines.push_back(nlohmann::json::parse(line));
+  }
+  return lines;
+}
+
+std::string printed_path(const fs::path& path) { return path_string(fs::weakly_canonical(path)); }
 
 #ifndef _WIN32
 

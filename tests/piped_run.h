@@ -5,6 +5,7 @@
 // them: on Windows its line ends are CR LF.
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ struct piped_result {
 piped_result piped_run(const std::string& program, const std::vector<std::string>& arguments,
                        const fs::path& home, const fs::path& work,
                        const std::function<bool(const std::string&)>& interrupt_when = {});
+
+// Each line of a command's standard output as JSON (lines end in LF, or CR LF on Windows).
+std::vector<nlohmann::json> json_lines(const std::string& out);
+
+// `path` as the program's JSON lines name a file: absolute, symbolic links resolved as in the
+// program's working folder.
+std::string printed_path(const fs::path& path);
 
 #ifndef _WIN32
 // In a child process after fork: enters `work`, sets HOME to `home` and becomes `program` with

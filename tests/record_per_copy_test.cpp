@@ -36,16 +36,13 @@ class RecordPerCopy : public ::testing::Test {
 
   // The command line, without pauses before chapter requests; its one JSON line.
   json run(const std::vector<std::string>& command, int expected_status = 0) {
-    std::vector<std::string> arguments = testing::testbed_options(site);
-    arguments.insert(arguments.end(), {"--pause-scale", "0"});
+    std::vector<std::string> arguments = testing::unpaused_testbed_options(site);
     arguments.insert(arguments.end(), command.begin(), command.end());
     const testing::piped_result r = testing::piped_run(QOREL_TESTBED_PATH, arguments, home_, work_);
     EXPECT_TRUE(r.started);
     EXPECT_EQ(r.status, expected_status) << r.err;
     last_err = r.err;
-    std::istringstream lines(r.out);
-    std::vector<json> found;
-    for (std::string line; std::getline(lines, line);) found.push_back(json::parse(line));
+    const std::vector<json> found = testing::json_lines(r.out);
     EXPECT_EQ(found.size(), 1u) << r.out;
     return found.empty() ? json() : found.front();
   }

@@ -74,6 +74,13 @@ inline std::vector<std::string> testbed_options(const fake_site& site) {
           "--release-page-url", e.release_page_url, "--doc-base-url",       e.doc_base_url};
 }
 
+// The same, without the pauses before chapter requests.
+inline std::vector<std::string> unpaused_testbed_options(const fake_site& site) {
+  std::vector<std::string> options = testbed_options(site);
+  options.insert(options.end(), {"--pause-scale", "0"});
+  return options;
+}
+
 // The agreement already accepted in `home`, so that the program goes straight to the menu.
 inline void accept_agreement(const fake_site& site, const fs::path& home) {
   const endpoints e = site.endpoint_settings();

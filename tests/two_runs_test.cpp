@@ -92,21 +92,14 @@ class TwoRuns : public ::testing::Test {
   fs::path book() const { return folders_.work / to_path("生成之书9301.txt"); }
   fs::path record() const { return folders_.home / "qorel_data" / to_path("生成之书9301.upd"); }
 
-  // The digest line of the book's record.
+  // The digest the book's record holds.
   std::string recorded_digest() const {
-    std::istringstream lines(read_file(record()));
-    std::string line;
-    for (int i = 0; i < 5; ++i) std::getline(lines, line);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
+    return read_update_record(record()).save_sha256.value_or("");
   }
 
   static json only_line(const testing::piped_result& r) {
-    std::istringstream in(r.out);
-    std::string line;
-    std::getline(in, line);
-    if (!line.empty() && line.back() == '\r') line.pop_back();  // Windows ends lines in CR LF
-    return line.empty() ? json() : json::parse(line);
+    const std::vector<json> lines = testing::json_lines(r.out);
+    return lines.empty() ? json() : lines.front();
   }
 
   // Each of chapters 1 to `count` once in the book, in order, and nothing after the last.

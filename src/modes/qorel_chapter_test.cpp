@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "colliding_chapters.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
 #include "platform/test_hooks.h"
@@ -23,13 +24,8 @@ class ChapterFiles : public testing::text_download_test {
   void download(const std::string& book_id, const std::string& start_id = "0") {
     qorel_c(request_for(book_page_url(book_id), "utf-8", "test-agent/1.0", start_id), folders());
   }
-  // The names in `folder`, in byte order ("第" sorts before "简").
-  std::vector<std::string> files_in(const fs::path& folder) const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-      names.push_back(path_string(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
+  static std::vector<std::string> files_in(const fs::path& folder) {
+    return testing::sorted_names_in(folder);
   }
   // The file of chapter `number` of `generated_book`.
   static std::string chapter_file(int number) {
@@ -65,27 +61,14 @@ TEST_F(ChapterFiles, StartsAtTheGivenChapterAndStillWritesThePreambleFirst) {
 // Titles that map to one file name: each chapter still gets a file of its own, named by its
 // place in the directory, and the preamble file stays the preamble.
 TEST_F(ChapterFiles, GivesEveryChapterItsOwnFileWhateverItsTitle) {
-  const std::vector<std::string> titles = {"请假条", "a/b",      "简介",     "请假条",
-                                           "a／b",   "上架感言", "上架感言", "请假条"};
-  const std::vector<std::string> names = {"请假条.txt",       "a／b.txt",      "简介 (2).txt",
-                                          "请假条 (2).txt",   "a／b (2).txt",  "上架感言.txt",
-                                          "上架感言 (2).txt", "请假条 (3).txt"};
-  fake_book book = generated_book("7100", 8, 9001);
-  for (std::size_t i = 0; i < titles.size(); ++i) {
-    book.volumes[0].chapters[i].title = titles[i];
-    book.volumes[0].chapters[i].article = "<p>正文" + std::to_string(i + 1) + "</p>";
-  }
-  site.add_book(book);
+  const testing::colliding_chapters book = testing::colliding_chapters_book();
+  site.add_book(book.book);
   const auto expect_every_file = [&](const char* run) {
-    std::vector<std::string> expected = names;
-    expected.push_back("简介.txt");
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(files_in(folder), expected) << run;
-    EXPECT_EQ(file(folder / to_path("简介.txt")), preamble_of(book)) << run;
-    for (std::size_t i = 0; i < names.size(); ++i)
-      EXPECT_EQ(file(folder / to_path(names[i])),
-                rename(titles[i]) + "\n\n正文" + std::to_string(i + 1))
-          << run << " " << names[i];
+    EXPECT_EQ(files_in(folder), book.folder_names()) << run;
+    EXPECT_EQ(file(folder / to_path("简介.txt")), preamble_of(book.book)) << run;
+    for (std::size_t i = 0; i < book.files.size(); ++i)
+      EXPECT_EQ(file(folder / to_path(book.files[i])), book.contents[i])
+          << run << " " << book.files[i];
   };
   download("7100");
   expect_every_file("first run");
