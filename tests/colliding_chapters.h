@@ -43,13 +43,4 @@ inline colliding_chapters colliding_chapters_book() {
   return c;
 }
 
-// The names of the entries directly in `folder`, in byte order ("第" sorts before "简").
-inline std::vector<std::string> sorted_names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(path_string(entry.path().filename()));
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 }  // namespace qorel::testing

@@ -13,6 +13,7 @@
 
 #include "colliding_chapters.h"
 #include "epub/epub_reader.h"
+#include "failing_files.h"
 #include "fake_site.h"
 #include "piped_run.h"
 #include "platform/files.h"
@@ -72,7 +73,7 @@ TEST_F(CommandLineChapters, EveryChapterGetsAFileOfItsOwnRunAfterRun) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(line["status"], "complete");
     EXPECT_EQ(line["fetched"], 8);
-    EXPECT_EQ(testing::sorted_names_in(in_work("分章")), book.folder_names());
+    EXPECT_EQ(testing::names_in(in_work("分章")), book.folder_names());
     EXPECT_NE(read_file(in_work("分章/简介.txt")).find("自动生成的长篇。"), std::string::npos);
     for (std::size_t i = 0; i < book.files.size(); ++i)
       EXPECT_EQ(read_file(in_work("分章/" + book.files[i])), book.contents[i]) << book.files[i];

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "colliding_chapters.h"
+#include "failing_files.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
 #include "platform/test_hooks.h"
@@ -25,7 +26,7 @@ class ChapterFiles : public testing::text_download_test {
     qorel_c(request_for(book_page_url(book_id), "utf-8", "test-agent/1.0", start_id), folders());
   }
   static std::vector<std::string> files_in(const fs::path& folder) {
-    return testing::sorted_names_in(folder);
+    return testing::names_in(folder);
   }
   // The file of chapter `number` of `generated_book`.
   static std::string chapter_file(int number) {
