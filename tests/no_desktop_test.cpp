@@ -62,7 +62,7 @@ TEST_F(NoDesktop, MessageBoxesFailInsteadOfAnsweringCancel) {
 TEST_F(NoDesktop, TheSaveLocationQuestionEndsOnCtrlCAndAtTheEndOfInput) {
   const fs::path config = work / "config.json";
   const auto ask_folder = [&] {
-    return get_save_path("batch", save_kind::folder, "", 1, "书名", config);
+    return get_save_path({"batch", save_kind::folder, ""}, 1, "书名", config);
   };
   console.answer("");  // a cancelled pick, then the input ends
   EXPECT_THROW(ask_folder(), input_ended);

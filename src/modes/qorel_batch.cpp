@@ -7,6 +7,7 @@
 #include "encoding/utf8.h"
 #include "modes/book_page_read.h"
 #include "modes/book_text.h"
+#include "modes/mode_table.h"
 #include "modes/save_path.h"
 #include "platform/charset.h"
 #include "platform/clock.h"
@@ -111,8 +112,8 @@ std::optional<std::string> qorel_b(const download_request& request,
     }
     print("urls.txt文件内容符合要求");
 
-    const fs::path folder = get_save_path("batch", save_kind::folder, "",
-                                          path_choice_of(request.save), "", folders.config_path);
+    const fs::path folder = get_save_path(mode_row(mode_batch).save, path_choice_of(request.save),
+                                          "", folders.config_path);
     batch_tally tally;
     for (const book_ref& book : books) {
       download_request one = request;

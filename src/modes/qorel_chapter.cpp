@@ -11,6 +11,7 @@
 #include "modes/book_text.h"
 #include "modes/chapter_file_names.h"
 #include "modes/chapter_loop.h"
+#include "modes/mode_table.h"
 #include "modes/save_path.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
@@ -98,7 +99,7 @@ book_report qorel_c(const download_request& request, const program_folders& fold
     const std::vector<std::string> names = chapter_file_names(page->chapters, preamble_file);
     const std::optional<fs::path> own_folder = own_book_folder(request, *page, names);
     report.file = own_folder ? *own_folder
-                             : choose_save_path("chapter", save_kind::folder, "", request.save,
+                             : choose_save_path(mode_row(mode_chapter).save, request.save,
                                                 page->title, folders.config_path);
     fs::create_directories(report.file);
     if (!target_can_be_created(report.file / to_path(preamble_file), report)) return report;

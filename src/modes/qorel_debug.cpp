@@ -2,6 +2,7 @@
 
 #include "modes/book_page_read.h"
 #include "modes/book_text.h"
+#include "modes/mode_table.h"
 #include "modes/save_path.h"
 #include "platform/console.h"
 #include "platform/http.h"
@@ -63,9 +64,8 @@ void qorel_d(const download_request& request, const program_folders& folders) {
   if (!page) return;
 
   const std::size_t start = find_start_index(page->chapters, request.start_chapter_id);
-  const fs::path book_path = choose_save_path("debug", save_kind::file, ".txt", request.save,
-                                              page->title, folders.config_path,
-                                              /*debug_trace=*/true);
+  const fs::path book_path = choose_save_path(mode_row(mode_debug).save, request.save, page->title,
+                                              folders.config_path, /*debug_trace=*/true);
   book_report report = text_book_report(request.book, page->title, book_path);
   if (!text_book_can_be_saved(book_path, folders.data_folder, report)) return;
   text_book_job job;

@@ -9,6 +9,7 @@
 #include "modes/book_text.h"
 #include "modes/epub_images.h"
 #include "modes/epub_layout.h"
+#include "modes/mode_table.h"
 #include "modes/save_path.h"
 #include "modes/saved_book.h"
 #include "platform/console.h"
@@ -72,8 +73,8 @@ book_report qorel_epub(const download_request& request, const program_folders& f
   const bool picked = std::holds_alternative<ask_location>(request.save);
   std::optional<fs::path> target;
   if (!picked) {
-    target = choose_save_path("epub", save_kind::file, ".epub", request.save, page.title,
-                              folders.config_path);
+    target =
+        choose_save_path(mode_row(mode_epub).save, request.save, page.title, folders.config_path);
     if (!target_can_be_created(*target, report)) return report;
   }
 
@@ -101,8 +102,8 @@ book_report qorel_epub(const download_request& request, const program_folders& f
   epub_book finished = finish_book(std::move(book));
 
   if (!target)
-    target = choose_save_path("epub", save_kind::file, ".epub", request.save, page.title,
-                              folders.config_path);
+    target =
+        choose_save_path(mode_row(mode_epub).save, request.save, page.title, folders.config_path);
   report.file = *target;
   const std::optional<book_hold> hold = hold_book(*target, folders, page.title, report);
   if (!hold) return report;

@@ -61,9 +61,9 @@ void offer_to_remember(std::string_view mode_key, const std::string& folder,
 
 }  // namespace
 
-fs::path get_save_path(std::string_view mode_key, save_kind kind, std::string_view extension,
-                       int path_choice, const std::string& title, const fs::path& config_path,
-                       bool debug_trace) {
+fs::path get_save_path(const save_location& where, int path_choice, const std::string& title,
+                       const fs::path& config_path, bool debug_trace) {
+  const auto [mode_key, kind, extension] = where;
   const std::string file_name = fit_file_name(title, extension);
   if (path_choice == 1) {
     if (debug_trace) print_yellow("[DEBUG]已创建隐藏的父窗口（不会显示）");
@@ -93,28 +93,26 @@ std::string absolute_path(const fs::path& path) {
   return path_string(error ? path : absolute.lexically_normal());
 }
 
-fs::path get_folder_path(int path_choice, const std::string& title, const fs::path& config_path) {
-  return get_save_path("chapter", save_kind::folder, "", path_choice, title, config_path) /
-         to_path(fit_file_name(title));
+fs::path get_folder_path(const save_location& where, int path_choice, const std::string& title,
+                         const fs::path& config_path) {
+  return get_save_path(where, path_choice, title, config_path) / to_path(fit_file_name(title));
 }
 
 int path_choice_of(const save_target& target) {
   return std::holds_alternative<ask_location>(target) ? 1 : 0;
 }
 
-fs::path choose_save_path(std::string_view mode_key, save_kind kind, std::string_view extension,
-                          const save_target& target, const std::string& title,
-                          const fs::path& config_path, bool debug_trace) {
-  const bool book_folder = kind == save_kind::folder;
+fs::path choose_save_path(const save_location& where, const save_target& target,
+                          const std::string& title, const fs::path& config_path, bool debug_trace) {
+  const bool book_folder = where.kind == save_kind::folder;
   const auto* given = std::get_if<given_location>(&target);
   if (!given) {
-    if (book_folder) return get_folder_path(path_choice_of(target), title, config_path);
-    return get_save_path(mode_key, kind, extension, path_choice_of(target), title, config_path,
-                         debug_trace);
+    if (book_folder) return get_folder_path(where, path_choice_of(target), title, config_path);
+    return get_save_path(where, path_choice_of(target), title, config_path, debug_trace);
   }
   std::error_code error;
   if (fs::is_directory(given->path, error))
-    return given->path / to_path(fit_file_name(title, book_folder ? "" : extension));
+    return given->path / to_path(fit_file_name(title, book_folder ? "" : where.extension));
   return given->path;
 }
 

@@ -19,10 +19,10 @@ namespace {
 class SaveLocation : public testing::text_download_test {
  protected:
   fs::path batch_folder(int path_choice = 0) {
-    return get_save_path("batch", save_kind::folder, "", path_choice, "书名", config);
+    return get_save_path({"batch", save_kind::folder, ""}, path_choice, "书名", config);
   }
   fs::path normal_file(int path_choice = 0) {
-    return get_save_path("normal", save_kind::file, ".txt", path_choice, "书名", config);
+    return get_save_path({"normal", save_kind::file, ".txt"}, path_choice, "书名", config);
   }
   void put_config(const std::string& text) { write_bytes(config, text); }
   std::size_t count(const std::string& needle) const {
@@ -88,7 +88,7 @@ TEST_F(SaveLocation, KeepsMembersInPlaceAndAppendsNewOnesOnOneLine) {
   dialogs.picks = {"/b1", "/n1/a.txt", "/b2"};
   console.answer("y").answer("y").answer("y");
   batch_folder(1);
-  get_save_path("normal", save_kind::file, ".txt", 1, "书名", config);
+  get_save_path({"normal", save_kind::file, ".txt"}, 1, "书名", config);
   EXPECT_EQ(file(config), R"({"path": {"batch": "/b1", "normal": "/n1"}})");
   batch_folder(1);
   EXPECT_EQ(file(config), R"({"path": {"batch": "/b2", "normal": "/n1"}})");
@@ -165,16 +165,17 @@ TEST_F(SaveLocation, UsesTheDefaultsWhenNothingIsRemembered) {
   EXPECT_FALSE(exists(work / "output"));
   EXPECT_EQ(batch_folder(), fs::path("output"));
   EXPECT_TRUE(fs::is_directory(work / "output"));
-  EXPECT_EQ(get_folder_path(0, "书名", config), fs::path("output") / to_path("书名"));
+  EXPECT_EQ(get_folder_path({"chapter", save_kind::folder, ""}, 0, "书名", config),
+            fs::path("output") / to_path("书名"));
   EXPECT_TRUE(console.text().empty());
 }
 
 TEST_F(SaveLocation, PrintsTheHiddenWindowLineOnlyInTheDebugDownload) {
   dialogs.picks = {"/x/a.txt", "/x/b.txt"};
   console.answer("").answer("");
-  get_save_path("debug", save_kind::file, ".txt", 1, "书名", config, true);
+  get_save_path({"debug", save_kind::file, ".txt"}, 1, "书名", config, true);
   EXPECT_EQ(count("[DEBUG]"), 1u);
-  get_save_path("normal", save_kind::file, ".txt", 1, "书名", config, false);
+  get_save_path({"normal", save_kind::file, ".txt"}, 1, "书名", config, false);
   EXPECT_EQ(count("[DEBUG]"), 1u);
 }
 
@@ -246,7 +247,7 @@ TEST_F(SaveLocation, CutsALongTitleToAFileNameTheDiskAccepts) {
   std::string title;
   for (int i = 0; i < 100; ++i) title += "长";  // 300 bytes
   for (const char* extension : {".txt", ".epub"}) {
-    const fs::path path = get_save_path("normal", save_kind::file, extension, 0, title, config);
+    const fs::path path = get_save_path({"normal", save_kind::file, extension}, 0, title, config);
     const std::string name = path_string(path.filename());
     EXPECT_LE(name.size(), 255u);
     EXPECT_TRUE(name.ends_with(std::string("…") + extension)) << name;

@@ -16,6 +16,7 @@ set(QOREL_MODES_SOURCES
   src/modes/epub_layout.cpp
   src/modes/epub_images.cpp
   src/modes/qorel_epub.cpp
+  src/modes/mode_table.cpp
 )
 set(QOREL_MODES_TESTS
   src/modes/book_lock_test.cpp
@@ -28,4 +29,5 @@ set(QOREL_MODES_TESTS
   src/modes/qorel_chapter_test.cpp
   src/modes/qorel_debug_test.cpp
   src/modes/qorel_epub_test.cpp
+  src/modes/mode_table_test.cpp
 )

@@ -10,29 +10,7 @@ namespace {
 
 constexpr std::size_t titles_shown = 10;
 
-struct format_row {
-  book_format format;
-  std::string_view name;
-};
-constexpr format_row format_names[] = {
-    {book_format::text, "text"},
-    {book_format::chapters, "chapters"},
-    {book_format::epub, "epub"},
-};
-
 }  // namespace
-
-std::string_view format_name(book_format format) {
-  for (const format_row& row : format_names)
-    if (row.format == format) return row.name;
-  return "";
-}
-
-std::optional<book_format> parse_book_format(std::string_view name) {
-  for (const format_row& row : format_names)
-    if (row.name == name) return row.format;
-  return std::nullopt;
-}
 
 std::string_view status_name(book_status status) {
   switch (status) {

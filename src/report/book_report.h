@@ -18,14 +18,27 @@
 
 namespace qorel {
 
-// The three kinds of book the program writes. `unknown` is a path that names none of them
-// (an update asked for a file that is neither a text nor an EPUB book).
-enum class book_format { unknown, text, chapters, epub };
+// A kind of book the program writes, known by its name: the command line's and the JSON line's
+// ("text", "chapters", "epub"). A mode that writes a new kind names it in its row of the table of
+// modes (modes/mode_table.h). `unknown` is a path that names none of them (an update asked for a
+// file that is neither a text nor an EPUB book).
+struct book_format {
+  std::string_view name;
 
-// "text", "chapters", "epub" ("" for unknown): the command line's and the JSON line's names.
-std::string_view format_name(book_format format);
-// The format of that name; nothing for any other text.
-std::optional<book_format> parse_book_format(std::string_view name);
+  static const book_format unknown;
+  static const book_format text;
+  static const book_format chapters;
+  static const book_format epub;
+
+  friend bool operator==(book_format, book_format) = default;
+};
+inline constexpr book_format book_format::unknown{""};
+inline constexpr book_format book_format::text{"text"};
+inline constexpr book_format book_format::chapters{"chapters"};
+inline constexpr book_format book_format::epub{"epub"};
+
+// The format's name ("" for unknown).
+constexpr std::string_view format_name(book_format format) { return format.name; }
 
 enum class book_status {
   complete,   // written, no chapter skipped

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "encoding/encode.h"
 #include "encoding/utf8.h"
+#include "modes/mode_table.h"
 #include "shell/encoding_search.h"
 #include "site/book_reference.h"
 #include "site/text_helpers.h"
@@ -21,6 +23,22 @@ std::string closest_encodings(std::string_view name) {
     list += candidate;
   }
   return list.empty() ? "" : "；相近的编码：" + list;
+}
+
+// The names of the formats of the command line's modes that `keep` (every mode by default),
+// in the table's order, joined by `separator` and, before the last, by `last_separator`.
+std::string format_names(std::string_view separator, std::string_view last_separator,
+                         bool (*keep)(const download_mode&) = nullptr) {
+  std::vector<std::string_view> names;
+  for (const download_mode& mode : download_modes()) {
+    if (mode.on_command_line && (keep == nullptr || keep(mode))) names.push_back(mode.format.name);
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) joined += i + 1 == names.size() ? last_separator : separator;
+    joined += names[i];
+  }
+  return joined;
 }
 
 // The options of `download`, each taking one value (as "--name VALUE" or "--name=VALUE").
@@ -66,19 +84,25 @@ parse_result parse_download(const std::vector<std::string>& arguments) {
     return usage_error{"无法识别的内容：" + *book};
   parsed.book_id = reference.id;
 
+  const download_mode* mode = command_line_mode(parsed.format);
   if (format) {
-    const std::optional<book_format> named = parse_book_format(*format);
-    if (!named) return usage_error{"未知的格式：" + *format + "（可用 text、chapters、epub）"};
-    parsed.format = *named;
+    mode = command_line_mode_named(*format);
+    if (mode == nullptr)
+      return usage_error{"未知的格式：" + *format + "（可用 " + format_names("、", "、") + "）"};
+    parsed.format = mode->format;
   }
-  const bool epub = parsed.format == book_format::epub;
+  const mode_questions& asks = mode->questions;
   if (from) {
-    if (epub) return usage_error{"epub模式不支持指定开始章节id（--from）"};
+    if (asks.refuses_start_chapter)
+      return usage_error{std::string(mode->format.name) + "模式不支持指定开始章节id（--from）"};
     if (!is_decimal_digits(*from)) return usage_error{"开始章节id必须是数字：" + *from};
     parsed.start_chapter_id = *from;
   }
   if (encoding) {
-    if (epub) return usage_error{"--encoding 只适用于 text 和 chapters 格式"};
+    if (!asks.asks_encoding) {
+      const auto encoded = [](const download_mode& m) { return m.questions.asks_encoding; };
+      return usage_error{"--encoding 只适用于 " + format_names("、", " 和 ", encoded) + " 格式"};
+    }
     const std::optional<std::string_view> named = offered_encoding_named(*encoding);
     if (!named) return usage_error{"未知的编码：" + *encoding + closest_encodings(*encoding)};
     parsed.encoding = *named;
@@ -90,10 +114,12 @@ parse_result parse_download(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-const char* usage_text() {
+std::string usage_text() {
   return "用法：\n"
          "  qorel                      不带参数：交互式程序\n"
-         "  qorel download BOOK [--format text|chapters|epub] [--encoding NAME] [--output PATH]\n"
+         "  qorel download BOOK [--format " +
+         format_names("|", "|") +
+         "] [--encoding NAME] [--output PATH]\n"
          "                      [--from CHAPTER_ID] [--user-agent UA]\n"
          "  qorel update PATH...       更新文本书（.txt）、EPUB书（.epub）或文件夹中的这些书\n"
          "  qorel search KEYWORD       搜索书籍：每行一个结果（书号、书名、作者，以制表符分隔）\n"

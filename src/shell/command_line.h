@@ -53,8 +53,9 @@ struct usage_error {
 // a share link in BOOK.
 std::variant<command, usage_error> parse_command_line(const std::vector<std::string>& arguments);
 
-// The usage text shown with a usage error and by --help.
-const char* usage_text();
+// The usage text shown with a usage error and by --help; its formats are those of the table of
+// modes.
+std::string usage_text();
 
 // Runs the command of `arguments` (after the program name, as UTF-8; at least one): parses it,
 // does it, prints its results. Returns the exit status. The endpoint settings must be set before.

@@ -3,11 +3,10 @@
 // book on standard output.
 
 #include <algorithm>
+#include <stdexcept>
 #include <system_error>
 
-#include "modes/qorel_chapter.h"
-#include "modes/qorel_epub.h"
-#include "modes/qorel_normal.h"
+#include "modes/mode_table.h"
 #include "modes/save_path.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
@@ -80,15 +79,13 @@ int run_download(const command& c) {
   request.start_chapter_id = c.start_chapter_id;
   if (c.output) request.save = given_location{to_path(*c.output)};
   request.front = front_end::command_line;
-  const program_folders folders = job_folders();
-  using download_mode = book_report (*)(const download_request&, const program_folders&);
-  const download_mode mode = c.format == book_format::epub       ? qorel_epub
-                             : c.format == book_format::chapters ? qorel_c
-                                                                 : qorel_n;
+  const download_mode* mode = command_line_mode(c.format);
+  // The parser takes only formats that the command line offers.
+  if (mode == nullptr) throw std::logic_error("no mode of the command line writes this format");
   status_tally tally;
   book_report report;
   try {
-    report = mode(request, folders);
+    report = mode->entry(request, job_folders()).report;
   } catch (const user_interrupt&) {
     report = interrupted(new_report(request.book.id, c.format));
   } catch (const std::exception& failure) {

@@ -1,11 +1,15 @@
 #include "shell/menu.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "modes/mode_table.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -28,12 +32,12 @@ struct menu_item {
   std::function<next_step()> action;
 };
 
-std::function<next_step()> download_mode(int mode, std::string_view entry, bool blank_after) {
-  return [=] {
-    state().mode = mode;
+std::function<next_step()> enter_mode(const download_mode& mode) {
+  return [&mode] {
+    state().mode = mode.code;
     clear_screen();
-    print(entry);
-    if (blank_after) print("");
+    print(mode.entry_message);
+    if (mode.blank_after_entry) print("");
     get_parameter(false);
     return next_step::hand_over;
   };
@@ -119,21 +123,30 @@ next_step withdraw_or_reset() {
   wait_and_end();
 }
 
-const std::array<menu_item, 10>& menu_items() {
-  static const std::array<menu_item, 10> items{{
-      {"1", "1. 进入正常模式", download_mode(mode_normal, "您已进入正常下载模式：", false)},
-      {"2", "2. 进入自动批量模式", download_mode(mode_batch, "您已进入自动批量下载模式:", false)},
-      {"3", "3. 进入分章保存模式", download_mode(mode_chapter, "您已进入分章保存模式:", false)},
-      {"4", "4. 进入Debug模式",
-       download_mode(mode_debug, "您已进入Debug模式，将会给出更多选项和调试信息。", true)},
-      {"5", "5. 进入Epub电子书模式",
-       download_mode(mode_epub, "您已进入EPUB模式，将输出epub电子书文件。", true)},
+// The items that are no download mode; those are the rows of the table of modes.
+const std::array<menu_item, 5>& other_items() {
+  static const std::array<menu_item, 5> items{{
       {"6", "6. 查看更多", about_screen},
       {"7", "7. 更新已下载的小说(已支持epub)", update_books},
       {"8", "8. 查看贡献（赞助）者名单", contributor_list},
       {"9", "9. 退出程序", exit_program},
       {"10", "10. 撤回同意/重置默认路径", withdraw_or_reset},
   }};
+  return items;
+}
+
+// Every item in the order of its number, which the user types.
+const std::vector<menu_item>& menu_items() {
+  static const std::vector<menu_item> items = [] {
+    std::vector<menu_item> all;
+    for (const download_mode& mode : download_modes())
+      all.push_back({mode.menu_input, mode.menu_line, enter_mode(mode)});
+    all.insert(all.end(), other_items().begin(), other_items().end());
+    // Numbers without leading zeros: the shorter is the smaller.
+    std::ranges::stable_sort(
+        all, {}, [](const menu_item& item) { return std::pair(item.input.size(), item.input); });
+    return all;
+  }();
   return items;
 }
 
@@ -150,7 +163,8 @@ void start() {
     print_usage();
     print("请选择以下操作：");
     for (const menu_item& item : menu_items()) print(item.line);
-    std::string choice = read_line("请输入您的选择（1~10）:（默认“1”）\n");
+    std::string choice =
+        read_line("请输入您的选择（1~" + std::to_string(menu_items().size()) + "）:（默认“1”）\n");
     // push_back, not `= "1"`: GCC 12 warns about the latter (-Wrestrict, a false alarm).
     if (choice.empty()) choice.push_back('1');
     const menu_item* chosen = nullptr;

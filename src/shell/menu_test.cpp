@@ -59,6 +59,25 @@ TEST_F(MainMenu, PrintsBannerNoticeAndTheTenItems) {
       << text;
 }
 
+// The download modes come from the table of modes, the other items from the menu: together they
+// are numbered 1 to N, once each and in order, and the prompt names N.
+TEST_F(MainMenu, ModesAndOtherItemsAreNumberedOnceInOrderUpToThePromptsLast) {
+  run_menu();
+  const std::string text = console.text();
+  const std::size_t first = text.find("请选择以下操作：\n");
+  const std::size_t prompt = text.find("请输入您的选择（1~");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(prompt, std::string::npos);
+  std::size_t number = 0;
+  std::size_t line = text.find('\n', first) + 1;
+  for (; line < prompt; line = text.find('\n', line) + 1) {
+    ++number;
+    EXPECT_EQ(text.substr(line, text.find(". ", line) - line), std::to_string(number));
+  }
+  EXPECT_TRUE(
+      text.substr(prompt).starts_with("请输入您的选择（1~" + std::to_string(number) + "）"));
+}
+
 TEST_F(MainMenu, ChoicesAreComparedExactly) {
   console.answer(" 1").answer("01").answer("11").answer("1 ").answer("");
   run_menu();

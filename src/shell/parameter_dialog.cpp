@@ -1,8 +1,9 @@
 #include "shell/parameter_dialog.h"
 
-#include <array>
+#include <optional>
 #include <string>
 
+#include "modes/mode_table.h"
 #include "platform/console.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -18,30 +19,10 @@
 namespace qorel {
 namespace {
 
-// How the dialog differs between the modes.
-struct mode_questions {
-  int mode;
-  bool takes_list_file;  // batch: "urls.txt" instead of the book prompt
-  bool epub_refusal;     // Ctrl+C at the book prompt: the refusal instead of the start chapter
-  bool asks_encoding;
-  bool asks_user_agent;
-  bool output_folder;  // "no" at the save-location question names the output folder
-  bool picks_folder;   // "yes" at the save-location question names a folder, not a path
-};
-
-constexpr std::array<mode_questions, 5> mode_table{{
-    {mode_normal, false, false, true, false, false, false},
-    {mode_debug, false, false, true, true, false, false},
-    {mode_batch, true, false, true, false, true, true},
-    {mode_chapter, false, false, true, false, true, false},
-    {mode_epub, false, true, false, false, false, false},
-}};
-
-const mode_questions& questions_for(std::optional<int> mode) {
-  for (const mode_questions& q : mode_table) {
-    if (mode == q.mode) return q;
-  }
-  return mode_table[0];
+// The questions of the current mode; the normal mode's while none is chosen.
+const mode_questions& questions_for(std::optional<int> code) {
+  const download_mode* mode = code ? find_mode(*code) : nullptr;
+  return (mode != nullptr ? *mode : mode_row(mode_normal)).questions;
 }
 
 void list_file_step(bool retry) {
@@ -75,13 +56,13 @@ void take_book(const std::string& id) {
   state().page_url = book_page_url(id);
 }
 
-void book_step(bool epub_refusal) {
+void book_step(bool refuses_start_chapter) {
   for (;;) {
     std::string line;
     try {
       line = read_line("请输入链接/ID，或输入s以进入搜索模式：\n");
     } catch (const user_interrupt&) {
-      start_chapter_dialog(epub_refusal);
+      start_chapter_dialog(refuses_start_chapter);
       continue;
     }
     const book_reference reference = parse_book_reference(line);
@@ -143,7 +124,7 @@ void ask_parameters(bool retry) {
   if (q.takes_list_file) {
     list_file_step(retry);
   } else {
-    book_step(q.epub_refusal);
+    book_step(q.refuses_start_chapter);
   }
 
   if (q.asks_encoding) {

@@ -1,10 +1,6 @@
 #include "shell/run_state.h"
 
-#include "modes/qorel_batch.h"
-#include "modes/qorel_chapter.h"
-#include "modes/qorel_debug.h"
-#include "modes/qorel_epub.h"
-#include "modes/qorel_normal.h"
+#include "modes/mode_table.h"
 #include "site/endpoints.h"
 
 namespace qorel {
@@ -34,37 +30,15 @@ program_folders job_folders() { return {values.data_path, values.config_path, va
 
 void perform_user_mode_action() {
   run_state& s = state();
-  if (!s.mode) return;
+  const download_mode* mode = s.mode ? find_mode(*s.mode) : nullptr;
+  if (mode == nullptr) return;
   download_request request;
   request.book = {s.book_id.value_or(""), s.page_url.value_or("")};
   request.encoding = s.txt_encoding.value_or("utf-8");
   request.user_agent = s.ua;
   request.start_chapter_id = s.start_chapter_id;
   if (s.type_path_num.value_or(0) == 1) request.save = ask_location{};
-  const program_folders folders = job_folders();
-  switch (*s.mode) {
-    case mode_normal:
-      qorel_n(request, folders);
-      s.return_info.reset();
-      break;
-    case mode_debug:
-      qorel_d(request, folders);
-      s.return_info.reset();
-      break;
-    case mode_batch:
-      s.return_info = qorel_b(request, folders);
-      break;
-    case mode_chapter:
-      qorel_c(request, folders);
-      s.return_info.reset();
-      break;
-    case mode_epub:
-      qorel_epub(request, folders);
-      s.return_info.reset();
-      break;
-    default:
-      break;
-  }
+  s.return_info = mode->entry(request, job_folders()).retry_text;
 }
 
 }  // namespace qorel

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "modes/download_request.h"
+#include "modes/mode_table.h"
 #include "platform/files.h"
 
 namespace qorel {
@@ -21,17 +22,8 @@ struct program_exit {
   int status = 0;
 };
 
-// Mode codes. The menu numbers its items differently (item 4 is debug, item 5 EPUB).
-enum mode_code : int {
-  mode_normal = 0,
-  mode_debug = 1,
-  mode_batch = 2,
-  mode_chapter = 3,
-  mode_epub = 4
-};
-
 struct run_state {
-  std::optional<int> mode;
+  std::optional<int> mode;  // a `mode_code`
   std::optional<std::string> page_url;
   std::optional<std::string> book_id;
   std::string start_chapter_id = "0";  // "0": from the first chapter; never reset in a process

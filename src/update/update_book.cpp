@@ -110,15 +110,11 @@ book_format format_of(const fs::path& path) {
 
 book_report update_book_at(const fs::path& path, book_format format,
                            const update_options& options) {
-  switch (format) {
-    case book_format::epub:
-      return with_book_held(path, book_format::epub, path_string(path.stem()), options,
-                            [&] { return update_epub(path, options); });
-    case book_format::text:
-      return update_text(path, options);
-    default:
-      return refused(path, format, "路径不正确：" + path_string(path), options, /*foreign=*/false);
-  }
+  if (format == book_format::epub)
+    return with_book_held(path, book_format::epub, path_string(path.stem()), options,
+                          [&] { return update_epub(path, options); });
+  if (format == book_format::text) return update_text(path, options);
+  return refused(path, format, "路径不正确：" + path_string(path), options, /*foreign=*/false);
 }
 
 }  // namespace qorel
