@@ -71,7 +71,7 @@ TEST(Utf8BoundaryAtMost, NeverCutsACharacter) {
   for (const auto& c : cases) EXPECT_EQ(utf8::boundary_at_most(text, c.size), c.boundary) << c.size;
   // A bad byte is a step of its own: a stray continuation byte is cut after, a cut-off lead byte
   // before its continuation.
-  EXPECT_EQ(utf8::boundary_at_most("a\x80\x80" "b", 2), 2u);
+  EXPECT_EQ(utf8::boundary_at_most("a\x80\x80\x62", 2), 2u);
   EXPECT_EQ(utf8::boundary_at_most("\xE6\x96z", 1), 1u);
 }
 
