@@ -14,7 +14,6 @@
 #include "modes/chapter_loop.h"
 #include "modes/qorel_normal.h"
 #include "platform/console.h"
-#include "platform/test_hooks.h"
 #include "silent_console.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "modes/qorel_epub.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/test_hooks.h"
 #include "silent_console.h"
+#include "test_time_http.h"
 #include "update/epub_update.h"
 
 namespace {
@@ -49,13 +49,13 @@ void reset_peak() {
 // scratch working folder that holds the assets.
 struct update_fixture {
   qorel::testing::fake_site site;
+  qorel::testing::test_time_http no_pauses{{.pause_scale = 0.0}};
   std::unique_ptr<qorel::testing::use_fake_site> settings;
   std::filesystem::path folder;
   std::map<int, std::string> books;
 
   update_fixture() {
     settings = std::make_unique<qorel::testing::use_fake_site>(site);
-    qorel::testing::set_pause_scale(0);
     folder = std::filesystem::temp_directory_path() / "qorel-epub-update-bench";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);

@@ -14,9 +14,9 @@
 #include "modes/qorel_epub.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/test_hooks.h"
 #include "silent_console.h"
 #include "store/chapter_store.h"
+#include "test_time_http.h"
 
 namespace {
 
@@ -33,6 +33,7 @@ using bench::silent_console;
 // it: every run of the benchmark starts from a copy of it.
 struct resume_fixture {
   qorel::testing::fake_site site;
+  qorel::testing::test_time_http no_pauses{{.pause_scale = 0.0}};
   std::unique_ptr<qorel::testing::use_fake_site> settings;
   fs::path folder = fs::temp_directory_path() / "qorel-resume-bench";
   fs::path snapshot = folder / "interrupted-store";
@@ -50,7 +51,6 @@ struct resume_fixture {
 
   resume_fixture() {
     settings = std::make_unique<qorel::testing::use_fake_site>(site);
-    qorel::testing::set_pause_scale(0);
     fs::remove_all(folder);
     fs::create_directories(folder);
     fs::create_directory_symlink(fs::path(QOREL_SOURCE_DIR) / "assets", folder / "assets");

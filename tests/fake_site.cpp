@@ -210,6 +210,10 @@ fake_site::fake_site(int first_port, int ports_tried)
   if (port_ <= 0) throw std::runtime_error("fake site: cannot bind a port on 127.0.0.1");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  client_side_ = std::make_unique<test_time_http>(
+      time_http_changes{.on_request = [this](const std::string& url, http_options& options) {
+        note_sent(url, options);
+      }});
 }
 
 fake_site::~fake_site() {
@@ -221,7 +225,7 @@ fake_site::~fake_site() {
   // The server's worker for a kept-alive connection notices the end of the server only when the
   // client sends or hangs up: the client hangs up, or each worker would wait out the keep-alive
   // time.
-  close_http_connections();
+  time_http().close_connections();
   server_->stop();
   thread_.join();
 }
@@ -331,6 +335,26 @@ std::vector<std::string> fake_site::search_queries() const {
   return words;
 }
 
+std::vector<sent_request> fake_site::sent_requests() const {
+  std::lock_guard lock(mutex_);
+  return sent_;
+}
+
+void fake_site::note_sent(const std::string& url, http_options& options) {
+  // The site's own address followed by a path, a query or nothing: a request to this site.
+  // By name or, for the chapter API in `site_test`, by address.
+  std::string own = origin();
+  if (!url.starts_with(own)) own = "http://127.0.0.1:" + std::to_string(port_);
+  if (!url.starts_with(own) ||
+      (url.size() > own.size() && url[own.size()] != '/' && url[own.size()] != '?'))
+    return;
+  {
+    std::lock_guard lock(mutex_);
+    sent_.push_back({url, options});
+  }
+  options.expiry = &expiry_;
+}
+
 void fake_site::record(const httplib::Request& request) {
   recorded_request entry;
   entry.path = request.path;
@@ -346,7 +370,7 @@ void fake_site::record(const httplib::Request& request) {
 void fake_site::stall(bool time_out_client) {
   // A client in this process gives up at once, as its time-out would; one in another process
   // (the testbed) waits until its time-out, Ctrl+C or the site's stop.
-  if (time_out_client) expire_waiting_request();
+  if (time_out_client) expiry_.expire();
   std::unique_lock lock(mutex_);
   // The limit only keeps a test whose client never gives up from hanging for ever.
   stopping_signal_.wait_for(lock, std::chrono::minutes(1), [this] { return stopping_; });
@@ -552,10 +576,29 @@ use_fake_site::use_fake_site(const fake_site& site) : saved_(settings()) {
 
 use_fake_site::~use_fake_site() { settings() = saved_; }
 
-site_test::site_test() : settings_(site), pauses_(set_pause_scale, 0.0) {
+site_test::site_test() : settings_(site), no_pauses_({.pause_scale = 0.0}) {
+  int closed_port = 0;
+  {
+    const fake_site gone;
+    closed_port = gone.port();
+  }
+  // The requests that take the system's proxy by design (the search, covers, illustrations) go
+  // to the site by name, which the proxy exempts; the chapter API is asked by address, which it
+  // does not: a chapter request that takes the proxy fails.
+  settings().content_api_origin = "http://127.0.0.1:" + std::to_string(site.port());
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(closed_port);
+  for (const char* name :
+       {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    dead_proxy_.push_back(std::make_unique<environment_override>(name, proxy));
+  for (const char* name : {"no_proxy", "NO_PROXY"})
+    dead_proxy_.push_back(std::make_unique<environment_override>(name, "localhost"));
   interrupt_pending(true);  // nothing left over from an earlier test
 }
 
-site_test::~site_test() { interrupt_pending(true); }
+site_test::~site_test() {
+  interrupt_pending(true);
+  // In reverse: on Windows the two spellings of a name are one variable.
+  while (!dead_proxy_.empty()) dead_proxy_.pop_back();
+}
 
 }  // namespace qorel::testing

@@ -2,8 +2,10 @@
 // A stand-in for the Qorel site and the project's publishing service, served on loopback by
 // cpp-httplib in a background thread: book pages, the chapter-content API with scripted faults,
 // the book search, cover images, the release endpoint and the agreement documents. It records
-// every request and counts connections. Tests use it through `site_test` (a fixture) or by
-// making a `fake_site` and calling `use_fake_site`; the demo site runs one with sample books.
+// every request and counts connections, and, in the process of its client, the options each
+// request to it was made with (through the doorway to time and HTTP, which it holds while it
+// lives). Tests use it through `site_test` (a fixture) or by making a `fake_site` and calling
+// `use_fake_site`; the demo site runs one with sample books.
 
 #include <gtest/gtest.h>
 
@@ -19,10 +21,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/test_hooks.h"
+#include "platform/http.h"
 #include "sample_images.h"
 #include "scripted_console.h"
 #include "site/endpoints.h"
+#include "test_system.h"
+#include "test_time_http.h"
 
 namespace httplib {
 class Server;
@@ -94,6 +98,12 @@ struct recorded_request {
   int client_port = 0;
 };
 
+// A request to the site as this process's program made it, before a test's changes.
+struct sent_request {
+  std::string url;
+  http_options options;
+};
+
 struct search_entry {
   std::string book_name;
   std::string author;
@@ -160,6 +170,8 @@ class fake_site {
   std::size_t connection_count() const;
   // The query_word of every search, decoded, in order.
   std::vector<std::string> search_queries() const;
+  // The requests this process made to the site, in order, with the options they were made with.
+  std::vector<sent_request> sent_requests() const;
 
   static constexpr const char* chapter_api_path = "/api/novel/book/reader/full/v1/";
   static constexpr const char* search_path = "/api/author/search/search_book/v1";
@@ -175,6 +187,7 @@ class fake_site {
   void serve_chapter(const httplib::Request& request, httplib::Response& response);
   void serve_cover(const httplib::Request& request, httplib::Response& response);
   void serve_search(const httplib::Request& request, httplib::Response& response);
+  void note_sent(const std::string& url, http_options& options);
   void stall(bool time_out_client);
   void trickle(httplib::Response& response, std::string body);
   const fake_book* find_book(const std::string& id) const;
@@ -198,6 +211,10 @@ class fake_site {
   std::map<std::string, canned_reply> documents_;
   std::map<std::string, canned_reply> images_;
   std::vector<recorded_request> requests_;
+  std::vector<sent_request> sent_;
+  // A client in this process that waits on a stalled reply gives up through it at once.
+  http_expiry expiry_;
+  std::unique_ptr<test_time_http> client_side_;
 };
 
 // The book page of `book` as the site writes it, addresses under `origin`.
@@ -226,7 +243,8 @@ class use_fake_site {
 };
 
 // A fixture: a fake site holding `sample_book()`, the settings pointed at it, a scripted console,
-// no pauses, and HTTP time-outs cut to 1/20 (chapter requests 250 ms, pages 1 s).
+// no pauses, and a dead proxy in the environment (a closed loopback port; no addresses exempt), so
+// that a request that should go without a proxy and does not fails.
 class site_test : public ::testing::Test {
  protected:
   site_test();
@@ -237,7 +255,8 @@ class site_test : public ::testing::Test {
 
  private:
   use_fake_site settings_;
-  scoped_override<double> pauses_;
+  test_time_http no_pauses_;
+  std::vector<std::unique_ptr<environment_override>> dead_proxy_;
 };
 
 }  // namespace qorel::testing

@@ -10,10 +10,10 @@
 #include "lock_holder.h"
 #include "modes/book_lock.h"
 #include "modes/path_config.h"
-#include "platform/test_hooks.h"
 #include "scratch_folder.h"
 #include "scripted_console.h"
 #include "store/chapter_store.h"
+#include "test_time_http.h"
 
 namespace qorel {
 namespace {
@@ -70,7 +70,7 @@ bool store_tidied(const fs::path& data) {
 }
 
 TEST(LocksAcrossProcesses, WhatAnotherProcessHoldsIsFreeTheMomentItIsKilled) {
-  const testing::scoped_override<double> no_waits(testing::set_pause_scale, 0.0);
+  const testing::test_time_http no_waits({.pause_scale = 0.0});
   const held_elsewhere cases[] = {
       {"a book", lock_kind::exclusive,
        [](const fs::path& data) { return book_lock_path(data, data / "book.txt"); }, book_taken},

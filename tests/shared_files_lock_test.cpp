@@ -9,10 +9,10 @@
 
 #include "modes/book_lock.h"
 #include "modes/path_config.h"
-#include "platform/test_hooks.h"
 #include "shell/agreement.h"
 #include "shell/run_state.h"
 #include "shell_test_support.h"
+#include "test_time_http.h"
 
 namespace qorel {
 namespace {
@@ -45,7 +45,7 @@ class SharedFiles : public ::testing::Test {
 };
 
 TEST_F(SharedFiles, ASecondRunRememberingAFolderMeanwhileIsRefusedRatherThanLosingTheFirst) {
-  const testing::scoped_override<double> no_waits(testing::set_pause_scale, 0.0);
+  const testing::test_time_http no_waits({.pause_scale = 0.0});
   remember_folder(process().config_path, "chapter", "/章节");
   bool refused = false;
   {
@@ -94,7 +94,7 @@ TEST_F(SharedFiles, TwoRunsRememberingFoldersAtOnceKeepBoth) {
 }
 
 TEST_F(SharedFiles, EachSharedFileWaitsForAnotherRunsChangeOfEither) {
-  const testing::scoped_override<double> no_waits(testing::set_pause_scale, 0.0);
+  const testing::test_time_http no_waits({.pause_scale = 0.0});
   const struct {
     const char* file;
     std::function<void()> change;

@@ -7,10 +7,10 @@
 #include "platform/console.h"
 #include "platform/http.h"
 #include "platform/interrupt.h"
-#include "platform/test_hooks.h"
 #include "site/book_page.h"
 #include "site/book_reference.h"
 #include "site/chapter_fetch.h"
+#include "test_time_http.h"
 
 namespace qorel {
 namespace {
@@ -137,8 +137,7 @@ TEST_F(SiteClient, PrintsTheAttemptMessagesOfEachFailureSequence) {
     for (std::size_t i = 0; i < printed.size(); ++i) {
       if (c.expected[i] == red) {
         EXPECT_TRUE(printed[i].starts_with(red) && printed[i].size() > red.size()) << printed[i];
-        EXPECT_NE(output.raw().find(std::string(testing::sgr_start(colour::red))),
-                  std::string::npos);
+        EXPECT_NE(output.raw().find(std::string(sgr_start(colour::red))), std::string::npos);
       } else {
         EXPECT_EQ(printed[i], c.expected[i]);
       }
@@ -166,7 +165,7 @@ TEST_F(SiteClient, AnInterruptDuringARequestLeavesAtOnceWithoutAFailedAttempt) {
   // No time-out may race the interrupt: on a busy machine the wait for data could end before
   // the site's thread presses Ctrl+C, and count a failed attempt. Without a limit the request
   // ends only by the interrupt (or, were it lost, by the stalled reply's end).
-  testing::scoped_override<double> no_time_out(testing::set_http_timeout_scale, 0.0);
+  const testing::test_time_http no_time_out({.timeout_scale = 0.0});
   site.script_chapter("8001", {api_fault::interrupt});
   EXPECT_THROW(get_api(first, agent), user_interrupt);
   EXPECT_EQ(site.chapter_requests("8001"), 1);
@@ -188,7 +187,38 @@ TEST_F(SiteClient, AWholeBookTravelsOverOneConnection) {
   ASSERT_EQ(page.chapters.size(), 50u);
   for (const auto& chapter : page.chapters) ASSERT_TRUE(get_api(chapter, page.headers));
   EXPECT_EQ(site.requests().size(), 51u);
-  EXPECT_EQ(site.connection_count(), 1u);
+  // One for the page, asked by the site's name, one for the 50 chapters, asked by its address.
+  EXPECT_EQ(site.connection_count(), 2u);
+}
+
+// Each request goes with the time-out and the proxy rule of its kind, as the program made it.
+TEST_F(SiteClient, EachRequestGoesWithTheTimeOutAndProxyRuleOfItsKind) {
+  get_qorel(book_page_url("7001"), "test-agent/1.0", book_form::text);
+  ASSERT_TRUE(fetch_chapter_content("8001", "第1章 出发", agent));
+  ASSERT_TRUE(get_api(first, agent, book_form::epub));
+  struct {
+    const char* kind;
+    std::string path;
+    std::chrono::milliseconds timeout;
+    bool bypass_proxy;
+  } const cases[] = {
+      {"book page", "/page/7001", std::chrono::seconds(20), true},
+      {"chapter", testing::fake_site::chapter_api_path, std::chrono::seconds(5), true},
+  };
+  const std::vector<testing::sent_request> sent = site.sent_requests();
+  ASSERT_EQ(sent.size(), 3u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    int seen = 0;
+    for (const testing::sent_request& request : sent) {
+      if (request.url.find(c.path) == std::string::npos) continue;
+      ++seen;
+      EXPECT_EQ(request.options.timeout, c.timeout);
+      EXPECT_EQ(request.options.bypass_proxy, c.bypass_proxy);
+      EXPECT_EQ(request.options.user_agent, "test-agent/1.0");
+    }
+    EXPECT_GT(seen, 0);
+  }
 }
 
 }  // namespace

@@ -6,13 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/arguments.h"
-#include "platform/test_hooks.h"
 #include "shell/command_line.h"
 #include "shell/main_loop.h"
 #include "site/endpoints.h"
+#include "test_time_http.h"
 
 namespace {
 
@@ -53,10 +54,12 @@ int main(int argc, char** argv) {
        "http://localhost/release-page",
        "http://localhost/doc/"};
   const std::vector<std::string> arguments = qorel::program_arguments(argc, argv);
+  qorel::program_options program;
+  qorel::testing::time_http_changes waits;
   std::size_t i = 0;
   for (; i < arguments.size(); ++i) {
     if (arguments[i] == "--start-note" && i + 1 < arguments.size()) {
-      qorel::testing::set_start_note(arguments[++i]);
+      program.start_note = arguments[++i];
       continue;
     }
     const bool pauses = arguments[i] == "--pause-scale";
@@ -64,7 +67,7 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       const double factor = std::strtod(arguments[++i].c_str(), &end);
       if (*end != '\0' || factor < 0) return usage();
-      (pauses ? qorel::testing::set_pause_scale : qorel::testing::set_http_timeout_scale)(factor);
+      (pauses ? waits.pause_scale : waits.timeout_scale) = factor;
       continue;
     }
     const option* match = nullptr;
@@ -77,5 +80,6 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> command(arguments.begin() + static_cast<std::ptrdiff_t>(i),
                                          arguments.end());
-  return command.empty() ? qorel::run_program() : qorel::run_command_line(command);
+  const qorel::testing::test_time_http doorway(std::move(waits));
+  return command.empty() ? qorel::run_program(program) : qorel::run_command_line(command);
 }

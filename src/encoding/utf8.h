@@ -75,6 +75,19 @@ inline void encode(char32_t cp, std::string& out) {
   out += static_cast<char>(0x80 | (cp & 0x3F));
 }
 
+// The largest step boundary of `text` not beyond `size`: `size` itself, or the start of the
+// sequence that byte `size` lies inside. For cutting a text to at most `size` bytes without
+// cutting a character.
+inline std::size_t boundary_at_most(std::string_view text, std::size_t size) {
+  if (size >= text.size()) return text.size();
+  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+    const std::size_t start = size - back;
+    if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80)
+      return decode(text, start).length > back ? start : size;
+  }
+  return size;
+}
+
 // Calls f(step) for each step of `text`, bad bytes included.
 template <typename F>
 void for_each_step(std::string_view text, F f) {

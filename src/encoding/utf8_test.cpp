@@ -61,6 +61,20 @@ TEST(Utf8Sanitize, ReplacesOrDropsEachBadByte) {
   EXPECT_EQ(utf8::code_points("a\xFF\xE6\x96\x87"), U"a\u6587");
 }
 
+TEST(Utf8BoundaryAtMost, NeverCutsACharacter) {
+  // "a文😀" : a at 0, 文 at 1-3, 😀 at 4-7.
+  const std::string_view text = "a\xE6\x96\x87\xF0\x9F\x98\x80";
+  const struct {
+    std::size_t size;
+    std::size_t boundary;
+  } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 4}, {5, 4}, {7, 4}, {8, 8}, {20, 8}};
+  for (const auto& c : cases) EXPECT_EQ(utf8::boundary_at_most(text, c.size), c.boundary) << c.size;
+  // A bad byte is a step of its own: a stray continuation byte is cut after, a cut-off lead byte
+  // before its continuation.
+  EXPECT_EQ(utf8::boundary_at_most("a\x80\x80\x62", 2), 2u);
+  EXPECT_EQ(utf8::boundary_at_most("\xE6\x96z", 1), 1u);
+}
+
 TEST(SplitLines, SplitsAtEachKindOfLineBreak) {
   const struct {
     std::string_view text;

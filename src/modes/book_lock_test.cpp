@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/test_hooks.h"
 #include "scratch_folder.h"
 #include "scripted_console.h"
+#include "test_time_http.h"
 
 namespace qorel {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 TEST(BookLock, ASecondHolderWaitsThenFailsTheBookByName) {
   testing::scratch_folder data{"book-lock-data"};
   testing::scratch_working_folder work{"book-lock-work"};
-  const testing::scoped_override<double> no_waits(testing::set_pause_scale, 0.0);
+  const testing::test_time_http no_waits({.pause_scale = 0.0});
   const program_folders folders{data.path(), {}, {}};
   book_report first = new_report("1", book_format::text);
   const std::optional<book_hold> held = hold_book(to_path("书.txt"), folders, "书", first);

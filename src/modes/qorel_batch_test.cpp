@@ -11,7 +11,6 @@
 #include "platform/charset.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
-#include "platform/test_hooks.h"
 #include "site/book_reference.h"
 #include "site/endpoints.h"
 #include "test_system.h"
@@ -50,8 +49,8 @@ TEST_F(Batch, RejectsABadLineBeforeAnythingIsDownloaded) {
        }) {
     const std::size_t printed = console.raw().size();
     EXPECT_EQ(run(row.list), "file syntax is incorrect") << row.list;
-    EXPECT_EQ(console.raw().substr(printed), std::string(testing::sgr_start(colour::yellow)) +
-                                                 row.message + std::string(sgr_reset) + "\n");
+    EXPECT_EQ(console.raw().substr(printed),
+              std::string(sgr_start(colour::yellow)) + row.message + std::string(sgr_reset) + "\n");
   }
   EXPECT_TRUE(site.requests().empty());
   EXPECT_FALSE(exists(work / "output"));
@@ -82,7 +81,7 @@ TEST_F(Batch, StopsBeforeAnyDownloadWhenTheListIsNotTextInTheSystemEncoding) {
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(result->starts_with("发生错误：urls.txt 无法读取：")) << *result;
   EXPECT_EQ(console.raw(),
-            std::string(testing::sgr_start(colour::red)) + *result + std::string(sgr_reset) + "\n");
+            std::string(sgr_start(colour::red)) + *result + std::string(sgr_reset) + "\n");
   EXPECT_TRUE(site.requests().empty());
   EXPECT_FALSE(exists(work / "output"));
 }
@@ -185,7 +184,7 @@ TEST_F(Batch, DownloadsEveryListedBookAndSkipsOneItCannotRead) {
             std::string::npos)
       << text;
   EXPECT_TRUE(text.ends_with("已完成\n共 5 本：完成 3 本，跳过 2 本，失败 0 本\n")) << text;
-  const std::string red = std::string(testing::sgr_start(colour::red));
+  const std::string red = std::string(sgr_start(colour::red));
   const std::string reset = std::string(sgr_reset);
   EXPECT_NE(console.raw().find(red + "连接超时，请检查网络连接是否正常。" + reset + "\n" + red +
                                "跳过此书籍" + reset + "\n"),
@@ -200,7 +199,7 @@ TEST_F(Batch, StopsAtAFailureKeepsFinishedBooksAndReturnsTheMessage) {
   auto result = run("7001\n7100\n7101\n");
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(result->starts_with("发生错误："));
-  EXPECT_TRUE(console.raw().ends_with(std::string(testing::sgr_start(colour::red)) + *result +
+  EXPECT_TRUE(console.raw().ends_with(std::string(sgr_start(colour::red)) + *result +
                                       std::string(sgr_reset) + "\n"));
   EXPECT_TRUE(exists(work / "output" / to_path("测试之书.txt")));
   EXPECT_TRUE(exists(data / to_path("测试之书.upd")));

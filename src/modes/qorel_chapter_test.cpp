@@ -8,7 +8,6 @@
 #include "failing_files.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
-#include "platform/test_hooks.h"
 #include "site/book_reference.h"
 #include "site/text_helpers.h"
 #include "text_download_test_support.h"
@@ -112,7 +111,7 @@ TEST_F(ChapterFiles, EndsWithAMessageAndKeepsWhatWasWrittenWhenAChapterBreaks) {
   download("7100");
   EXPECT_EQ(files_in(folder),
             (std::vector<std::string>{"第1章 无题.txt", "第2章 无题.txt", "简介.txt"}));
-  EXPECT_NE(console.raw().find(std::string(testing::sgr_start(colour::red)) + "章节内容有误"),
+  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::red)) + "章节内容有误"),
             std::string::npos);
   EXPECT_EQ(site.chapter_requests("9004"), 0);
 }

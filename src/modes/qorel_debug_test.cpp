@@ -7,7 +7,6 @@
 
 #include "modes/book_text.h"
 #include "platform/console.h"
-#include "platform/test_hooks.h"
 #include "site/book_reference.h"
 #include "site/chapter_fetch.h"
 #include "text_download_test_support.h"
@@ -81,9 +80,8 @@ TEST_F(DebugDownload, TracesAFirstReplyThatIsNotJson) {
                                                   "共 1 章：获取 1 章，跳过 0 章",
                                                   "已完成"};
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()), after_failure);
-  EXPECT_NE(
-      console.raw().find(std::string(testing::sgr_start(colour::yellow)) + "[DEBUG]章节id:9001"),
-      std::string::npos);
+  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::yellow)) + "[DEBUG]章节id:9001"),
+            std::string::npos);
 }
 
 TEST_F(DebugDownload, TracesEvery404ReplyWithoutDataAndRecordsTheSkippedChapter) {
@@ -108,7 +106,7 @@ TEST_F(DebugDownload, TracesEvery404ReplyWithoutDataAndRecordsTheSkippedChapter)
                                              "已完成"};
   EXPECT_EQ(lines_from("[DEBUG]正在获取章节:第2章"), expected);
   // A skipped chapter makes the report line yellow.
-  EXPECT_NE(console.raw().find(std::string(testing::sgr_start(colour::yellow)) + "共 2 章"),
+  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::yellow)) + "共 2 章"),
             std::string::npos);
   // Unlike the whole-book download, the skipped last chapter is the one recorded.
   EXPECT_EQ(lines_of(file(data / to_path("生成之书7100.upd")))[2], "9002");

@@ -11,7 +11,6 @@
 #include "formats/update_record.h"
 #include "modes/book_text.h"
 #include "platform/console.h"
-#include "platform/test_hooks.h"
 #include "site/book_reference.h"
 #include "text_download_test_support.h"
 #include "update/qorel_update.h"
@@ -90,7 +89,7 @@ TEST_F(WholeBook, WritesTheRunWithTheNoticeAfterTheMiddleOfTheDirectory) {
           "已获取 第10章 无题\n已保存生成之书7100.txt\n共 10 章：获取 10 章，跳过 0 章\n已完成\n"),
       std::string::npos);
   // Nothing skipped: the report line is green.
-  EXPECT_NE(console.raw().find(std::string(testing::sgr_start(colour::green)) + "共 10 章"),
+  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::green)) + "共 10 章"),
             std::string::npos);
 }
 
@@ -154,9 +153,9 @@ TEST_F(WholeBook, SavesTheChaptersGatheredBeforeCtrlCWithoutARecord) {
                                 "再次下载同一本书时将从中断处继续。\n"),
             std::string::npos)
       << console.text();
-  EXPECT_NE(console.raw().find(std::string(testing::sgr_start(colour::yellow)) + "下载已中断"),
+  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::yellow)) + "下载已中断"),
             std::string::npos);
-  EXPECT_NE(console.raw().find(std::string(testing::sgr_start(colour::red)) + "发生异常: \n"),
+  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::red)) + "发生异常: \n"),
             std::string::npos);
 }
 
@@ -228,8 +227,7 @@ TEST_F(WholeBook, AnInterruptSavesBesideABookAlreadyThereAndLeavesItWhole) {
   EXPECT_NE(
       console.text().find("正在尝试保存文件...\n共 10 章：获取 3 章，跳过 0 章\n文件已保存！\n"),
       std::string::npos);
-  EXPECT_NE(console.raw().find(std::string(testing::sgr_start(colour::yellow)) +
-                               "原有的 生成之书7100.txt " +
+  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::yellow)) + "原有的 生成之书7100.txt " +
                                "保持不变；未完成的书籍已另存为 生成之书7100（未完成）.txt，" +
                                "它没有更新记录，无法更新。"),
             std::string::npos)
@@ -244,7 +242,7 @@ TEST_F(WholeBook, SaysHowManyCharactersCp1252DroppedBeforeItIsDone) {
   const encoded_text expected = encode_counted(text, "cp1252");
   EXPECT_EQ(file(work / to_path("生成之书7101.txt")), expected.bytes);
   ASSERT_GT(expected.dropped, 0u);
-  EXPECT_NE(console.raw().find(std::string(testing::sgr_start(colour::yellow)) + "注意：有 " +
+  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::yellow)) + "注意：有 " +
                                std::to_string(expected.dropped) +
                                " 个字符无法用 cp1252 编码保存，已从文件中略去。"),
             std::string::npos);
@@ -375,7 +373,7 @@ TEST_F(WholeBook, DataFolderThatCannotTakeTheRecordEndsBeforeTheFirstChapter) {
       report = qorel_n(request_for(book_page_url("7100")), {c.data_folder, config, {}});
     }
     EXPECT_EQ(report.status, book_status::failed);
-    EXPECT_NE(console.raw().find(std::string(testing::sgr_start(colour::red)) +
+    EXPECT_NE(console.raw().find(std::string(sgr_start(colour::red)) +
                                  "无法在数据文件夹中保存更新记录，下载未开始："),
               std::string::npos);
     EXPECT_EQ(site.chapter_requests("9001"), 0);

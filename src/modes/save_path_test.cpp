@@ -9,7 +9,6 @@
 #include "modes/path_config.h"
 #include "modes/qorel_normal.h"
 #include "platform/console.h"
-#include "platform/test_hooks.h"
 #include "site/book_reference.h"
 #include "text_download_test_support.h"
 
@@ -191,8 +190,7 @@ TEST_F(SaveLocation, ReadsABrokenConfigAsNothingRememberedWithOneWarning) {
     EXPECT_EQ(batch_folder(), fs::path("output")) << text;
     EXPECT_EQ(count("警告"), before + 1) << text;
   }
-  EXPECT_NE(console.raw().find(std::string(testing::sgr_start(colour::yellow)) + "警告"),
-            std::string::npos);
+  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::yellow)) + "警告"), std::string::npos);
 }
 
 TEST_F(SaveLocation, ReplacesABrokenConfigWhenRememberingAndSaysSo) {

@@ -1,11 +1,10 @@
 #include "platform/clock.h"
 
-#include <atomic>
 #include <chrono>
 #include <ctime>
 
 #include "platform/interrupt.h"
-#include "platform/test_hooks.h"
+#include "platform/time_http.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -14,16 +13,11 @@
 #endif
 
 namespace qorel {
-namespace {
-std::atomic<double> scale{1.0};
-}
 
-double testing::set_pause_scale(double factor) { return scale.exchange(factor); }
-
-void pause(double seconds) {
+void time_http_doorway::pause(double seconds) {
   using clock = std::chrono::steady_clock;
   throw_if_interrupted();
-  const auto end = clock::now() + std::chrono::duration<double>(seconds * scale.load());
+  const auto end = clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now()).count();

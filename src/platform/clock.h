@@ -6,7 +6,7 @@
 namespace qorel {
 
 // Waits `seconds`, or throws `user_interrupt` at once when Ctrl+C arrives meanwhile.
-// In-process tests shorten every pause (platform/test_hooks.h).
+// Through the doorway `time_http()` (platform/time_http.h), which tests swap to shorten pauses.
 void pause(double seconds);
 
 // Local date and time as "%Y-%m-%d %H:%M:%S".

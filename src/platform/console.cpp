@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "platform/progress.h"
-#include "platform/test_hooks.h"
 
 namespace qorel {
 
@@ -15,7 +14,7 @@ console_device* installed = nullptr;
 
 std::string with_colour(std::string_view text, colour c) {
   if (!console().wants_colour()) return strip_control(text);
-  std::string out(testing::sgr_start(c));
+  std::string out(sgr_start(c));
   out += strip_control(text);
   out += sgr_reset;
   return out;
@@ -37,7 +36,7 @@ bool colour_allowed_by_environment() {
   return !(no_colour && *no_colour);
 }
 
-std::string_view testing::sgr_start(colour c) {
+std::string_view sgr_start(colour c) {
   switch (c) {
     case colour::red:
       return "\x1b[31m\x1b[1m";

@@ -91,6 +91,8 @@ std::string strip_control(std::string_view text);
 // that takes plain text.
 std::string without_colour_codes(std::string_view text);
 
+// The SGR sequence that starts a message of colour `c` (empty for plain); `sgr_reset` ends it.
+std::string_view sgr_start(colour c);
 inline constexpr std::string_view sgr_reset = "\x1b[0m";
 
 }  // namespace qorel

@@ -7,8 +7,8 @@
 
 #include <fstream>
 
+#include "platform/console.h"
 #include "platform/files.h"
-#include "platform/test_hooks.h"
 #include "scratch_folder.h"
 #include "scripted_console.h"
 
@@ -55,14 +55,12 @@ TEST_F(console_pickers, SaveFileAnswersNameTheBookFileOrAreRefused) {
     EXPECT_EQ(typed.answers_left(), 0u) << context;
     std::size_t red_lines = 0;
     for (const std::string& refusal : row.refused_with) {
-      EXPECT_NE(typed.raw().find(std::string(testing::sgr_start(colour::red)) + refusal),
-                std::string::npos)
+      EXPECT_NE(typed.raw().find(std::string(sgr_start(colour::red)) + refusal), std::string::npos)
           << context << "\n"
           << typed.text();
       ++red_lines;
     }
-    EXPECT_EQ(testing::occurrences(typed.raw(), testing::sgr_start(colour::red)), red_lines)
-        << context;
+    EXPECT_EQ(testing::occurrences(typed.raw(), sgr_start(colour::red)), red_lines) << context;
   }
 }
 

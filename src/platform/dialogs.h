@@ -3,7 +3,7 @@
 // dialogs; a Linux desktop zenity (or kdialog), started with an argument vector; macOS osascript.
 // Without a desktop the pickers ask for a path at the console (an empty answer is a cancelled
 // pick) and the message boxes fail with `dialog_unavailable`.
-// Tests install scripted dialogs with `set_dialogs`.
+// Tests install scripted dialogs with `set_dialogs`; each platform part gives its own.
 
 #include <optional>
 #include <stdexcept>

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/console_pickers.h"
@@ -206,15 +205,11 @@ class posix_dialogs final : public dialog_device {
   }
 };
 
-dialog_device* installed = nullptr;
-
 }  // namespace
 
-dialog_device& dialogs() {
+dialog_device& platform_dialogs() {
   static posix_dialogs platform;
-  return installed ? *installed : platform;
+  return platform;
 }
-
-dialog_device* set_dialogs(dialog_device* device) { return std::exchange(installed, device); }
 
 }  // namespace qorel

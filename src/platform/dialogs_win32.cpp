@@ -11,7 +11,6 @@
 
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "platform/console_pickers.h"
 #include "platform/dialogs.h"
@@ -145,15 +144,11 @@ class win32_dialogs final : public dialog_device {
   }
 };
 
-dialog_device* installed = nullptr;
-
 }  // namespace
 
-dialog_device& dialogs() {
+dialog_device& platform_dialogs() {
   static win32_dialogs platform;
-  return installed ? *installed : platform;
+  return platform;
 }
-
-dialog_device* set_dialogs(dialog_device* device) { return std::exchange(installed, device); }
 
 }  // namespace qorel

@@ -17,6 +17,8 @@
 #include <system_error>
 #include <vector>
 
+#include "encoding/utf8.h"
+
 namespace qorel {
 namespace {
 
@@ -45,14 +47,12 @@ bool is_digit_run(std::string_view text) {
   return true;
 }
 
-std::size_t character_boundary_at_most(std::string_view text, std::size_t size);
-
 // The part of a target's name that its temporary names begin with: the marker and its digits
 // must fit beside a name that already has the longest length allowed.
 std::string temporary_stem(const fs::path& target) {
   const std::string name = path_string(target.filename());
   const std::size_t room = max_file_name_bytes - temporary_marker.size() - temporary_digits;
-  return name.substr(0, character_boundary_at_most(name, room));
+  return name.substr(0, utf8::boundary_at_most(name, room));
 }
 
 // Whether `name` is a temporary file that this program, now or in an earlier version, made for
@@ -148,12 +148,6 @@ void keep_permissions(const fs::path& from, const fs::path& to) {
   const fs::file_status status = fs::status(system_path(from), error);
   if (error || !fs::is_regular_file(status)) return;
   fs::permissions(system_path(to), status.permissions(), fs::perm_options::replace, error);
-}
-
-std::size_t character_boundary_at_most(std::string_view text, std::size_t size) {
-  if (size >= text.size()) return text.size();
-  while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
-  return size;
 }
 
 fs::path temporary_beside(const fs::path& target) {
@@ -376,8 +370,8 @@ std::string fit_file_name(std::string_view stem, std::string_view extension) {
   if (stem.size() + extension.size() <= longest) return std::string(stem) + std::string(extension);
   constexpr std::string_view cut_mark = "\xE2\x80\xA6";  // …
   const std::size_t room = longest - std::min(longest, extension.size() + cut_mark.size());
-  return std::string(stem.substr(0, character_boundary_at_most(stem, room))) +
-         std::string(cut_mark) + std::string(extension);
+  return std::string(stem.substr(0, utf8::boundary_at_most(stem, room))) + std::string(cut_mark) +
+         std::string(extension);
 }
 
 fs::path home_folder() {

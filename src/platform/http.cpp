@@ -12,7 +12,7 @@
 #include "platform/charset.h"
 #include "platform/interrupt.h"
 #include "platform/proxy.h"
-#include "platform/test_hooks.h"
+#include "platform/time_http.h"
 
 #ifndef _WIN32
 #include <poll.h>
@@ -22,10 +22,6 @@ namespace qorel {
 namespace {
 
 using steady = std::chrono::steady_clock;
-
-std::atomic<double> timeout_scale{1.0};
-std::atomic<unsigned> expiries{0};  // tests only: see `testing::expire_waiting_request`
-std::string tls_authority_file;     // tests only; set before requests, on the requests' thread
 
 class transfer_engine;
 transfer_engine& engine();
@@ -143,8 +139,8 @@ void configure(CURL* easy, const std::string& url, const http_options& options,
   // portal) must not refuse a good site, so only a certificate known to be revoked fails.
   curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
 #endif
-  if (!tls_authority_file.empty())
-    curl_easy_setopt(easy, CURLOPT_CAINFO, tls_authority_file.c_str());
+  if (!options.authority_file.empty())
+    curl_easy_setopt(easy, CURLOPT_CAINFO, options.authority_file.c_str());
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
@@ -173,30 +169,22 @@ struct attached {
 
 }  // namespace
 
-double testing::set_http_timeout_scale(double factor) { return timeout_scale.exchange(factor); }
-
-std::string testing::set_tls_authority_file(std::string file) {
-  return std::exchange(tls_authority_file, std::move(file));
-}
-
-void testing::expire_waiting_request() {
-  ++expiries;
+void http_expiry::expire() {
+  ++count_;
   curl_multi_wakeup(engine().multi());
 }
 
-void testing::close_http_connections() { engine().close_connections(); }
+void time_http_doorway::close_connections() { engine().close_connections(); }
 
 std::string http_reply::text() const { return decode_to_utf8(body, charset); }
 
-http_reply http_get(const std::string& url, const http_options& options) {
+http_reply time_http_doorway::get(const std::string& url, const http_options& options) {
   throw_if_interrupted();
   transfer_engine& curl = engine();
-  const long timeout_ms =
-      static_cast<long>(static_cast<double>(options.timeout.count()) * timeout_scale.load());
-
+  const auto timeout_ms = static_cast<long>(options.timeout.count());
   const long whole_ms = timeout_ms * whole_request_waits;
 
-  const unsigned expiries_before = expiries.load();
+  const unsigned expiries_before = options.expiry ? options.expiry->count() : 0;
   const auto timed_out = [&] {
     return http_timeout("请求超时：" + std::to_string(timeout_ms) + " 毫秒内没有收到数据（" + url +
                         "）");
@@ -254,7 +242,7 @@ http_reply http_get(const std::string& url, const http_options& options) {
     }
     wait_for_activity(curl.multi(), wait_ms);
     throw_if_interrupted();
-    if (expiries.load() != expiries_before) throw timed_out();
+    if (options.expiry && options.expiry->count() != expiries_before) throw timed_out();
   }
 
   if (state.too_large) {

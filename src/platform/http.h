@@ -3,6 +3,7 @@
 // TLS certificates are always verified. A request waits on the interrupt too: Ctrl+C leaves it
 // at once with `user_interrupt`.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -16,6 +17,18 @@ namespace qorel {
 // generous for a slow connection and keeps a scheduled job from hanging.
 inline constexpr int whole_request_waits = 10;
 
+// Ends, from another thread, the request that waits with it in its options as its time-out
+// would, at once: a loopback server that withholds a reply on purpose uses it, so that its
+// client's time-out is an event rather than a limit that a busy machine could also exceed.
+class http_expiry {
+ public:
+  void expire();
+  unsigned count() const { return count_.load(); }
+
+ private:
+  std::atomic<unsigned> count_{0};
+};
+
 struct http_options {
   // Applied to connecting and to every wait for data, and, ten times over, to the whole request
   // (`whole_request_waits`); zero waits without limit.
@@ -26,6 +39,11 @@ struct http_options {
   bool bypass_proxy = true;
   // Largest body accepted; a larger one fails with `http_error`.
   std::size_t max_body = 64u << 20;
+  // A PEM file of certificate authorities that HTTPS trusts instead of the system's store (a
+  // loopback site with an authority of its own); empty: the system's store.
+  std::string authority_file;
+  // Set: `expire` on it ends the request as a time-out.
+  http_expiry* expiry = nullptr;
 };
 
 struct http_reply {
@@ -46,7 +64,8 @@ struct http_error : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Throws `http_timeout`, `http_error` or `user_interrupt`.
+// Through the doorway `time_http()` (platform/time_http.h). Throws `http_timeout`, `http_error` or
+// `user_interrupt`.
 http_reply http_get(const std::string& url, const http_options& options);
 
 }  // namespace qorel

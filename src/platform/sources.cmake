@@ -5,6 +5,7 @@ set(QOREL_PLATFORM_SOURCES
   src/platform/clock.cpp
   src/platform/console.cpp
   src/platform/console_pickers.cpp
+  src/platform/dialogs.cpp
   src/platform/file_lock.cpp
   src/platform/lock_wait.cpp
   src/platform/files.cpp
@@ -12,6 +13,7 @@ set(QOREL_PLATFORM_SOURCES
   src/platform/progress.cpp
   src/platform/proxy.cpp
   src/platform/system.cpp
+  src/platform/time_http.cpp
 )
 if(WIN32)
   list(APPEND QOREL_PLATFORM_SOURCES

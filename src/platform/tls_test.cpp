@@ -18,9 +18,9 @@
 
 #include "platform/files.h"
 #include "platform/http.h"
-#include "platform/test_hooks.h"
 #include "scratch_folder.h"
 #include "test_system.h"
+#include "test_time_http.h"
 
 namespace qorel {
 namespace {
@@ -125,7 +125,7 @@ class Certificates : public ::testing::Test {
   void SetUp() override {
     if (!made_.empty()) GTEST_SKIP() << made_;
   }
-  void TearDown() override { testing::close_http_connections(); }
+  void TearDown() override { time_http().close_connections(); }
 
   static fs::path file(const std::string& name) { return folder_->path() / name; }
 
@@ -148,8 +148,8 @@ TEST_F(Certificates, OnlyACertificateOfATrustedAuthorityForTheHostIsAccepted) {
   };
   for (const row& r : rows) {
     tls_server site(file(r.certificate), file(r.key));
-    testing::scoped_override<std::string> authority(
-        testing::set_tls_authority_file, r.trust_test_authority ? path_string(file("ca.pem")) : "");
+    const testing::test_time_http authority(
+        {.authority_file = r.trust_test_authority ? path_string(file("ca.pem")) : ""});
     const std::string url = "https://localhost:" + std::to_string(site.port()) + "/";
     const std::string context =
         std::string(r.certificate) + (r.trust_test_authority ? " trusted" : "");
@@ -160,7 +160,7 @@ TEST_F(Certificates, OnlyACertificateOfATrustedAuthorityForTheHostIsAccepted) {
     } else {
       EXPECT_THROW(http_get(url, options), http_error) << context;
     }
-    testing::close_http_connections();
+    time_http().close_connections();
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/test_hooks.h"
+#include "platform/console.h"
 #include "scripted_console.h"
 
 namespace qorel {
@@ -43,8 +43,7 @@ TEST(CompletenessReport, NamesAtMostTenSkippedChaptersThenCountsThem) {
     print_completeness(report);
     EXPECT_EQ(console.text(), r.expected) << r.skipped;
     const colour c = r.skipped == 0 ? colour::green : colour::yellow;
-    EXPECT_TRUE(console.raw().starts_with(std::string(testing::sgr_start(c)) + "共 30 章"))
-        << r.skipped;
+    EXPECT_TRUE(console.raw().starts_with(std::string(sgr_start(c)) + "共 30 章")) << r.skipped;
   }
 }
 
@@ -81,8 +80,7 @@ TEST(CompletenessReport, AWrittenBookIsPartialOnlyForSkippedChaptersElseFailedWh
     EXPECT_EQ(report.error, r.error);
     print_completeness(report);
     const colour c = r.status == book_status::complete ? colour::green : colour::yellow;
-    EXPECT_TRUE(
-        console.raw().starts_with(std::string(testing::sgr_start(c)) + "共 6 章：获取 2 章"))
+    EXPECT_TRUE(console.raw().starts_with(std::string(sgr_start(c)) + "共 6 章：获取 2 章"))
         << r.skipped << static_cast<int>(r.how);
   }
 }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fake_site.h"
+#include "platform/console.h"
 #include "platform/files.h"
-#include "platform/test_hooks.h"
 #include "shell/run_state.h"
 #include "shell_test_support.h"
 
@@ -157,9 +157,8 @@ TEST_F(AgreementGate, ChangedAgreementAsksAgainOfferingOnlyTheAgreement) {
   EXPECT_EQ(console.text(), menu + "2\n<clear>\n输入无效，请重新输入。\n" + menu +
                                 "1\n<clear>\n# 协议\n\n生效日期\n2025-01-01\n正文。\n\n" +
                                 "按Enter键继续...\n<clear>\n" + menu + "yes\n");
-  EXPECT_NE(
-      console.raw().find(std::string(testing::sgr_start(colour::yellow)) + "最终用户许可协议"),
-      std::string::npos);
+  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::yellow)) + "最终用户许可协议"),
+            std::string::npos);
 }
 
 TEST_F(AgreementGate, NoToTheRenewedAgreementKeepsTheOldRecord) {

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "fake_site.h"
+#include "platform/console.h"
 #include "platform/interrupt.h"
-#include "platform/test_hooks.h"
 #include "silent_listener.h"
 
 namespace qorel {
@@ -99,7 +99,7 @@ TEST_F(BookSearch, UnreadableRepliesAreReportedAndTheKeywordAskedAgain) {
     const std::string shown = screen.text();
     EXPECT_NE(shown.find("无法读取搜索结果"), std::string::npos) << body;
     EXPECT_TRUE(shown.ends_with("请输入搜索关键词（按下Ctrl+C返回）：")) << shown;
-    EXPECT_NE(screen.raw().find(testing::sgr_start(colour::red)), std::string::npos);
+    EXPECT_NE(screen.raw().find(sgr_start(colour::red)), std::string::npos);
   }
 }
 

@@ -3,7 +3,6 @@
 #include <exception>
 #include <functional>
 #include <system_error>
-#include <utility>
 
 #include "platform/console.h"
 #include "platform/interrupt.h"
@@ -16,14 +15,6 @@
 #include "store/chapter_store.h"
 
 namespace qorel {
-
-namespace {
-std::string start_note;
-}  // namespace
-
-std::string testing::set_start_note(std::string note) {
-  return std::exchange(start_note, std::move(note));
-}
 
 void after_operation() {
   if (state().return_info) {
@@ -64,7 +55,7 @@ bool open_data_folder() {
 
 namespace {
 
-[[noreturn]] void run_dialogue() {
+[[noreturn]] void run_dialogue(const program_options& options) {
   if (!open_data_folder()) throw program_exit{1};
   if (has_placeholder_endpoint(settings()))
     print_yellow(
@@ -76,7 +67,7 @@ namespace {
   clear_screen();
   check_update(std::string(version));
   clear_screen();
-  if (!start_note.empty()) print_yellow(start_note);
+  if (!options.start_note.empty()) print_yellow(options.start_note);
   for (;;) {
     start();
     after_operation();
@@ -85,9 +76,9 @@ namespace {
 
 }  // namespace
 
-int run_program() {
+int run_program(const program_options& options) {
   try {
-    return run_started([]() -> int { run_dialogue(); });
+    return run_started([&]() -> int { run_dialogue(options); });
   } catch (const program_exit& exit) {
     return exit.status;
   } catch (const input_ended&) {

@@ -6,9 +6,16 @@
 
 namespace qorel {
 
+// What the start-up hands to the dialogue.
+struct program_options {
+  // A note printed once after the start-up screens have been cleared, above the first menu (the
+  // testbed's demo says there where its folders are). Nothing when empty.
+  std::string start_note;
+};
+
 // Runs the program until it ends and returns the exit status. The endpoint settings must be
 // set before.
-int run_program();
+int run_program(const program_options& options = {});
 
 // The start-up the dialogue and the command line share: the process values, the console and
 // the Ctrl+C handler. Touches no file. Runs `body` meanwhile and returns its status; what it
@@ -23,11 +30,5 @@ bool open_data_folder();
 // One pass of the main loop after the menu has returned: the exit prompt, or the retry form of
 // the parameter dialog when the operation returned a text. Throws `program_exit` at the exit.
 void after_operation();
-
-namespace testing {
-// A note the testbed prints once after the start-up screens have been cleared, above the first
-// menu (the demo says there where its folders are). Nothing when empty. Returns the note before.
-std::string set_start_note(std::string note);
-}  // namespace testing
 
 }  // namespace qorel

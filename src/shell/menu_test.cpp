@@ -10,7 +10,6 @@
 #include "fake_site.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/test_hooks.h"
 #include "shell/run_state.h"
 #include "shell_test_support.h"
 
@@ -45,9 +44,8 @@ TEST_F(MainMenu, PrintsBannerNoticeAndTheTenItems) {
   run_menu();
   const std::string text = console.text();
   EXPECT_TRUE(text.starts_with("欢迎使用 Qorel小说下载工具\n用户须知：\n")) << text;
-  EXPECT_NE(
-      console.raw().find(std::string(testing::sgr_start(colour::yellow)) + "Qorel小说下载工具"),
-      std::string::npos);
+  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::yellow)) + "Qorel小说下载工具"),
+            std::string::npos);
   EXPECT_NE(text.find("如果想要指定开始下载的章节，请在输入目录页链接时按Ctrl+C。\n"),
             std::string::npos);
   EXPECT_TRUE(text.ends_with(

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "fake_site.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
 #include "platform/system.h"
-#include "platform/test_hooks.h"
 #include "scripted_dialogs.h"
 #include "shell/run_state.h"
 #include "shell_test_support.h"
@@ -65,7 +65,7 @@ TEST_F(ParameterDialog, NormalModeAsksBookEncodingAndSaveLocation) {
                 encoding_prompt + " 1\n输入无效，请重新输入。\n" + encoding_prompt + "\n" +
                 "你选择的保存编码是：utf-8\n" + path_prompt + "y\n输入无效，请重新输入。\n" +
                 path_prompt + "YES\n您选择了自定义保存路径，请在获取完成后选择保存路径。\n");
-  EXPECT_NE(console.raw().find(std::string(testing::sgr_start(colour::yellow)) + "无法识别的内容"),
+  EXPECT_NE(console.raw().find(std::string(sgr_start(colour::yellow)) + "无法识别的内容"),
             std::string::npos);
 }
 

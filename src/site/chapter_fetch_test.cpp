@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_site.h"
-#include "platform/test_hooks.h"
+#include "test_time_http.h"
 
 namespace qorel {
 namespace {
@@ -43,7 +43,7 @@ using ChapterFetchBound = testing::site_test;
 
 TEST_F(ChapterFetchBound, ATricklingReplyFailsAsATimeOutAtTheWholeRequestBound) {
   // Each wait 200 ms, twenty times the fake site's pause between bytes; the bound 2 s.
-  const testing::scoped_override<double> scale(testing::set_http_timeout_scale, 0.04);
+  const testing::test_time_http scale({.timeout_scale = 0.04});
   site.script_chapter("8001", {testing::api_fault::trickle});
   const std::optional<std::string> content =
       fetch_chapter_content("8001", "第1章 出发", request_headers{"test-agent/1.0"});

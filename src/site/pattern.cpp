@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "encoding/utf8.h"
+
 namespace qorel {
 namespace {
 
@@ -72,9 +74,7 @@ std::string pattern::replace_all(std::string_view subject, std::string_view repl
     } else {
       // An empty match: step over one whole character so the search moves on.
       if (match->end >= subject.size()) break;
-      std::size_t next = match->end + 1;
-      while (next < subject.size() && (static_cast<unsigned char>(subject[next]) & 0xC0) == 0x80)
-        ++next;
+      const std::size_t next = match->end + utf8::decode(subject, match->end).length;
       result.append(subject, match->end, next - match->end);
       copied = from = next;
     }

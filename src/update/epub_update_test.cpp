@@ -9,7 +9,7 @@
 #include "epub/epub_writer.h"
 #include "failing_files.h"
 #include "modes/epub_layout.h"
-#include "platform/test_hooks.h"
+#include "platform/console.h"
 #include "qorel_epub_test_support.h"
 #include "update/qorel_update.h"
 
@@ -311,9 +311,9 @@ TEST_F(EpubUpdate, BatchGoesOnAfterAnInterruptAndAfterABrokenBook) {
   EXPECT_NE(said.find("正在更新: broken.epub\n不是可读取的EPUB文件：broken.epub\n"),
             std::string::npos)
       << said;
-  EXPECT_NE(console.raw().find(std::string(testing::sgr_start(colour::red)) +
-                               "不是可读取的EPUB文件：broken.epub"),
-            std::string::npos);
+  EXPECT_NE(
+      console.raw().find(std::string(sgr_start(colour::red)) + "不是可读取的EPUB文件：broken.epub"),
+      std::string::npos);
   EXPECT_EQ(said.find("发生错误"), std::string::npos) << said;
   EXPECT_EQ(said.find("notes.txt"), std::string::npos);
   EXPECT_EQ(testing::occurrences(said, "文件已保存！更新结束！"), 2u);
@@ -340,8 +340,7 @@ TEST_F(EpubUpdate, EmptyBatchFolderSaysSoAndAFileInItsPlaceIsReported) {
   testing::scripted_console script;
   script.answer("");
   epub_batch_update(std::nullopt, folders());
-  EXPECT_NE(script.raw().find(std::string(testing::sgr_start(colour::red)) +
-                              "无法读取“epub更新”文件夹："),
+  EXPECT_NE(script.raw().find(std::string(sgr_start(colour::red)) + "无法读取“epub更新”文件夹："),
             std::string::npos)
       << script.text();
   EXPECT_EQ(read_bytes(folder.file("epub更新")), "a file, not a folder");

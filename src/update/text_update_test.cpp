@@ -15,7 +15,6 @@
 #include "formats/update_record.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/test_hooks.h"
 #include "scratch_folder.h"
 #include "site/book_reference.h"
 #include "site/text_preamble.h"
@@ -80,8 +79,7 @@ class TextUpdate : public testing::site_test {
     return console.text().find(text) != std::string::npos;
   }
   bool printed_in(colour c, std::string_view text) const {
-    return console.raw().find(std::string(testing::sgr_start(c)) + std::string(text)) !=
-           std::string::npos;
+    return console.raw().find(std::string(sgr_start(c)) + std::string(text)) != std::string::npos;
   }
   void run_update() { qorel_update(std::nullopt, folders()); }
   // A single update of `book` killed at the `skip`-th call of `failing` after `landed` bytes.
@@ -184,7 +182,7 @@ TEST_F(TextUpdate, ChangedBookAsksBeforeItIsUpdated) {
     qorel_update(std::nullopt, folders());
 
     const std::string out = script.text();
-    EXPECT_NE(script.raw().find(std::string(testing::sgr_start(colour::red)) + "hash校验未通过！"),
+    EXPECT_NE(script.raw().find(std::string(sgr_start(colour::red)) + "hash校验未通过！"),
               std::string::npos);
     EXPECT_NE(
         out.find("这往往意味着文件已被修改，是否继续更新？(yes/no):YES\n输入错误，请重新输入\n"
@@ -194,7 +192,7 @@ TEST_F(TextUpdate, ChangedBookAsksBeforeItIsUpdated) {
       EXPECT_EQ(read_file(book), before + appended(3, 6));
       EXPECT_EQ(read_update_record(record_of("测试之书.txt")).save_sha256, file_sha256(book));
     } else {
-      EXPECT_NE(script.raw().find(std::string(testing::sgr_start(colour::red)) + c.cancel_message),
+      EXPECT_NE(script.raw().find(std::string(sgr_start(colour::red)) + c.cancel_message),
                 std::string::npos);
       EXPECT_EQ(read_file(book), before);
       EXPECT_EQ(read_file(record_of("测试之书.txt")), record_before);
@@ -289,10 +287,9 @@ TEST_F(TextUpdate, UpdateThatCannotAppendFailsAndLeavesBookAndRecord) {
       update_text_book(book, record_of("测试之书.txt"), "测试之书",
                        {update_kind::unattended, {}, without_store}, report);
     }
-    EXPECT_NE(script.raw().find(std::string(testing::sgr_start(colour::red)) + c.printed),
-              std::string::npos)
+    EXPECT_NE(script.raw().find(std::string(sgr_start(colour::red)) + c.printed), std::string::npos)
         << script.text();
-    EXPECT_NE(script.raw().find(std::string(testing::sgr_start(colour::red)) + "更新失败"),
+    EXPECT_NE(script.raw().find(std::string(sgr_start(colour::red)) + "更新失败"),
               std::string::npos);
     EXPECT_EQ(script.text().find("已更新完成"), std::string::npos);
     EXPECT_EQ(report.status, book_status::failed);
@@ -363,12 +360,12 @@ TEST_F(TextUpdate, PageFailuresLeaveBookAndRecordUnchanged) {
     const std::string before = read_file(book);
     const std::string record_before = read_file(record_of("测试之书.txt"));
     EXPECT_EQ(append_after(c.url, "8003", book), c.result);
-    EXPECT_NE(script.raw().find(std::string(testing::sgr_start(colour::red)) + c.message),
+    EXPECT_NE(script.raw().find(std::string(sgr_start(colour::red)) + c.message),
               std::string::npos);
 
     script.answer("2").answer("");
     qorel_update(std::nullopt, folders());
-    EXPECT_NE(script.raw().find(std::string(testing::sgr_start(colour::red)) + "更新失败"),
+    EXPECT_NE(script.raw().find(std::string(sgr_start(colour::red)) + "更新失败"),
               std::string::npos);
     EXPECT_EQ(read_file(book), before);
     EXPECT_EQ(read_file(record_of("测试之书.txt")), record_before);
