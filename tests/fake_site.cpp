@@ -546,13 +546,7 @@ void fake_site::serve_search(const httplib::Request& request, httplib::Response&
 
 // ---- test helpers ---------------------------------------------------------------------------
 
-use_fake_site::use_fake_site(const fake_site& site) : saved_(settings()) {
-  settings() = site.endpoint_settings();
-}
-
-use_fake_site::~use_fake_site() { settings() = saved_; }
-
-site_test::site_test() : settings_(site), pauses_(set_pause_scale, 0.0) {
+site_test::site_test() : pauses_(set_pause_scale, 0.0) {
   interrupt_pending(true);  // nothing left over from an earlier test
 }
 

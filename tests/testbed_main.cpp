@@ -45,13 +45,12 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qorel::endpoints& e = qorel::settings();
-  e = {"http://localhost",
-       "http://localhost",
-       "share.localhost",
-       "http://localhost/release",
-       "http://localhost/release-page",
-       "http://localhost/doc/"};
+  qorel::endpoints e = {"http://localhost",
+                        "http://localhost",
+                        "share.localhost",
+                        "http://localhost/release",
+                        "http://localhost/release-page",
+                        "http://localhost/doc/"};
   const std::vector<std::string> arguments = qorel::program_arguments(argc, argv);
   std::size_t i = 0;
   for (; i < arguments.size(); ++i) {
@@ -77,5 +76,5 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> command(arguments.begin() + static_cast<std::ptrdiff_t>(i),
                                          arguments.end());
-  return command.empty() ? qorel::run_program() : qorel::run_command_line(command);
+  return command.empty() ? qorel::run_program(e) : qorel::run_command_line(command, e);
 }

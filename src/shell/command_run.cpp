@@ -74,12 +74,13 @@ book_report unhandled_failure(book_report report, const std::exception& failure)
 
 int run_download(const command& c) {
   download_request request;
-  request.book = book_ref_for_id(c.book_id);
+  request.book = book_ref_for_id(c.book_id, process().site);
   request.encoding = c.encoding;
   request.user_agent = c.user_agent ? c.user_agent : std::optional<std::string>(default_user_agent);
   request.start_chapter_id = c.start_chapter_id;
   if (c.output) request.save = given_location{to_path(*c.output)};
   request.front = front_end::command_line;
+  request.site = process().site;
   const program_folders folders = job_folders();
   using download_mode = book_report (*)(const download_request&, const program_folders&);
   const download_mode mode = c.format == book_format::epub       ? qorel_epub
@@ -136,7 +137,7 @@ bool update_one(const fs::path& path, bool found_in_folder, const update_options
 // that cannot be listed fails with its JSON line; one without a book of this program says so.
 int run_update(const command& c) {
   const update_options options{update_kind::unattended, std::string(default_user_agent),
-                               job_folders()};
+                               job_folders(), process().site};
   status_tally tally;
   for (const std::string& typed : c.paths) {
     const fs::path path = to_path(typed);
@@ -242,11 +243,11 @@ int run_command(const command& c) {
 
 }  // namespace
 
-int run_command_line(const std::vector<std::string>& arguments) {
+int run_command_line(const std::vector<std::string>& arguments, const endpoints& site) {
   console().send_messages_to_standard_error();
   try {
-    return run_started([&] {
-      const auto parsed = parse_command_line(arguments);
+    return run_started(site, [&] {
+      const auto parsed = parse_command_line(arguments, site);
       if (const auto* failure = std::get_if<usage_error>(&parsed))
         return usage_failure(failure->message);
       return run_command(std::get<command>(parsed));

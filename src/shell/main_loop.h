@@ -4,16 +4,17 @@
 #include <functional>
 #include <string>
 
+#include "site/endpoints.h"
+
 namespace qorel {
 
-// Runs the program until it ends and returns the exit status. The endpoint settings must be
-// set before.
-int run_program();
+// Runs the program, talking to `site`, until it ends and returns the exit status.
+int run_program(const endpoints& site);
 
-// The start-up the dialogue and the command line share: the process values, the console and
-// the Ctrl+C handler. Touches no file. Runs `body` meanwhile and returns its status; what it
-// throws passes.
-int run_started(const std::function<int()>& body);
+// The start-up the dialogue and the command line share: the process values (with `site`), the
+// console and the Ctrl+C handler. Touches no file. Runs `body` meanwhile and returns its status;
+// what it throws passes.
+int run_started(const endpoints& site, const std::function<int()>& body);
 
 // Creates the data folder when it is missing and tidies the chapter store in it, once the program
 // is about to use them (not for --help, --version or a usage error). Returns false, having said
