@@ -28,13 +28,11 @@ constexpr int kChapters = 120;
 // The book on a fake site, chapters of about 9 KB (some 3,000 characters) as on the real site.
 struct download_fixture {
   qorel::testing::fake_site site;
-  std::unique_ptr<qorel::testing::use_fake_site> settings;
   fs::path folder = fs::temp_directory_path() / "qorel-download-pause-bench";
   std::string url;
   std::string title;
 
   download_fixture() {
-    settings = std::make_unique<qorel::testing::use_fake_site>(site);
     fs::remove_all(folder);
     fs::create_directories(folder);
     fs::current_path(folder);
@@ -69,7 +67,8 @@ void BM_whole_download_with_real_pauses(benchmark::State& state) {
     fs::remove_all(store);
     fs::remove(f.folder / (f.title + ".txt"));
     download_request request;
-    request.book = book_ref_for_url(f.url);
+    request.book = book_ref_for_url(f.url, f.site.endpoint_settings());
+    request.site = f.site.endpoint_settings();
     request.user_agent = "bench";
     const auto start = std::chrono::steady_clock::now();
     const book_report report =

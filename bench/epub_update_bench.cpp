@@ -50,12 +50,10 @@ void reset_peak() {
 struct update_fixture {
   qorel::testing::fake_site site;
   qorel::testing::test_time_http no_pauses{{.pause_scale = 0.0}};
-  std::unique_ptr<qorel::testing::use_fake_site> settings;
   std::filesystem::path folder;
   std::map<int, std::string> books;
 
   update_fixture() {
-    settings = std::make_unique<qorel::testing::use_fake_site>(site);
     folder = std::filesystem::temp_directory_path() / "qorel-epub-update-bench";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
@@ -77,6 +75,7 @@ struct update_fixture {
     qorel::download_request request;
     request.book = {id, site.origin() + "/page/" + id};
     request.user_agent = "bench";
+    request.site = site.endpoint_settings();
     qorel_epub(request, folders());
     return books[chapters] = (folder / (fake.title + ".epub")).string();
   }
@@ -102,7 +101,8 @@ void BM_update_unchanged_book(benchmark::State& state) {
     before_kib = status_kib("VmRSS");
     state.ResumeTiming();
     qorel_epub_update(qorel::to_path(path),
-                      {qorel::update_kind::single, "bench", fixture().folders()});
+                      {qorel::update_kind::single, "bench", fixture().folders(),
+                       fixture().site.endpoint_settings()});
     peak_kib = std::max(peak_kib, status_kib("VmHWM"));
     growth_kib = std::max(growth_kib, status_kib("VmHWM") - before_kib);
   }

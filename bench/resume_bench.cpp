@@ -34,7 +34,6 @@ using bench::silent_console;
 struct resume_fixture {
   qorel::testing::fake_site site;
   qorel::testing::test_time_http no_pauses{{.pause_scale = 0.0}};
-  std::unique_ptr<qorel::testing::use_fake_site> settings;
   fs::path folder = fs::temp_directory_path() / "qorel-resume-bench";
   fs::path snapshot = folder / "interrupted-store";
   fs::path store = folder / "chapters";
@@ -43,14 +42,14 @@ struct resume_fixture {
 
   qorel::download_request request() const {
     qorel::download_request r;
-    r.book = qorel::book_ref_for_url(url);
+    r.book = qorel::book_ref_for_url(url, site.endpoint_settings());
+    r.site = site.endpoint_settings();
     r.user_agent = "bench";
     return r;
   }
   qorel::program_folders folders() const { return {folder, folder / "config.json", store}; }
 
   resume_fixture() {
-    settings = std::make_unique<qorel::testing::use_fake_site>(site);
     fs::remove_all(folder);
     fs::create_directories(folder);
     fs::create_directory_symlink(fs::path(QOREL_SOURCE_DIR) / "assets", folder / "assets");

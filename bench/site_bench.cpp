@@ -64,11 +64,11 @@ BENCHMARK(site_chapter_of_5_kb_to_text)->Unit(benchmark::kMicrosecond);
 
 void fetch_chapter_from_the_fake_site(benchmark::State& state) {
   testing::fake_site site;
-  testing::use_fake_site settings(site);
   const chapter_entry entry{"第1章 出发", "/reader/8001"};
   const request_headers headers{"bench"};
+  const fetch_plan plan{.site = site.endpoint_settings()};
   for (auto _ : state) {
-    auto result = get_api(entry, headers);
+    auto result = get_api(entry, headers, book_form::text, plan);
     if (!result) state.SkipWithError("chapter not fetched");
     benchmark::DoNotOptimize(result);
   }

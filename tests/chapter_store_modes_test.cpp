@@ -44,9 +44,10 @@ class chapter_store_modes : public testing::epub_folder_test {
   }
 
   // A download of the book at `url` from the dialogue, in UTF-8.
-  static download_request text_request(const std::string& url) {
+  download_request text_request(const std::string& url) const {
     download_request request;
-    request.book = book_ref_for_url(url);
+    request.book = book_ref_for_url(url, site_endpoints);
+    request.site = site_endpoints;
     return request;
   }
 };

@@ -570,13 +570,7 @@ void fake_site::serve_search(const httplib::Request& request, httplib::Response&
 
 // ---- test helpers ---------------------------------------------------------------------------
 
-use_fake_site::use_fake_site(const fake_site& site) : saved_(settings()) {
-  settings() = site.endpoint_settings();
-}
-
-use_fake_site::~use_fake_site() { settings() = saved_; }
-
-site_test::site_test() : settings_(site), no_pauses_({.pause_scale = 0.0}) {
+site_test::site_test() : no_pauses_({.pause_scale = 0.0}) {
   int closed_port = 0;
   {
     const fake_site gone;
@@ -585,7 +579,7 @@ site_test::site_test() : settings_(site), no_pauses_({.pause_scale = 0.0}) {
   // The requests that take the system's proxy by design (the search, covers, illustrations) go
   // to the site by name, which the proxy exempts; the chapter API is asked by address, which it
   // does not: a chapter request that takes the proxy fails.
-  settings().content_api_origin = "http://127.0.0.1:" + std::to_string(site.port());
+  site_endpoints.content_api_origin = "http://127.0.0.1:" + std::to_string(site.port());
   const std::string proxy = "http://127.0.0.1:" + std::to_string(closed_port);
   for (const char* name :
        {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})

@@ -4,8 +4,8 @@
 // the book search, cover images, the release endpoint and the agreement documents. It records
 // every request and counts connections, and, in the process of its client, the options each
 // request to it was made with (through the doorway to time and HTTP, which it holds while it
-// lives). Tests use it through `site_test` (a fixture) or by making a `fake_site` and calling
-// `use_fake_site`; the demo site runs one with sample books.
+// lives). Tests use it through `site_test` (a fixture) or by making a `fake_site`, and hand its
+// `endpoint_settings()` to what they run; the demo site runs one with sample books.
 
 #include <gtest/gtest.h>
 
@@ -230,31 +230,20 @@ fake_book sample_book();
 // A book of `chapter_count` chapters in one volume, ids counting from `first_chapter_id`.
 fake_book generated_book(const std::string& id, int chapter_count, long first_chapter_id);
 
-// Points `settings()` at `site` until destroyed, then restores the earlier endpoints.
-class use_fake_site {
- public:
-  explicit use_fake_site(const fake_site& site);
-  ~use_fake_site();
-  use_fake_site(const use_fake_site&) = delete;
-  use_fake_site& operator=(const use_fake_site&) = delete;
-
- private:
-  endpoints saved_;
-};
-
-// A fixture: a fake site holding `sample_book()`, the settings pointed at it, a scripted console,
-// no pauses, and a dead proxy in the environment (a closed loopback port; no addresses exempt), so
-// that a request that should go without a proxy and does not fails.
+// A fixture: a fake site holding `sample_book()` and its endpoints, a scripted console, no pauses,
+// and a dead proxy in the environment (a closed loopback port; only "localhost" exempt, and the
+// fixture's chapter API named by address), so that a chapter request that should go without a
+// proxy and does not fails.
 class site_test : public ::testing::Test {
  protected:
   site_test();
   ~site_test() override;
 
   fake_site site;
+  endpoints site_endpoints = site.endpoint_settings();  // what a request to `site` names
   scripted_console console;
 
  private:
-  use_fake_site settings_;
   test_time_http no_pauses_;
   std::vector<std::unique_ptr<environment_override>> dead_proxy_;
 };

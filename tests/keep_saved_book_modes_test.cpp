@@ -35,7 +35,7 @@ class KeepSavedBookInProcess : public testing::text_download_test {
   KeepSavedBookInProcess() { site.add_book(generated_book(book_id, 5, first_chapter)); }
 
   download_request request(const std::string& start_id = "0") const {
-    return request_for(book_page_url(book_id), "utf-8", "test-agent/1.0", start_id);
+    return request_for(book_page_url(book_id, site_endpoints), "utf-8", "test-agent/1.0", start_id);
   }
   fs::path saved() const { return work / to_path(title + ".txt"); }
   fs::path record() const { return data / to_path(title + ".upd"); }

@@ -39,7 +39,7 @@ class epub_folder_test : public site_test {
   program_folders folders() const { return {data(), config_path(), data() / "chapters"}; }
   // The options of an update from the dialogue's single update.
   update_options update_from_menu(std::optional<std::string> agent = "test-agent") const {
-    return {update_kind::single, std::move(agent), folders()};
+    return {update_kind::single, std::move(agent), folders(), site_endpoints};
   }
 
   // A download of book `id` from the dialogue, saved at the remembered or default place.
@@ -47,6 +47,7 @@ class epub_folder_test : public site_test {
     download_request request;
     request.book = {id, page_url(id)};
     request.user_agent = "test-agent";
+    request.site = site_endpoints;
     return request;
   }
 

@@ -16,12 +16,12 @@ class fresh_home {
  public:
   fresh_home() {
     home_.emplace(home_variable(), path_string(folder_.path()));
-    init_process_values();
+    init_process_values(process().site);
     fs::create_directories(process().data_path);
   }
   ~fresh_home() {
     home_.reset();
-    init_process_values();
+    init_process_values(process().site);
   }
   fresh_home(const fresh_home&) = delete;
   fresh_home& operator=(const fresh_home&) = delete;
@@ -29,6 +29,21 @@ class fresh_home {
  private:
   scratch_folder folder_{"home"};
   std::optional<environment_override> home_;
+};
+
+// The process values as the start-up makes them when handed `site` while this lives (the
+// dialogue's steps read the endpoints there); the earlier endpoints after.
+class started_with_site {
+ public:
+  explicit started_with_site(const endpoints& site) : earlier_(process().site) {
+    init_process_values(site);
+  }
+  ~started_with_site() { init_process_values(earlier_); }
+  started_with_site(const started_with_site&) = delete;
+  started_with_site& operator=(const started_with_site&) = delete;
+
+ private:
+  endpoints earlier_;
 };
 
 // The agreement record "eula.txt" as the program writes it (with the platform's line breaks).

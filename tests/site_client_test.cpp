@@ -32,17 +32,18 @@ class SiteClient : public testing::site_test {
  protected:
   const request_headers agent{"test-agent/1.0"};
   const chapter_entry first{"第1章: 出发", "/reader/8001"};
+  const fetch_plan to_site{.site = site_endpoints};  // no pause, no store
 };
 
 TEST_F(SiteClient, ReadsABookPageInBothForms) {
-  auto text = get_qorel(book_page_url("7001"), "test-agent/1.0", book_form::text);
+  auto text = get_qorel(book_page_url("7001", site_endpoints), "test-agent/1.0", book_form::text);
   EXPECT_EQ(text.title, "测试之书");
   EXPECT_EQ(text.headers.user_agent, "test-agent/1.0");
   EXPECT_EQ(text.chapters.size(), 6u);
   EXPECT_NE(text.content.find("\n测试之书\n连载中 玄幻 12万字\n一本用来测试的书。\n"),
             std::string::npos);
 
-  auto epub = get_qorel(book_page_url("7001"), std::nullopt, book_form::epub);
+  auto epub = get_qorel(book_page_url("7001", site_endpoints), std::nullopt, book_form::epub);
   EXPECT_EQ(epub.author_name, "测试作者");
   EXPECT_EQ(epub.img_url, site.origin() + "/cover/7001.jpg");
   EXPECT_EQ(epub.volumes.size(), 2u);
@@ -58,14 +59,15 @@ TEST_F(SiteClient, ReadsAPageWhateverItsStatusAndReportsEachFailureApart) {
   fake_book broken = sample_book();
   broken.page_status = 500;
   site.replace_book(broken);
-  EXPECT_EQ(get_qorel(book_page_url("7001"), std::nullopt).title, "测试之书");
+  EXPECT_EQ(get_qorel(book_page_url("7001", site_endpoints), std::nullopt).title, "测试之书");
 
-  EXPECT_THROW(get_qorel(book_page_url("404"), std::nullopt), missing_element);
+  EXPECT_THROW(get_qorel(book_page_url("404", site_endpoints), std::nullopt), missing_element);
 
   broken.dropped = {page_element::author};
   site.replace_book(broken);
-  EXPECT_NO_THROW(get_qorel(book_page_url("7001"), std::nullopt, book_form::text));
-  EXPECT_THROW(get_qorel(book_page_url("7001"), std::nullopt, book_form::epub), missing_element);
+  EXPECT_NO_THROW(get_qorel(book_page_url("7001", site_endpoints), std::nullopt, book_form::text));
+  EXPECT_THROW(get_qorel(book_page_url("7001", site_endpoints), std::nullopt, book_form::epub),
+               missing_element);
 
   int closed_port = 0;
   {
@@ -81,17 +83,17 @@ TEST_F(SiteClient, APageThatNeverArrivesIsATimeOut) {
   fake_book silent = sample_book();
   silent.page_stalls = true;
   site.replace_book(silent);
-  EXPECT_THROW(get_qorel(book_page_url("7001"), std::nullopt), http_timeout);
+  EXPECT_THROW(get_qorel(book_page_url("7001", site_endpoints), std::nullopt), http_timeout);
 }
 
 TEST_F(SiteClient, FetchesAChapterAsTextOrMarkup) {
-  auto text = get_api(first, agent, book_form::text);
+  auto text = get_api(first, agent, book_form::text, to_site);
   ASSERT_TRUE(text);
   EXPECT_EQ(text->chapter_title, "第1章： 出发");
   EXPECT_EQ(text->chapter_text, "\n第1章 出发\n清晨，他离开了村子。");
   EXPECT_EQ(text->chapter_id, "8001");
 
-  auto markup = get_api(first, agent, book_form::epub);
+  auto markup = get_api(first, agent, book_form::epub, to_site);
   ASSERT_TRUE(markup);
   EXPECT_EQ(markup->chapter_title, "第1章： 出发");
   EXPECT_EQ(markup->chapter_text, "<p>第1章 出发</p><p>清晨，他离开了村子。</p>");
@@ -129,7 +131,7 @@ TEST_F(SiteClient, PrintsTheAttemptMessagesOfEachFailureSequence) {
   for (const auto& c : cases) {
     testing::scripted_console output;
     site.script_chapter("8001", c.faults);
-    auto result = get_api(first, agent);
+    auto result = get_api(first, agent, book_form::text, to_site);
     EXPECT_EQ(result.has_value(), c.delivered);
 
     auto printed = lines_of(output.text());
@@ -146,18 +148,21 @@ TEST_F(SiteClient, PrintsTheAttemptMessagesOfEachFailureSequence) {
 }
 
 TEST_F(SiteClient, RaisesEntryAndArticleFailuresToTheCaller) {
-  EXPECT_THROW(get_api({"第1章", "/chapter/8001"}, agent), malformed_entry);
+  EXPECT_THROW(get_api({"第1章", "/chapter/8001"}, agent, book_form::text, to_site),
+               malformed_entry);
   EXPECT_TRUE(site.requests().empty());  // no request for a malformed entry
 
   fake_book book = sample_book();
   book.volumes[0].chapters[0].content = "<html><body><p>no article</p></body></html>";
   book.volumes[0].chapters[1].content = "<article><p>one</p></article><article>two</article>";
   site.replace_book(book);
-  EXPECT_THROW(get_api(first, agent), missing_article);
-  EXPECT_EQ(get_api({"第2章", "/reader/8002"}, agent, book_form::epub)->chapter_text, "<p>one</p>");
+  EXPECT_THROW(get_api(first, agent, book_form::text, to_site), missing_article);
+  EXPECT_EQ(get_api({"第2章", "/reader/8002"}, agent, book_form::epub, to_site)->chapter_text,
+            "<p>one</p>");
 
   site.script_chapter("8003", {api_fault::content_not_text});
-  EXPECT_THROW(get_api({"第3章", "/reader/8003"}, agent), missing_article);
+  EXPECT_THROW(get_api({"第3章", "/reader/8003"}, agent, book_form::text, to_site),
+               missing_article);
   EXPECT_TRUE(console.raw().empty());
 }
 
@@ -167,7 +172,7 @@ TEST_F(SiteClient, AnInterruptDuringARequestLeavesAtOnceWithoutAFailedAttempt) {
   // ends only by the interrupt (or, were it lost, by the stalled reply's end).
   const testing::test_time_http no_time_out({.timeout_scale = 0.0});
   site.script_chapter("8001", {api_fault::interrupt});
-  EXPECT_THROW(get_api(first, agent), user_interrupt);
+  EXPECT_THROW(get_api(first, agent, book_form::text, to_site), user_interrupt);
   EXPECT_EQ(site.chapter_requests("8001"), 1);
   EXPECT_TRUE(console.raw().empty());
 }
@@ -176,16 +181,17 @@ TEST_F(SiteClient, AHookSeesEveryReplyBeforeItIsRead) {
   site.script_chapter("8001", {api_fault::not_json, api_fault::error_status});
   std::vector<long> statuses;
   auto content = fetch_chapter_content(
-      "8001", "标题", agent, {[&](const http_reply& r) { statuses.push_back(r.status); }});
+      "8001", "标题", agent, {[&](const http_reply& r) { statuses.push_back(r.status); }}, to_site);
   ASSERT_TRUE(content);
   EXPECT_EQ(statuses, (std::vector<long>{200, 404}));
 }
 
 TEST_F(SiteClient, AWholeBookTravelsOverOneConnection) {
   site.add_book(testing::generated_book("7100", 50, 50000));
-  auto page = get_qorel(book_page_url("7100"), "ua", book_form::text);
+  auto page = get_qorel(book_page_url("7100", site_endpoints), "ua", book_form::text);
   ASSERT_EQ(page.chapters.size(), 50u);
-  for (const auto& chapter : page.chapters) ASSERT_TRUE(get_api(chapter, page.headers));
+  for (const auto& chapter : page.chapters)
+    ASSERT_TRUE(get_api(chapter, page.headers, book_form::text, to_site));
   EXPECT_EQ(site.requests().size(), 51u);
   // One for the page, asked by the site's name, one for the 50 chapters, asked by its address.
   EXPECT_EQ(site.connection_count(), 2u);
@@ -193,9 +199,9 @@ TEST_F(SiteClient, AWholeBookTravelsOverOneConnection) {
 
 // Each request goes with the time-out and the proxy rule of its kind, as the program made it.
 TEST_F(SiteClient, EachRequestGoesWithTheTimeOutAndProxyRuleOfItsKind) {
-  get_qorel(book_page_url("7001"), "test-agent/1.0", book_form::text);
-  ASSERT_TRUE(fetch_chapter_content("8001", "第1章 出发", agent));
-  ASSERT_TRUE(get_api(first, agent, book_form::epub));
+  get_qorel(book_page_url("7001", site_endpoints), "test-agent/1.0", book_form::text);
+  ASSERT_TRUE(fetch_chapter_content("8001", "第1章 出发", agent, {}, to_site));
+  ASSERT_TRUE(get_api(first, agent, book_form::epub, to_site));
   struct {
     const char* kind;
     std::string path;

@@ -46,13 +46,12 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qorel::endpoints& e = qorel::settings();
-  e = {"http://localhost",
-       "http://localhost",
-       "share.localhost",
-       "http://localhost/release",
-       "http://localhost/release-page",
-       "http://localhost/doc/"};
+  qorel::endpoints e = {"http://localhost",
+                        "http://localhost",
+                        "share.localhost",
+                        "http://localhost/release",
+                        "http://localhost/release-page",
+                        "http://localhost/doc/"};
   const std::vector<std::string> arguments = qorel::program_arguments(argc, argv);
   qorel::program_options program;
   qorel::testing::time_http_changes waits;
@@ -81,5 +80,5 @@ int main(int argc, char** argv) {
   const std::vector<std::string> command(arguments.begin() + static_cast<std::ptrdiff_t>(i),
                                          arguments.end());
   const qorel::testing::test_time_http doorway(std::move(waits));
-  return command.empty() ? qorel::run_program(program) : qorel::run_command_line(command);
+  return command.empty() ? qorel::run_program(e, program) : qorel::run_command_line(command, e);
 }

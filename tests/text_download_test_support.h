@@ -51,11 +51,12 @@ class text_download_test : public site_test {
   program_folders folders() const { return {data, config, data / "chapters"}; }
 
   // A download of the book at `url` from the dialogue; `path_choice` 1 picks the location.
-  static download_request request_for(const std::string& url, const std::string& encoding = "utf-8",
-                                      std::optional<std::string> agent = "test-agent/1.0",
-                                      const std::string& start_id = "0", int path_choice = 0) {
+  download_request request_for(const std::string& url, const std::string& encoding = "utf-8",
+                               std::optional<std::string> agent = "test-agent/1.0",
+                               const std::string& start_id = "0", int path_choice = 0) const {
     download_request request;
-    request.book = book_ref_for_url(url);
+    request.book = book_ref_for_url(url, site_endpoints);
+    request.site = site_endpoints;
     request.encoding = encoding;
     request.user_agent = std::move(agent);
     request.start_chapter_id = start_id;

@@ -194,6 +194,7 @@ void fetch_and_save_text_book(const download_request& request, const book_page& 
   loop.progress_label = "下载进度";
   loop.pause_seconds = job.pause_seconds;
   loop.headers = page.headers;
+  loop.site = request.site;
   if (job.fetch)
     loop.fetch = [&](const loop_place& place, const fetch_plan& plan) {
       return job.fetch(place, plan, book);

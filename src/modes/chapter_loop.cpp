@@ -10,8 +10,8 @@ namespace qorel {
 book_store_run::book_store_run(const fs::path& store_folder, std::string_view book_id)
     : store_(open_chapter_store(store_folder, book_id)) {}
 
-fetch_plan book_store_run::plan(double pause_seconds) {
-  return fetch_plan{pause_seconds, store_ ? &*store_ : nullptr};
+fetch_plan book_store_run::plan(double pause_seconds, const endpoints& site) {
+  return fetch_plan{pause_seconds, store_ ? &*store_ : nullptr, site};
 }
 
 void book_store_run::finish(const book_report& report) {
@@ -76,7 +76,7 @@ void walk(std::span<const chapter_section> sections, const chapter_loop_job& job
 loop_outcome run_chapter_loop(std::span<const chapter_section> sections,
                               const chapter_loop_job& job, book_store_run& store,
                               book_report& report) {
-  const fetch_plan plan = store.plan(job.pause_seconds);
+  const fetch_plan plan = store.plan(job.pause_seconds, job.site);
   try {
     walk(sections, job, plan, report);
     return {};

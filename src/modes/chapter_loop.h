@@ -36,8 +36,8 @@ class book_store_run {
   book_store_run(const book_store_run&) = delete;
   book_store_run& operator=(const book_store_run&) = delete;
 
-  // What a fetch adds: this pause before a request, and the store.
-  fetch_plan plan(double pause_seconds);
+  // What a fetch adds: this pause before a request, the store, and `site` to ask.
+  fetch_plan plan(double pause_seconds, const endpoints& site);
   // The book's job has ended: its store goes when `report` is complete or unchanged (an update
   // that found the book up to date), and stays for a resume otherwise.
   void finish(const book_report& report);
@@ -76,6 +76,8 @@ struct chapter_loop_job {
   // The usual fetch: `get_api` with the book page's headers, in this form.
   request_headers headers;
   book_form form = book_form::text;
+  // Whose content API the chapters come from.
+  endpoints site;
   // Optional, instead of the usual fetch: the chapter of one entry through `plan`; nothing when
   // it was skipped. Throws what ends the loop (`malformed_entry` only skips the entry).
   std::function<std::optional<chapter_result>(const loop_place&, const fetch_plan&)> fetch;

@@ -97,7 +97,7 @@ TEST(ChapterLoop, AnEntryWithoutChapterIdIsSkippedAndTheLoopGoesOn) {
   scripted_job script;
   script.no_id = {"第2章", "第3章"};
   book_store_run store(folder.path(), "7001");
-  store.plan(0).store->keep("9001", "<article>x</article>");
+  store.plan(0, {}).store->keep("9001", "<article>x</article>");
   book_report report;
   const loop_outcome outcome =
       run_chapter_loop(entries_from(entries, 0), script.job, store, report);
@@ -175,7 +175,7 @@ TEST(ChapterLoop, TheStoreGoesOnlyWhenTheReportEndsComplete) {
   for (const bool complete : {false, true}) {
     SCOPED_TRACE(complete ? "complete" : "partial");
     book_store_run store(folder.path(), "7001");
-    store.plan(0).store->keep("9001", "<article>x</article>");
+    store.plan(0, {}).store->keep("9001", "<article>x</article>");
     ASSERT_TRUE(fs::exists(folder.path() / "7001"));
     book_report report;
     if (!complete) report.note_skipped({"第2章", "/reader/9002"});

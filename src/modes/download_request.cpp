@@ -6,8 +6,8 @@
 
 namespace qorel {
 
-book_ref book_ref_for_id(std::string id) {
-  std::string page_url = book_page_url(id);
+book_ref book_ref_for_id(std::string id, const endpoints& site) {
+  std::string page_url = book_page_url(id, site);
   return {std::move(id), std::move(page_url)};
 }
 
@@ -27,9 +27,9 @@ std::string id_after_page_marker(std::string_view url) {
 
 }  // namespace
 
-book_ref book_ref_for_url(std::string page_url) {
+book_ref book_ref_for_url(std::string page_url, const endpoints& site) {
   std::string id = id_after_page_marker(page_url);
-  if (id.empty()) id = book_id_from_url(page_url);
+  if (id.empty()) id = book_id_from_url(page_url, site);
   return {std::move(id), std::move(page_url)};
 }
 

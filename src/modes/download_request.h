@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "platform/files.h"
+#include "site/endpoints.h"
 
 namespace qorel {
 
@@ -16,11 +17,11 @@ struct book_ref {
   std::string page_url;
 };
 
-// The book `id` on the configured site.
-book_ref book_ref_for_id(std::string id);
+// The book `id` on `site`.
+book_ref book_ref_for_id(std::string id, const endpoints& site);
 // The book whose page is at `page_url`: its id is the digits after "/page/" in the address,
-// whatever the origin.
-book_ref book_ref_for_url(std::string page_url);
+// whatever the origin; else the id the address gives as a reference to `site`.
+book_ref book_ref_for_url(std::string page_url, const endpoints& site);
 
 // Where to save: the user picks in a dialog (and may remember the folder for the mode); the
 // mode's remembered folder, else its default; or a path given on the command line (a book file,
@@ -44,6 +45,7 @@ struct download_request {
   std::string start_chapter_id = "0";  // "0": from the first chapter
   save_target save = remembered_or_default_location{};
   front_end front = front_end::dialogue;
+  endpoints site;  // where the book and its chapters are fetched
 };
 
 // The program's own folders, fixed at start-up and passed down to every job.

@@ -98,7 +98,7 @@ std::optional<std::string> qorel_b(const download_request& request,
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const std::string& line = lines[i];
       if (line.empty()) continue;
-      const book_reference reference = parse_book_reference(line);
+      const book_reference reference = parse_book_reference(line, request.site);
       const std::string where = "：第" + std::to_string(i + 1) + "行\n内容：" + shown_line(line);
       if (reference.outcome == reference_outcome::not_recognised) {
         print_yellow("无法识别的内容" + where);
@@ -108,7 +108,7 @@ std::optional<std::string> qorel_b(const download_request& request,
         print_yellow("链接无法识别" + where);
         return "file syntax is incorrect";
       }
-      books.push_back(book_ref_for_id(reference.id));
+      books.push_back(book_ref_for_id(reference.id, request.site));
     }
     print("urls.txt文件内容符合要求");
 

@@ -38,8 +38,8 @@ TEST_F(Batch, RejectsABadLineBeforeAnythingIsDownloaded) {
     std::string list;
     std::string message;
   };
-  const std::string page = settings().site_origin + "/page/";
-  const std::string share = "https://" + settings().share_link_host + "/s?book_id=123";
+  const std::string page = site_endpoints.site_origin + "/page/";
+  const std::string share = "https://" + site_endpoints.share_link_host + "/s?book_id=123";
   for (const case_row& row : std::vector<case_row>{
            {"s", "无法识别的内容：第1行\n内容：s"},
            {"7001\n\n  7001 \r\n\t s \n", "无法识别的内容：第4行\n内容：s"},
@@ -147,7 +147,7 @@ TEST_F(Batch, DownloadsEveryListedBookAndSkipsOneItCannotRead) {
   fake_book silent = generated_book("7200", 1, 9201);
   silent.page_stalls = true;
   site.add_book(silent);
-  const std::string share = "https://" + settings().share_link_host + "/s?book_id=7100&x=1";
+  const std::string share = "https://" + site_endpoints.share_link_host + "/s?book_id=7100&x=1";
   EXPECT_EQ(run("\n 7001\n404404\n" + share + "\n7200\n7001\n"), std::nullopt);
   EXPECT_EQ(site.requests_to("/page/7001").size(), 2u);  // listed twice, downloaded twice
   EXPECT_FALSE(exists(work / "output" / to_path("生成之书7200.txt")));
@@ -170,7 +170,7 @@ TEST_F(Batch, DownloadsEveryListedBookAndSkipsOneItCannotRead) {
 
   auto record = lines_of(file(data / to_path("生成之书7100.upd")));
   ASSERT_EQ(record.size(), 6u);
-  EXPECT_EQ(record[1], book_page_url("7100"));
+  EXPECT_EQ(record[1], book_page_url("7100", site_endpoints));
   EXPECT_EQ(record[2], "9003");
   EXPECT_EQ(record[4], file_sha256(work / "output" / to_path("生成之书7100.txt")));
   EXPECT_TRUE(record_names_book(read_update_record(data / to_path("生成之书7100.upd")),

@@ -22,7 +22,9 @@ using testing::generated_book;
 class ChapterFiles : public testing::text_download_test {
  protected:
   void download(const std::string& book_id, const std::string& start_id = "0") {
-    qorel_c(request_for(book_page_url(book_id), "utf-8", "test-agent/1.0", start_id), folders());
+    qorel_c(
+        request_for(book_page_url(book_id, site_endpoints), "utf-8", "test-agent/1.0", start_id),
+        folders());
   }
   static std::vector<std::string> files_in(const fs::path& folder) {
     return testing::names_in(folder);

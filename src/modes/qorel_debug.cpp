@@ -44,7 +44,7 @@ std::optional<chapter_result> traced_chapter(const loop_place& place,
   if (!id) throw malformed_entry("章节链接中没有章节id: " + place.entry.href);
   book.last_chapter_id = *id;
   trace("章节id:" + *id);
-  trace("api网址:" + chapter_api_url(*id));
+  trace("api网址:" + chapter_api_url(*id, plan.site));
   attempt_hooks hooks;
   hooks.on_reply = [](const http_reply& reply) {
     trace("HTTP状态码:<Response [" + std::to_string(reply.status) + "]>");

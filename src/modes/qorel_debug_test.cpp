@@ -22,7 +22,7 @@ using testing::page_element;
 class DebugDownload : public testing::text_download_test {
  protected:
   void download(const std::string& book_id, const std::string& agent = "my-agent/2.0") {
-    qorel_d(request_for(book_page_url(book_id), "utf-8", agent), folders());
+    qorel_d(request_for(book_page_url(book_id, site_endpoints), "utf-8", agent), folders());
   }
   // The printed lines from the first one that starts with `first` on.
   std::vector<std::string> lines_from(const std::string& first) const {
@@ -68,7 +68,8 @@ TEST_F(DebugDownload, TracesAFirstReplyThatIsNotJson) {
   ASSERT_EQ(lines.size(), 13u) << console.text();
   const std::vector<std::string> before_failure = {
       "[DEBUG]正在获取章节:第1章 无题", "[DEBUG]章节id:9001",
-      "[DEBUG]api网址:" + chapter_api_url("9001"), "[DEBUG]HTTP状态码:<Response [200]>"};
+      "[DEBUG]api网址:" + chapter_api_url("9001", site_endpoints),
+      "[DEBUG]HTTP状态码:<Response [200]>"};
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), before_failure);
   EXPECT_TRUE(lines[4].starts_with("发生异常: ")) << lines[4];
   const std::vector<std::string> after_failure = {"第1章 无题 获取失败，正在尝试重试...",
@@ -88,22 +89,23 @@ TEST_F(DebugDownload, TracesEvery404ReplyWithoutDataAndRecordsTheSkippedChapter)
   site.add_book(generated_book("7100", 2, 9001));
   site.script_chapter("9002", {api_fault::not_found, api_fault::not_found, api_fault::not_found});
   download("7100");
-  const std::vector<std::string> expected = {"[DEBUG]正在获取章节:第2章 无题",
-                                             "[DEBUG]章节id:9002",
-                                             "[DEBUG]api网址:" + chapter_api_url("9002"),
-                                             "[DEBUG]HTTP状态码:<Response [404]>",
-                                             "第2章 无题 获取失败，正在尝试重试...",
-                                             "第 (1/3) 次重试获取章节内容",
-                                             "[DEBUG]HTTP状态码:<Response [404]>",
-                                             "第 (2/3) 次重试获取章节内容",
-                                             "[DEBUG]HTTP状态码:<Response [404]>",
-                                             "第 (3/3) 次重试获取章节内容",
-                                             "无法获取章节内容: 第2章 无题，跳过。",
-                                             "已保存生成之书7100.txt",
-                                             "[DEBUG]已保存.upd更新元数据文件到用户文件夹",
-                                             "共 2 章：获取 1 章，跳过 1 章",
-                                             "第2章 无题",
-                                             "已完成"};
+  const std::vector<std::string> expected = {
+      "[DEBUG]正在获取章节:第2章 无题",
+      "[DEBUG]章节id:9002",
+      "[DEBUG]api网址:" + chapter_api_url("9002", site_endpoints),
+      "[DEBUG]HTTP状态码:<Response [404]>",
+      "第2章 无题 获取失败，正在尝试重试...",
+      "第 (1/3) 次重试获取章节内容",
+      "[DEBUG]HTTP状态码:<Response [404]>",
+      "第 (2/3) 次重试获取章节内容",
+      "[DEBUG]HTTP状态码:<Response [404]>",
+      "第 (3/3) 次重试获取章节内容",
+      "无法获取章节内容: 第2章 无题，跳过。",
+      "已保存生成之书7100.txt",
+      "[DEBUG]已保存.upd更新元数据文件到用户文件夹",
+      "共 2 章：获取 1 章，跳过 1 章",
+      "第2章 无题",
+      "已完成"};
   EXPECT_EQ(lines_from("[DEBUG]正在获取章节:第2章"), expected);
   // A skipped chapter makes the report line yellow.
   EXPECT_NE(console.raw().find(std::string(sgr_start(colour::yellow)) + "共 2 章"),

@@ -86,6 +86,7 @@ book_report qorel_epub(const download_request& request, const program_folders& f
                                    resolve_url(url, place.entry.href));
       });
   loop.headers = page.headers;
+  loop.site = request.site;
   loop.form = book_form::epub;
   book_store_run store(folders.store_folder, request.book.id);
   const loop_outcome outcome =

@@ -28,7 +28,8 @@ class WholeBook : public testing::text_download_test {
  protected:
   void download(const std::string& book_id, const std::string& start_id = "0",
                 const std::string& encoding = "utf-8", int path_choice = 0) {
-    qorel_n(request_for(book_page_url(book_id), encoding, "test-agent/1.0", start_id, path_choice),
+    qorel_n(request_for(book_page_url(book_id, site_endpoints), encoding, "test-agent/1.0",
+                        start_id, path_choice),
             folders());
   }
   std::vector<std::string> record_of(const std::string& title) {
@@ -79,7 +80,7 @@ TEST_F(WholeBook, WritesTheRunWithTheNoticeAfterTheMiddleOfTheDirectory) {
 
     auto record = record_of("生成之书7100");
     ASSERT_EQ(record.size(), 6u);
-    EXPECT_EQ(record[1], book_page_url("7100"));
+    EXPECT_EQ(record[1], book_page_url("7100", site_endpoints));
     EXPECT_EQ(record[2], "9010");
     EXPECT_EQ(record[3], "utf-8");
     EXPECT_EQ(record[4], file_sha256(work / to_path("生成之书7100.txt")));
@@ -197,7 +198,7 @@ TEST_F(WholeBook, RecordsAPickedNameWhereTheUpdateLooksForIt) {
 
   // The update of that file finds the record by the file's name.
   console.answer("1").answer(path_string(work / "books" / "novel.txt"));
-  qorel_update(std::nullopt, folders());
+  qorel_update(std::nullopt, folders(), site_endpoints);
   EXPECT_NE(console.text().find("hash校验通过！"), std::string::npos) << console.text();
   EXPECT_NE(console.text().find("novel 已是最新，不需要更新。"), std::string::npos);
 }
@@ -300,12 +301,12 @@ TEST_F(WholeBook, DownloadKilledBetweenBookAndRecordIsSettledByTheNextUpdate) {
     site.replace_book(generated_book("7100", 10, 9001));
     {
       failing_files disk(kill.failing, kill.skip, failing_files::effect::kill);
-      EXPECT_THROW(qorel_n(request_for(book_page_url("7100")), without_store),
+      EXPECT_THROW(qorel_n(request_for(book_page_url("7100", site_endpoints)), without_store),
                    testing::simulated_kill);
     }
     const std::size_t printed_before = console.text().size();
     console.answer("1").answer(path_string(book));
-    qorel_update(std::nullopt, folders());
+    qorel_update(std::nullopt, folders(), site_endpoints);
     const std::string said = console.text().substr(printed_before);
     EXPECT_EQ(said.find("hash校验未通过！"), std::string::npos) << said;
     const std::string text = file(book);
@@ -331,7 +332,7 @@ TEST_F(WholeBook, BookWithAVeryLongTitleIsDownloadedUpdatedAndSavedBeside) {
 
   site.replace_book(long_book);
   console.answer("1").answer(path_string(book));
-  qorel_update(std::nullopt, folders());
+  qorel_update(std::nullopt, folders(), site_endpoints);
   EXPECT_EQ(console.text().find("文件名过长"), std::string::npos) << console.text();
   const std::string updated = file(book);
   EXPECT_TRUE(updated.ends_with(generated_block(9) + generated_block(10)));
@@ -370,7 +371,8 @@ TEST_F(WholeBook, DataFolderThatCannotTakeTheRecordEndsBeforeTheFirstChapter) {
     book_report report;
     {
       failing_files disk(c.failing, 1);
-      report = qorel_n(request_for(book_page_url("7100")), {c.data_folder, config, {}});
+      report =
+          qorel_n(request_for(book_page_url("7100", site_endpoints)), {c.data_folder, config, {}});
     }
     EXPECT_EQ(report.status, book_status::failed);
     EXPECT_NE(console.raw().find(std::string(sgr_start(colour::red)) +

@@ -227,7 +227,7 @@ TEST_F(SaveLocation, KeepsThePickWhenTheConfigCannotBeWritten) {
 
 TEST_F(SaveLocation, DoesNotRecreateADeletedFileModeFolderAndSavesNothingThere) {
   put_config(nlohmann::json{{"path", {{"normal", path_string(work / "gone")}}}}.dump());
-  qorel_n(request_for(book_page_url("7001"), "utf-8", std::nullopt), folders());
+  qorel_n(request_for(book_page_url("7001", site_endpoints), "utf-8", std::nullopt), folders());
   EXPECT_FALSE(exists(work / "gone"));
   EXPECT_FALSE(exists(data / to_path("测试之书.upd")));
   // Found before the first chapter, with its cause: no chapter is fetched for nothing.

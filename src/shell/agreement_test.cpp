@@ -45,6 +45,7 @@ class AgreementGate : public testing::site_test {
     }
   }
 
+  testing::started_with_site started{site_endpoints};
   testing::fresh_home home;
 };
 
@@ -184,15 +185,13 @@ TEST_F(AgreementGate, UnreachableOrDatelessAgreementEndsTheProgram) {
       EXPECT_EQ(screen.text(), failed);
     }
     {
-      const std::string saved = settings().doc_base_url;
-      settings().doc_base_url = "http://127.0.0.1:1/docs/";
-      init_process_values();
+      endpoints unreachable = site_endpoints;
+      unreachable.doc_base_url = "http://127.0.0.1:1/docs/";
+      const testing::started_with_site nowhere(unreachable);
       testing::scripted_console screen;
       screen.answer("");
       EXPECT_EQ(run_gate(), 0);
       EXPECT_EQ(screen.text(), failed);
-      settings().doc_base_url = saved;
-      init_process_values();
     }
     EXPECT_EQ(fs::exists(process().eula_path), accepted_before);
   }

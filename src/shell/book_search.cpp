@@ -6,13 +6,14 @@
 #include "platform/http.h"
 #include "platform/interrupt.h"
 #include "shell/answers.h"
+#include "shell/run_state.h"
 #include "site/keyword_search.h"
 
 namespace qorel {
 
 std::optional<std::vector<found_book>> find_books(const std::string& keyword) {
   try {
-    return search_site(keyword);
+    return search_site(keyword, process().site);
   } catch (const http_timeout& e) {
     print_red(std::string("搜索请求失败：") + e.what());
   } catch (const http_error& e) {

@@ -10,6 +10,7 @@
 #include "fake_site.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
+#include "shell_test_support.h"
 #include "silent_listener.h"
 
 namespace qorel {
@@ -21,6 +22,15 @@ using testing::search_entry;
 
 class BookSearch : public testing::site_test {
  protected:
+  // The endpoints of the fake site with the novel site at `origin`.
+  endpoints site_at(const std::string& origin) const {
+    endpoints elsewhere = site_endpoints;
+    elsewhere.site_origin = origin;
+    return elsewhere;
+  }
+
+  testing::started_with_site started{site_endpoints};
+
   void three_results() {
     site.set_search_results({{"第一本", "甲", "101", "1000"},
                              {"第二本", "乙", "102", "\"12万\""},
@@ -112,7 +122,7 @@ TEST_F(BookSearch, NumericIdAndAnyStatusAreAccepted) {
 }
 
 TEST_F(BookSearch, FailedRequestIsReportedAndTheKeywordAskedAgain) {
-  settings().site_origin = "http://127.0.0.1:1";  // nothing listens there
+  const testing::started_with_site nowhere(site_at("http://127.0.0.1:1"));  // nothing listens
   console.answer("书").interrupt();
   EXPECT_EQ(search(), std::nullopt);
   EXPECT_NE(console.text().find("搜索请求失败："), std::string::npos);
@@ -121,7 +131,8 @@ TEST_F(BookSearch, FailedRequestIsReportedAndTheKeywordAskedAgain) {
 
 TEST_F(BookSearch, CtrlCWhileTheSiteIsSilentReturnsNothing) {
   testing::silent_listener silent;
-  settings().site_origin = "http://localhost:" + std::to_string(silent.port());
+  const testing::started_with_site searching(
+      site_at("http://localhost:" + std::to_string(silent.port())));
   console.answer("书");
   std::thread presser([&] {
     silent.wait_for_client();

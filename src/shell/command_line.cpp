@@ -42,7 +42,7 @@ std::string format_names(std::string_view separator, std::string_view last_separ
 }
 
 // The options of `download`, each taking one value (as "--name VALUE" or "--name=VALUE").
-parse_result parse_download(const std::vector<std::string>& arguments) {
+parse_result parse_download(const std::vector<std::string>& arguments, const endpoints& site) {
   command parsed;
   parsed.kind = command_kind::download;
   std::optional<std::string> book, format, encoding, output, from, user_agent;
@@ -77,7 +77,7 @@ parse_result parse_download(const std::vector<std::string>& arguments) {
   }
 
   if (!book) return usage_error{"缺少 BOOK（书号、小说页面链接或分享链接）"};
-  const book_reference reference = parse_book_reference(*book);
+  const book_reference reference = parse_book_reference(*book, site);
   if (reference.outcome == reference_outcome::link_not_recognisable)
     return usage_error{"链接无法识别：" + *book};
   if (reference.outcome != reference_outcome::book_id)
@@ -127,7 +127,8 @@ std::string usage_text() {
          "退出状态：0 完成或无更新，3 有章节被跳过，1 失败，2 用法错误，130 按下了Ctrl+C\n";
 }
 
-std::variant<command, usage_error> parse_command_line(const std::vector<std::string>& arguments) {
+std::variant<command, usage_error> parse_command_line(const std::vector<std::string>& arguments,
+                                                      const endpoints& site) {
   if (arguments.empty()) return usage_error{"缺少命令"};
   const std::string& name = arguments.front();
   const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
@@ -137,7 +138,7 @@ std::variant<command, usage_error> parse_command_line(const std::vector<std::str
     parsed.kind = name == "--help" ? command_kind::help : command_kind::version;
     return parsed;
   }
-  if (name == "download") return parse_download(arguments);
+  if (name == "download") return parse_download(arguments, site);
   if (name == "update") {
     for (const std::string& path : rest) {
       if (path.starts_with("--")) return usage_error{"未知的选项：" + path};

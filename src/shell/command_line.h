@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "report/book_report.h"
+#include "site/endpoints.h"
 
 namespace qorel {
 
@@ -49,16 +50,17 @@ struct usage_error {
   std::string message;
 };
 
-// The arguments after the program name, as UTF-8. Reads the endpoint settings only to recognise
-// a share link in BOOK.
-std::variant<command, usage_error> parse_command_line(const std::vector<std::string>& arguments);
+// The arguments after the program name, as UTF-8. Reads `site` only to recognise a book page or
+// share link in BOOK.
+std::variant<command, usage_error> parse_command_line(const std::vector<std::string>& arguments,
+                                                      const endpoints& site);
 
 // The usage text shown with a usage error and by --help; its formats are those of the table of
 // modes.
 std::string usage_text();
 
-// Runs the command of `arguments` (after the program name, as UTF-8; at least one): parses it,
-// does it, prints its results. Returns the exit status. The endpoint settings must be set before.
-int run_command_line(const std::vector<std::string>& arguments);
+// Runs the command of `arguments` (after the program name, as UTF-8; at least one) against
+// `site`: parses it, does it, prints its results. Returns the exit status.
+int run_command_line(const std::vector<std::string>& arguments, const endpoints& site);
 
 }  // namespace qorel

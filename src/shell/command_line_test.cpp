@@ -10,8 +10,11 @@ namespace {
 
 using arguments = std::vector<std::string>;
 
+// No link is recognised here: every BOOK of these cases is an id or no reference at all.
+const endpoints no_site{};
+
 command parsed_ok(const arguments& args) {
-  auto result = parse_command_line(args);
+  auto result = parse_command_line(args, no_site);
   if (const auto* failure = std::get_if<usage_error>(&result)) {
     ADD_FAILURE() << "usage error: " << failure->message;
     return {};
@@ -108,7 +111,7 @@ TEST(CommandLineParse, UsageErrorsSayWhatIsWrong) {
   for (const usage_case& c : cases) {
     std::string joined;
     for (const std::string& a : c.args) joined += "[" + a + "]";
-    auto result = parse_command_line(c.args);
+    auto result = parse_command_line(c.args, no_site);
     const auto* failure = std::get_if<usage_error>(&result);
     ASSERT_NE(failure, nullptr) << joined;
     EXPECT_NE(failure->message.find(c.message_part), std::string::npos)

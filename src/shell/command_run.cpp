@@ -73,7 +73,7 @@ book_report unhandled_failure(book_report report, const std::exception& failure)
 
 int run_download(const command& c) {
   download_request request;
-  request.book = book_ref_for_id(c.book_id);
+  request.book = book_ref_for_id(c.book_id, process().site);
   request.encoding = c.encoding;
   request.user_agent = c.user_agent ? c.user_agent : std::optional<std::string>(default_user_agent);
   request.start_chapter_id = c.start_chapter_id;
@@ -82,6 +82,7 @@ int run_download(const command& c) {
   const download_mode* mode = command_line_mode(c.format);
   // The parser takes only formats that the command line offers.
   if (mode == nullptr) throw std::logic_error("no mode of the command line writes this format");
+  request.site = process().site;
   status_tally tally;
   book_report report;
   try {
@@ -133,7 +134,7 @@ bool update_one(const fs::path& path, bool found_in_folder, const update_options
 // that cannot be listed fails with its JSON line; one without a book of this program says so.
 int run_update(const command& c) {
   const update_options options{update_kind::unattended, std::string(default_user_agent),
-                               job_folders()};
+                               job_folders(), process().site};
   status_tally tally;
   for (const std::string& typed : c.paths) {
     const fs::path path = to_path(typed);
@@ -239,11 +240,11 @@ int run_command(const command& c) {
 
 }  // namespace
 
-int run_command_line(const std::vector<std::string>& arguments) {
+int run_command_line(const std::vector<std::string>& arguments, const endpoints& site) {
   console().send_messages_to_standard_error();
   try {
-    return run_started([&] {
-      const auto parsed = parse_command_line(arguments);
+    return run_started(site, [&] {
+      const auto parsed = parse_command_line(arguments, site);
       if (const auto* failure = std::get_if<usage_error>(&parsed))
         return usage_failure(failure->message);
       return run_command(std::get<command>(parsed));

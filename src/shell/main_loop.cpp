@@ -31,8 +31,8 @@ void after_operation() {
   }
 }
 
-int run_started(const std::function<int()>& body) {
-  init_process_values();
+int run_started(const endpoints& site, const std::function<int()>& body) {
+  init_process_values(site);
   state() = run_state{};
   init_console();
   install_interrupt_handler();
@@ -57,7 +57,7 @@ namespace {
 
 [[noreturn]] void run_dialogue(const program_options& options) {
   if (!open_data_folder()) throw program_exit{1};
-  if (has_placeholder_endpoint(settings()))
+  if (has_placeholder_endpoint(process().site))
     print_yellow(
         "提示：此程序构建时没有设置网站地址，仍在使用以 .example "
         "结尾的占位地址，无法连接小说网站。"
@@ -65,7 +65,7 @@ namespace {
         "正式使用请在构建时设置 QOREL_SITE_ORIGIN 等地址（见 README）。");
   check_eula();
   clear_screen();
-  check_update(std::string(version));
+  check_update(std::string(version), process().site);
   clear_screen();
   if (!options.start_note.empty()) print_yellow(options.start_note);
   for (;;) {
@@ -76,9 +76,9 @@ namespace {
 
 }  // namespace
 
-int run_program(const program_options& options) {
+int run_program(const endpoints& site, const program_options& options) {
   try {
-    return run_started([&]() -> int { run_dialogue(options); });
+    return run_started(site, [&]() -> int { run_dialogue(options); });
   } catch (const program_exit& exit) {
     return exit.status;
   } catch (const input_ended&) {

@@ -18,7 +18,6 @@
 #include "shell/menu_texts.h"
 #include "shell/parameter_dialog.h"
 #include "shell/run_state.h"
-#include "site/endpoints.h"
 #include "update/qorel_update.h"
 
 namespace qorel {
@@ -54,7 +53,7 @@ next_step about_screen() {
 next_step update_books() {
   clear_screen();
   print("您已进入更新模式");
-  qorel_update(state().ua, job_folders());
+  qorel_update(state().ua, job_folders(), process().site);
   // The update reports everything itself; it leaves nothing for the main loop to act on.
   state().return_info.reset();
   return next_step::hand_over;
@@ -66,7 +65,7 @@ next_step contributor_list() {
   options.timeout = std::chrono::seconds(5);
   options.bypass_proxy = true;
   try {
-    const http_reply reply = http_get(settings().doc_base_url + "CONTRIBUTORS.md", options);
+    const http_reply reply = http_get(process().site.doc_base_url + "CONTRIBUTORS.md", options);
     if (reply.status == 200) {
       print(reply.text());
     } else {

@@ -35,6 +35,7 @@ class MainMenu : public testing::site_test {
     return testing::occurrences(console.text(), part);
   }
 
+  testing::started_with_site started{site_endpoints};
   testing::fresh_home home;
 };
 
@@ -134,7 +135,9 @@ TEST_F(MainMenu, ContributorListFailuresAreReported) {
                 "8\n<clear>\n获取贡献名单失败，HTTP响应代码: 404\n按Enter键返回...\n<clear>\n"),
             std::string::npos);
 
-  settings().doc_base_url = "http://127.0.0.1:1/docs/";
+  endpoints unreachable = site_endpoints;
+  unreachable.doc_base_url = "http://127.0.0.1:1/docs/";
+  const testing::started_with_site nowhere(unreachable);
   testing::scripted_console screen;
   screen.answer("8").answer("");
   run_menu();

@@ -53,7 +53,7 @@ void list_file_step(bool retry) {
 
 void take_book(const std::string& id) {
   state().book_id = id;
-  state().page_url = book_page_url(id);
+  state().page_url = book_page_url(id, process().site);
 }
 
 void book_step(bool refuses_start_chapter) {
@@ -65,7 +65,7 @@ void book_step(bool refuses_start_chapter) {
       start_chapter_dialog(refuses_start_chapter);
       continue;
     }
-    const book_reference reference = parse_book_reference(line);
+    const book_reference reference = parse_book_reference(line, process().site);
     switch (reference.outcome) {
       case reference_outcome::book_id:
         take_book(reference.id);

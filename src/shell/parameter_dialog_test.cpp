@@ -38,6 +38,7 @@ class ParameterDialog : public testing::site_test {
     ask_parameters(retry);
   }
 
+  testing::started_with_site started{site_endpoints};
   testing::scripted_dialogs boxes;
 };
 
@@ -53,7 +54,7 @@ TEST_F(ParameterDialog, NormalModeAsksBookEncodingAndSaveLocation) {
       .answer("YES");
   run(mode_normal);
   EXPECT_EQ(state().book_id, "12345");
-  EXPECT_EQ(state().page_url, book_page_url("12345"));
+  EXPECT_EQ(state().page_url, book_page_url("12345", site_endpoints));
   EXPECT_EQ(state().txt_encoding, "utf-8");
   EXPECT_EQ(state().ua, std::string(default_user_agent));
   EXPECT_EQ(state().type_path_num, 1);
@@ -70,7 +71,7 @@ TEST_F(ParameterDialog, NormalModeAsksBookEncodingAndSaveLocation) {
 }
 
 TEST_F(ParameterDialog, LinksToTheSiteGiveTheirIdOrAWarning) {
-  const std::string origin = settings().site_origin;
+  const std::string origin = site_endpoints.site_origin;
   console.answer(origin + "/page/").answer(origin + "/page/7001?tab=1").answer("2").answer("No");
   run(mode_chapter);
   EXPECT_EQ(state().book_id, "7001");

@@ -10,7 +10,6 @@
 #include "platform/interrupt.h"
 #include "shell/run_state.h"
 #include "shell/version_order.h"
-#include "site/endpoints.h"
 
 namespace qorel {
 namespace {
@@ -29,11 +28,11 @@ void report_failed_check() {
 }
 
 // The steps after the test-version gate; every failure escapes to `check_update`.
-void ask_release_endpoint(const std::string& now_version) {
+void ask_release_endpoint(const std::string& now_version, const endpoints& site) {
   http_options options;
   options.timeout = std::chrono::seconds(5);
   options.bypass_proxy = true;
-  const http_reply reply = http_get(settings().release_api_url, options);
+  const http_reply reply = http_get(site.release_api_url, options);
   if (reply.status != 200) {
     print("请求失败，状态码：" + std::to_string(reply.status));
     wait_for_enter();
@@ -54,14 +53,14 @@ void ask_release_endpoint(const std::string& now_version) {
   if (contains(release_describe, "!important!")) {
     if (dialogs().confirm_box("重要更新", "检测到重要更新！\n更新内容:\n" + release_describe +
                                               "\n点击确定前往下载")) {
-      open_url();
+      open_url(site);
     }
     return;
   }
   if (contains(release_describe, "!very important!")) {
     dialogs().info_box("非常重要更新", "检测到非常重要更新！\n更新内容:\n" + release_describe +
                                            "\n点击确定前往下载");
-    open_url();
+    open_url(site);
   }
   if (contains(release_describe, "|notification|")) {
     print("检测到通知：\n" + release_describe);
@@ -73,7 +72,7 @@ void ask_release_endpoint(const std::string& now_version) {
   if (!tag.is_string()) throw invalid_version("发行版版本号不是文本");
   if (compare_versions(now_version, latest_version) < 0) {
     print("检测到新版本");
-    print("更新可用！请到 " + settings().release_page_url + " 下载最新版");
+    print("更新可用！请到 " + site.release_page_url + " 下载最新版");
     print("更新内容:\n" + release_describe);
     wait_for_enter();
   } else {
@@ -83,8 +82,8 @@ void ask_release_endpoint(const std::string& now_version) {
 
 }  // namespace
 
-void open_url() {
-  const std::string& page = settings().release_page_url;
+void open_url(const endpoints& site) {
+  const std::string& page = site.release_page_url;
   if (!dialogs().open_in_browser(page)) {
     // Ending silently would leave the user without the address.
     print_yellow("无法打开浏览器，请手动访问 " + page);
@@ -92,7 +91,7 @@ void open_url() {
   throw program_exit{0};
 }
 
-void check_update(const std::string& now_version) {
+void check_update(const std::string& now_version, const endpoints& site) {
   print("正在检查更新...");
   print("当前版本: " + now_version);
   if (contains(now_version, "dev") || contains(now_version, "alpha") ||
@@ -103,7 +102,7 @@ void check_update(const std::string& now_version) {
     return;
   }
   try {
-    ask_release_endpoint(now_version);
+    ask_release_endpoint(now_version, site);
   } catch (const user_interrupt&) {
     // Ctrl+C while asking counts as a failed check, as every other failure.
     report_failed_check();

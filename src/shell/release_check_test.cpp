@@ -26,14 +26,15 @@ class ReleaseCheck : public testing::site_test {
   // Runs the check; the exit status when it ended the process.
   std::optional<int> run_check(const std::string& now = "v2.10.0") {
     try {
-      check_update(now);
+      check_update(now, release_site);
       return std::nullopt;
     } catch (const program_exit& exit) {
       return exit.status;
     }
   }
-  std::string page() const { return settings().release_page_url; }
+  std::string page() const { return release_site.release_page_url; }
 
+  endpoints release_site = site_endpoints;
   testing::scripted_dialogs boxes;
 };
 
@@ -108,7 +109,7 @@ TEST_F(ReleaseCheck, ErrorStatusAndMissingTagHaveTheirOwnMessages) {
 }
 
 TEST_F(ReleaseCheck, UnreachableEndpointIsAFailedCheck) {
-  settings().release_api_url = "http://127.0.0.1:1/release";
+  release_site.release_api_url = "http://127.0.0.1:1/release";
   console.answer("");
   EXPECT_EQ(run_check(), std::nullopt);
   EXPECT_EQ(console.text(), std::string(heading) + failed);

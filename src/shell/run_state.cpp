@@ -15,15 +15,16 @@ run_state& state() {
 
 const process_values& process() { return values; }
 
-void init_process_values() {
+void init_process_values(const endpoints& site) {
   values.user_folder = home_folder();
   values.data_path = values.user_folder / "qorel_data";
   values.eula_path = values.data_path / "eula.txt";
   values.config_path = values.data_path / "config.json";
   values.store_path = values.data_path / "chapters";
-  values.eula_url = settings().doc_base_url + "EULA.md";
-  values.license_url = settings().doc_base_url + "LICENSE.md";
-  values.license_url_zh = settings().doc_base_url + "LICENSE-ZH.md";
+  values.eula_url = site.doc_base_url + "EULA.md";
+  values.license_url = site.doc_base_url + "LICENSE.md";
+  values.license_url_zh = site.doc_base_url + "LICENSE-ZH.md";
+  values.site = site;
 }
 
 program_folders job_folders() { return {values.data_path, values.config_path, values.store_path}; }
@@ -37,6 +38,7 @@ void perform_user_mode_action() {
   request.encoding = s.txt_encoding.value_or("utf-8");
   request.user_agent = s.ua;
   request.start_chapter_id = s.start_chapter_id;
+  request.site = values.site;
   if (s.type_path_num.value_or(0) == 1) request.save = ask_location{};
   s.return_info = mode->entry(request, job_folders()).retry_text;
 }

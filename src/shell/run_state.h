@@ -11,6 +11,7 @@
 #include "modes/download_request.h"
 #include "modes/mode_table.h"
 #include "platform/files.h"
+#include "site/endpoints.h"
 
 namespace qorel {
 
@@ -44,11 +45,13 @@ struct process_values {
   std::string eula_url;
   std::string license_url;
   std::string license_url_zh;
+  endpoints site;  // as the start-up was handed them
 };
 
-// Fixed at start-up by `init_process_values` (tests call it again after changing HOME).
+// Fixed at start-up by `init_process_values` from the home folder and `site` (tests call it
+// again after changing HOME).
 const process_values& process();
-void init_process_values();
+void init_process_values(const endpoints& site);
 
 // The folders every job is handed: the data folder, config.json and the chapter store.
 program_folders job_folders();

@@ -2,8 +2,6 @@
 
 #include <cctype>
 
-#include "site/endpoints.h"
-
 namespace qorel {
 namespace {
 
@@ -121,17 +119,17 @@ std::string join_url(const url_parts& parts) {
 
 }  // namespace
 
-book_reference parse_book_reference(std::string_view text) {
+book_reference parse_book_reference(std::string_view text, const endpoints& site) {
   if (!text.empty() && digit_run(text, 0) == text.size())
     return {reference_outcome::book_id, std::string(text)};
 
-  const std::string marker = origin_host(settings().site_origin) + "/page/";
+  const std::string marker = origin_host(site.site_origin) + "/page/";
   if (text.find(marker) != std::string_view::npos) {
     if (auto id = digits_after(text, marker)) return {reference_outcome::book_id, *id};
     return {reference_outcome::link_not_recognisable, {}};
   }
 
-  const std::string& share_host = settings().share_link_host;
+  const std::string& share_host = site.share_link_host;
   if (!share_host.empty() && text.find(share_host) != std::string_view::npos) {
     if (auto id = share_link_id(text)) return {reference_outcome::book_id, *id};
     return {reference_outcome::link_not_recognisable, {}};
@@ -139,8 +137,8 @@ book_reference parse_book_reference(std::string_view text) {
   return {};
 }
 
-std::string book_page_url(std::string_view book_id) {
-  return settings().site_origin + "/page/" + std::string(book_id);
+std::string book_page_url(std::string_view book_id, const endpoints& site) {
+  return site.site_origin + "/page/" + std::string(book_id);
 }
 
 std::optional<std::string> chapter_id_from_href(std::string_view href) {
@@ -180,8 +178,8 @@ std::string resolve_url(std::string_view base_text, std::string_view reference_t
   return join_url(target);
 }
 
-std::string book_id_from_url(std::string_view url) {
-  book_reference reference = parse_book_reference(url);
+std::string book_id_from_url(std::string_view url, const endpoints& site) {
+  book_reference reference = parse_book_reference(url, site);
   if (reference.outcome == reference_outcome::book_id) return reference.id;
   std::size_t start = 0;
   while (start < url.size() && !std::isdigit(static_cast<unsigned char>(url[start]))) ++start;

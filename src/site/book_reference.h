@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "site/endpoints.h"
+
 namespace qorel {
 
 enum class reference_outcome {
@@ -19,20 +21,20 @@ struct book_reference {
   std::string id;  // decimal digits; set only for `reference_outcome::book_id`
 };
 
-// Tried in this order, against the current `settings()`:
+// Tried in this order, against `site`:
 // 1. the whole text is ASCII digits: that is the id;
 // 2. the text holds the book-page marker (host and port of `site_origin`, then "/page/"): the
 //    digits right after its first occurrence that has digits;
 // 3. the text holds `share_link_host`: the digits of the first "book_id=<digits>&".
 // Nothing is trimmed; the caller decides that.
-book_reference parse_book_reference(std::string_view text);
+book_reference parse_book_reference(std::string_view text, const endpoints& site);
 
 // `site_origin` + "/page/" + `book_id`.
-std::string book_page_url(std::string_view book_id);
+std::string book_page_url(std::string_view book_id, const endpoints& site);
 
 // The book id of a book page address: the id the address gives as a reference, else its first
 // run of digits (the site's origin holds none). Empty when it has no digits.
-std::string book_id_from_url(std::string_view url);
+std::string book_id_from_url(std::string_view url, const endpoints& site);
 
 // The chapter id of a directory link as the chapter fetch takes it: the digits after the first
 // "/reader/" that digits follow. Nothing when there is no such place.

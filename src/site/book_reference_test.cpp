@@ -9,15 +9,12 @@ namespace {
 
 class BookReference : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = settings();
-    settings().site_origin = "https://www.novels.example";
-    settings().share_link_host = "share.reader.example";
+  BookReference() {
+    site.site_origin = "https://www.novels.example";
+    site.share_link_host = "share.reader.example";
   }
-  void TearDown() override { settings() = saved_; }
 
- private:
-  endpoints saved_;
+  endpoints site;
 };
 
 struct reference_case {
@@ -52,21 +49,21 @@ TEST_F(BookReference, TurnsIdsAndLinksIntoBookIds) {
       {"https://www.novels.example/book/123", other, ""},
   };
   for (const auto& c : cases) {
-    auto reference = parse_book_reference(c.text);
+    auto reference = parse_book_reference(c.text, site);
     EXPECT_EQ(reference.outcome, c.outcome) << c.text;
     EXPECT_EQ(reference.id, c.id) << c.text;
   }
 }
 
 TEST_F(BookReference, UsesHostAndPortOfAnOriginWithAPort) {
-  settings().site_origin = "http://localhost:8080";
-  EXPECT_EQ(parse_book_reference("http://localhost:8080/page/42").id, "42");
-  EXPECT_EQ(parse_book_reference("http://localhost:9090/page/42").outcome, other);
-  EXPECT_EQ(book_page_url("42"), "http://localhost:8080/page/42");
+  site.site_origin = "http://localhost:8080";
+  EXPECT_EQ(parse_book_reference("http://localhost:8080/page/42", site).id, "42");
+  EXPECT_EQ(parse_book_reference("http://localhost:9090/page/42", site).outcome, other);
+  EXPECT_EQ(book_page_url("42", site), "http://localhost:8080/page/42");
 }
 
 TEST_F(BookReference, BuildsTheCanonicalPageAddress) {
-  EXPECT_EQ(book_page_url("123"), "https://www.novels.example/page/123");
+  EXPECT_EQ(book_page_url("123", site), "https://www.novels.example/page/123");
 }
 
 TEST(ChapterId, IsTakenFromTheReaderPathOfALink) {

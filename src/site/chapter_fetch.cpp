@@ -69,9 +69,9 @@ void note_skip(std::string_view title, const fetch_plan& plan) {
 
 }  // namespace
 
-std::string chapter_api_url(std::string_view chapter_id) {
+std::string chapter_api_url(std::string_view chapter_id, const endpoints& site) {
   std::string id(chapter_id);
-  return settings().content_api_origin +
+  return site.content_api_origin +
          "/api/novel/book/reader/full/v1/?device_platform=android&parent_enterfrom=novel_channel_"
          "search.tab.&aid=2329&platform_id=1&group_id=" +
          id + "&item_id=" + id;
@@ -90,7 +90,7 @@ std::optional<std::string> fetch_chapter_content(std::string_view chapter_id,
     }
   }
   if (plan.pause_seconds > 0) pause(plan.pause_seconds);
-  const std::string url = chapter_api_url(chapter_id);
+  const std::string url = chapter_api_url(chapter_id, plan.site);
   for (int retry_count = 1; retry_count <= attempt_count; ++retry_count) {
     attempt_outcome outcome = attempt(url, headers, hooks);
     if (outcome.content) {

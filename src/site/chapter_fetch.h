@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "site/book_page.h"
+#include "site/endpoints.h"
 #include "store/chapter_store.h"
 
 namespace qorel {
@@ -32,8 +33,8 @@ struct missing_article : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The content API address of chapter `chapter_id` under `content_api_origin`.
-std::string chapter_api_url(std::string_view chapter_id);
+// The content API address of chapter `chapter_id` under `site.content_api_origin`.
+std::string chapter_api_url(std::string_view chapter_id, const endpoints& site);
 
 // What a caller of the attempt loop may add to it.
 struct attempt_hooks {
@@ -41,26 +42,29 @@ struct attempt_hooks {
   std::function<void(const http_reply&)> on_reply;
 };
 
-// What a chapter loop adds to every fetch: the pause before each request, and the book's chapter
-// store. A chapter found in the store costs neither a request nor the pause; every fetched one is
-// kept there. Without a store every chapter is requested.
+// What a chapter loop adds to every fetch: the pause before each request, the book's chapter
+// store, and the endpoints whose content API is asked. A chapter found in the store costs neither
+// a request nor the pause; every fetched one is kept there. Without a store every chapter is
+// requested.
 struct fetch_plan {
   double pause_seconds = 0;
   chapter_store* store = nullptr;
+  endpoints site;
 };
 
 // The stored content of `chapter_id` (an entry without an article is discarded), or else a pause
-// and up to three attempts to fetch the content document of chapter `chapter_id`: a GET of the API
-// address with `headers`, 5-second time-out, no proxy, any status. An attempt fails on a transport
-// failure, a body that is not JSON, or JSON without data.content; the failure messages (with
-// `title`) are printed through the console, and after the third failure the skip message, and the
-// result is nothing (and the store notes a skipped chapter). `user_interrupt` is never a failed
-// attempt: it leaves at once. Throws `missing_article` when data.content is not a text.
+// and up to three attempts to fetch the content document of chapter `chapter_id`: a GET of its API
+// address under `plan.site` with `headers`, 5-second time-out, no proxy, any status. An attempt
+// fails on a transport failure, a body that is not JSON, or JSON without data.content; the failure
+// messages (with `title`) are printed through the console, and after the third failure the skip
+// message, and the result is nothing (and the store notes a skipped chapter). `user_interrupt` is
+// never a failed attempt: it leaves at once. Throws `missing_article` when data.content is not a
+// text.
 std::optional<std::string> fetch_chapter_content(std::string_view chapter_id,
                                                  std::string_view title,
                                                  const request_headers& headers,
-                                                 const attempt_hooks& hooks = {},
-                                                 const fetch_plan& plan = {});
+                                                 const attempt_hooks& hooks,
+                                                 const fetch_plan& plan);
 
 // The entry whose link held no chapter id (`failure`), skipped as a chapter whose three attempts
 // failed is: the failure in red ("发生异常: {e}"), the skip message with `title`, and the store
@@ -80,7 +84,6 @@ std::string chapter_html_to_text(std::string_view article);
 // text form the plain-text conversion. Nothing after three failed attempts.
 // Throws `malformed_entry`, `missing_article`, `user_interrupt`.
 std::optional<chapter_result> get_api(const chapter_entry& chapter, const request_headers& headers,
-                                      book_form form = book_form::text,
-                                      const fetch_plan& plan = {});
+                                      book_form form, const fetch_plan& plan);
 
 }  // namespace qorel

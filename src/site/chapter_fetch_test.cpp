@@ -45,8 +45,8 @@ TEST_F(ChapterFetchBound, ATricklingReplyFailsAsATimeOutAtTheWholeRequestBound) 
   // Each wait 200 ms, twenty times the fake site's pause between bytes; the bound 2 s.
   const testing::test_time_http scale({.timeout_scale = 0.04});
   site.script_chapter("8001", {testing::api_fault::trickle});
-  const std::optional<std::string> content =
-      fetch_chapter_content("8001", "第1章 出发", request_headers{"test-agent/1.0"});
+  const std::optional<std::string> content = fetch_chapter_content(
+      "8001", "第1章 出发", request_headers{"test-agent/1.0"}, {}, {.site = site_endpoints});
   ASSERT_TRUE(content);
   EXPECT_EQ(article_inner(*content), "<p>第1章 出发</p><p>清晨，他离开了村子。</p>");
   EXPECT_EQ(site.chapter_requests("8001"), 2);

@@ -1,6 +1,7 @@
 #pragma once
 // The addresses the program talks to. `qorel` fills them from the values built in at configure
-// time; `qorel_testbed` and the tests from their own options.
+// time; `qorel_testbed` and the tests from their own options. Made once at start-up and handed
+// down to whatever fetches or recognises an address.
 
 #include <string>
 
@@ -14,9 +15,6 @@ struct endpoints {
   std::string release_page_url;    // page of the latest release
   std::string doc_base_url;        // folder of EULA.md, LICENSE.md, ...; ends with "/"
 };
-
-// The process's endpoints. Set once at start-up, before anything is fetched.
-endpoints& settings();
 
 // The host (and port, when the origin names one) of `origin`: "https://a.b:8080" -> "a.b:8080".
 std::string origin_host(const std::string& origin);

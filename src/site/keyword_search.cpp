@@ -56,12 +56,12 @@ std::vector<found_book> read_search_results(const std::string& body) {
   return books;
 }
 
-std::vector<found_book> search_site(std::string_view keyword) {
+std::vector<found_book> search_site(std::string_view keyword, const endpoints& site) {
   http_options options;
   options.timeout = std::chrono::milliseconds(0);
   options.user_agent = std::nullopt;
   options.bypass_proxy = false;
-  const std::string url = settings().site_origin +
+  const std::string url = site.site_origin +
                           "/api/author/search/search_book/v1?filter=127,127,127,127&page_count=10"
                           "&page_index=0&query_type=0&query_word=" +
                           percent_encode(keyword);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "site/endpoints.h"
+
 namespace qorel {
 
 struct found_book {
@@ -20,10 +22,10 @@ struct unreadable_search_reply : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The books the site finds for `keyword`: one request without time-out (the search waits as long
-// as the site takes), through the system's proxy, any status. Throws `http_timeout`,
-// `http_error`, `unreadable_search_reply` and `user_interrupt`.
-std::vector<found_book> search_site(std::string_view keyword);
+// The books the site at `site.site_origin` finds for `keyword`: one request without time-out (the
+// search waits as long as the site takes), through the system's proxy, any status. Throws
+// `http_timeout`, `http_error`, `unreadable_search_reply` and `user_interrupt`.
+std::vector<found_book> search_site(std::string_view keyword, const endpoints& site);
 
 // The books listed in a reply of the search. Throws `unreadable_search_reply`.
 std::vector<found_book> read_search_results(const std::string& body);

@@ -171,7 +171,7 @@ book_report update_epub_book(const fs::path& book_path, const update_options& op
 
   book_details details;
   details.book_id = id.id;
-  details.page_url = book_page_url(id.id);
+  details.page_url = book_page_url(id.id, options.site);
   // A UUID the book already has stays: readers know the book by it.
   if (is_uuid_identifier(old_book.unique_identifier()))
     details.identifier = old_book.unique_identifier();
@@ -224,9 +224,10 @@ book_report update_epub_book(const fs::path& book_path, const update_options& op
       start_book(details, read_book_assets(), update_style(), id_record_text(id.id, id.as_number));
   report.note_directory(chapter_count(page.volumes));
   book_store_run store(options.folders.store_folder, id.id);
+  chapter_loop_job loop = rebuild_job(book, old_book, page, details.page_url);
+  loop.site = options.site;
   const loop_outcome outcome =
-      run_chapter_loop(volume_sections(page.volumes, page.title),
-                       rebuild_job(book, old_book, page, details.page_url), store, report);
+      run_chapter_loop(volume_sections(page.volumes, page.title), loop, store, report);
   if (!outcome.completed()) {
     // Nothing of the book is written.
     print_loop_stop(report);

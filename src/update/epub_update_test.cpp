@@ -299,7 +299,7 @@ TEST_F(EpubUpdate, BatchGoesOnAfterAnInterruptAndAfterABrokenBook) {
   std::size_t printed = console.text().size();
 
   console.answer("");
-  epub_batch_update("test-agent", folders());
+  epub_batch_update("test-agent", folders(), site_endpoints);
   std::string said = console.text().substr(printed);
   EXPECT_TRUE(
       said.starts_with("EPUB更新模式处于测试阶段，如发现问题请及时反馈。\n请在程序目录下”epub更新“"
@@ -331,7 +331,7 @@ TEST_F(EpubUpdate, BatchGoesOnAfterAnInterruptAndAfterABrokenBook) {
 
 TEST_F(EpubUpdate, EmptyBatchFolderSaysSoAndAFileInItsPlaceIsReported) {
   console.answer("");
-  epub_batch_update(std::nullopt, folders());
+  epub_batch_update(std::nullopt, folders(), site_endpoints);
   EXPECT_TRUE(console.text().ends_with("按 Enter 键继续...\n没有可更新的文件\n")) << console.text();
   EXPECT_TRUE(fs::is_directory(folder.path() / to_path("epub更新")));
 
@@ -339,7 +339,7 @@ TEST_F(EpubUpdate, EmptyBatchFolderSaysSoAndAFileInItsPlaceIsReported) {
   testing::write_file(folder.file("epub更新"), "a file, not a folder");
   testing::scripted_console script;
   script.answer("");
-  epub_batch_update(std::nullopt, folders());
+  epub_batch_update(std::nullopt, folders(), site_endpoints);
   EXPECT_NE(script.raw().find(std::string(sgr_start(colour::red)) + "无法读取“epub更新”文件夹："),
             std::string::npos)
       << script.text();
@@ -434,15 +434,13 @@ TEST_F(EpubUpdate, SiteOrDiskFailureIsReportedAsSuchAndLeavesTheBook) {
     fetched_since_last();
     book_report report;
     {
-      std::optional<fake_site> gone;
-      std::optional<use_fake_site> pointed;
+      update_options options = update_from_menu();
       if (c.site_gone) {
-        gone.emplace();
-        pointed.emplace(*gone);
-        gone.reset();
-      }
+        const fake_site gone;
+        options.site = gone.endpoint_settings();
+      }  // stopped here: nothing answers at its port
       failing_files disk(c.failing);
-      report = qorel_epub_update(to_path(path), update_from_menu());
+      report = qorel_epub_update(to_path(path), options);
     }
     const std::string said = console.raw().substr(printed_before);
     EXPECT_NE(said.find(std::string(sgr_start(colour::red)) + c.cause), std::string::npos) << said;

@@ -26,13 +26,14 @@ bool something_at(const fs::path& path) {
 fs::path normalised(const std::string& typed) { return to_path(typed).lexically_normal(); }
 
 update_options options_for(update_kind kind, const std::optional<std::string>& user_agent,
-                           const program_folders& folders) {
-  return update_options{kind, user_agent, folders};
+                           const program_folders& folders, const endpoints& site) {
+  return update_options{kind, user_agent, folders, site};
 }
 
 }  // namespace
 
-void onefile(const std::optional<std::string>& user_agent, const program_folders& folders) {
+void onefile(const std::optional<std::string>& user_agent, const program_folders& folders,
+             const endpoints& site) {
   for (;;) {
     const std::string path = dropped_path(
         read_line("请将要更新的小说拖动到窗口中，然后按 Enter 键:（支持新版本下载的epub）\n"));
@@ -50,13 +51,13 @@ void onefile(const std::optional<std::string>& user_agent, const program_folders
       continue;
     }
     update_book_at(book_path, text_book ? book_format::text : book_format::epub,
-                   options_for(update_kind::single, user_agent, folders));
+                   options_for(update_kind::single, user_agent, folders, site));
     return;
   }
 }
 
-void text_batch_update(const std::optional<std::string>& user_agent,
-                       const program_folders& folders) {
+void text_batch_update(const std::optional<std::string>& user_agent, const program_folders& folders,
+                       const endpoints& site) {
   const auto listed = books_in_update_folder(
       text_update_folder, "请在程序目录下”更新“文件夹内放入需更新的文件\n按 Enter 键继续...",
       ".txt");
@@ -65,7 +66,7 @@ void text_batch_update(const std::optional<std::string>& user_agent,
     print(no_books_to_update);
     return;
   }
-  const update_options options = options_for(update_kind::batch, user_agent, folders);
+  const update_options options = options_for(update_kind::batch, user_agent, folders, site);
   bool any_appended = false;
   batch_tally tally;
   for (const std::string& name : *listed) {
@@ -82,8 +83,8 @@ void text_batch_update(const std::optional<std::string>& user_agent,
   print_batch_tally(tally);
 }
 
-void epub_batch_update(const std::optional<std::string>& user_agent,
-                       const program_folders& folders) {
+void epub_batch_update(const std::optional<std::string>& user_agent, const program_folders& folders,
+                       const endpoints& site) {
   print_yellow(epub_update_test_notice);
   const auto listed = books_in_update_folder(
       epub_update_folder,
@@ -93,7 +94,7 @@ void epub_batch_update(const std::optional<std::string>& user_agent,
     print(no_books_to_update);
     return;
   }
-  const update_options options = options_for(update_kind::batch, user_agent, folders);
+  const update_options options = options_for(update_kind::batch, user_agent, folders, site);
   batch_tally tally;
   for (const std::string& name : *listed)
     count_in_tally(tally, update_book_at(to_path(epub_update_folder) / to_path(name),
@@ -101,15 +102,16 @@ void epub_batch_update(const std::optional<std::string>& user_agent,
   print_batch_tally(tally);
 }
 
-void qorel_update(const std::optional<std::string>& user_agent, const program_folders& folders) {
+void qorel_update(const std::optional<std::string>& user_agent, const program_folders& folders,
+                  const endpoints& site) {
   struct update_choice {
     std::string_view input;
     std::function<void()> action;
   };
   const update_choice choices[] = {
-      {"1", [&] { onefile(user_agent, folders); }},
-      {"2", [&] { text_batch_update(user_agent, folders); }},
-      {"3", [&] { epub_batch_update(user_agent, folders); }},
+      {"1", [&] { onefile(user_agent, folders, site); }},
+      {"2", [&] { text_batch_update(user_agent, folders, site); }},
+      {"3", [&] { epub_batch_update(user_agent, folders, site); }},
   };
   for (;;) {
     std::string choice = read_line("请选择更新模式:1 -> 单个更新 2-> 批量更新 3-> epub批量\n");

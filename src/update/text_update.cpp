@@ -233,6 +233,7 @@ std::string download_novel(const download_request& request, const append_target&
   loop.progress_label = "更新进度";
   loop.pause_seconds = update_chapter_pause_seconds;
   loop.headers = page.headers;
+  loop.site = request.site;
   loop.taken_line = "已增加: ";
   loop.take = [&](const loop_place&, const taken_chapter& taken) {
     const chapter_result& chapter = taken.chapter;
@@ -283,7 +284,7 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
     print_red(std::string("无法读取更新信息文件：") + failure.what());
     return stop(failure.what());
   }
-  const book_ref book = book_ref_for_url(record.url);
+  const book_ref book = book_ref_for_url(record.url, options.site);
   report.book_id = book.id;
   if (record.damaged) {
     print_red("信息文件已损坏，可能由于使用2.8.0/1/2版本导致，请重新下载此小说");
@@ -309,6 +310,7 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
   request.encoding = record.encoding;
   request.user_agent = options.user_agent;
   request.start_chapter_id = record.last_chapter_id;
+  request.site = options.site;
   const std::string result =
       download_novel(request, {book_path, record_path, options.folders.store_folder}, report);
   if (result == update_current) {

@@ -64,7 +64,7 @@ class TextUpdate : public testing::site_test {
     return path;
   }
 
-  std::string page_url() const { return book_page_url("7001"); }
+  std::string page_url() const { return book_page_url("7001", site_endpoints); }
   fs::path record_of(const std::string& file_name) const {
     return record_path_for(data, file_name);
   }
@@ -81,7 +81,7 @@ class TextUpdate : public testing::site_test {
   bool printed_in(colour c, std::string_view text) const {
     return console.raw().find(std::string(sgr_start(c)) + std::string(text)) != std::string::npos;
   }
-  void run_update() { qorel_update(std::nullopt, folders()); }
+  void run_update() { qorel_update(std::nullopt, folders(), site_endpoints); }
   // A single update of `book` killed at the `skip`-th call of `failing` after `landed` bytes.
   void kill_update(const fs::path& book, failing_files::step failing, std::size_t skip,
                    std::size_t landed) {
@@ -94,8 +94,9 @@ class TextUpdate : public testing::site_test {
   std::string append_after(const std::string& url, const std::string& recorded_id,
                            const fs::path& book) {
     download_request request;
-    request.book = book_ref_for_url(url);
+    request.book = book_ref_for_url(url, site_endpoints);
     request.start_chapter_id = recorded_id;
+    request.site = site_endpoints;
     book_report report;
     return download_novel(request, {book, {}, data / "chapters"}, report);
   }
@@ -140,7 +141,7 @@ TEST_F(TextUpdate, BatchUpdateEncodesEachChapterOnItsOwnAndGoesThroughEveryBook)
   const std::string behind_before = read_file(behind);
   const std::string current_record = read_file(record_of("最新.txt"));
   console.answer("2").answer("");
-  qorel_update("agent/2.0", folders());
+  qorel_update("agent/2.0", folders(), site_endpoints);
 
   for (const auto& request : site.requests()) EXPECT_EQ(request.user_agent, "agent/2.0");
   EXPECT_EQ(read_file(behind), behind_before + appended(4, 6, "utf-16"));
@@ -179,7 +180,7 @@ TEST_F(TextUpdate, ChangedBookAsksBeforeItIsUpdated) {
     else
       script.answer("1").answer(path_string(book));
     script.answer("YES").answer("").answer(c.answer);
-    qorel_update(std::nullopt, folders());
+    qorel_update(std::nullopt, folders(), site_endpoints);
 
     const std::string out = script.text();
     EXPECT_NE(script.raw().find(std::string(sgr_start(colour::red)) + "hash校验未通过！"),
@@ -285,7 +286,7 @@ TEST_F(TextUpdate, UpdateThatCannotAppendFailsAndLeavesBookAndRecord) {
     {
       failing_files disk(c.failing);
       update_text_book(book, record_of("测试之书.txt"), "测试之书",
-                       {update_kind::unattended, {}, without_store}, report);
+                       {update_kind::unattended, {}, without_store, site_endpoints}, report);
     }
     EXPECT_NE(script.raw().find(std::string(sgr_start(colour::red)) + c.printed), std::string::npos)
         << script.text();
@@ -348,7 +349,7 @@ TEST_F(TextUpdate, PageFailuresLeaveBookAndRecordUnchanged) {
     std::string message;
   };
   const page_case cases[] = {
-      {"missing book", book_page_url("404404"), "Not Found",
+      {"missing book", book_page_url("404404", site_endpoints), "Not Found",
        "该小说已不存在或禁止网页阅读！（或网络连接异常）"},
       {"refused connection", "http://localhost:1/page/7001", "Failed", "无法连接到小说网站："},
   };
@@ -364,7 +365,7 @@ TEST_F(TextUpdate, PageFailuresLeaveBookAndRecordUnchanged) {
               std::string::npos);
 
     script.answer("2").answer("");
-    qorel_update(std::nullopt, folders());
+    qorel_update(std::nullopt, folders(), site_endpoints);
     EXPECT_NE(script.raw().find(std::string(sgr_start(colour::red)) + "更新失败"),
               std::string::npos);
     EXPECT_EQ(read_file(book), before);
@@ -413,7 +414,7 @@ TEST_F(TextUpdate, DroppedPathsAreFoundWhicheverWayTheConsoleQuotesThem) {
     SCOPED_TRACE(dropped);
     testing::scripted_console script;
     script.answer("1").answer(dropped);
-    qorel_update(std::nullopt, folders());
+    qorel_update(std::nullopt, folders(), site_endpoints);
     EXPECT_NE(script.text().find("我的 书 已是最新，不需要更新。"), std::string::npos);
   }
   EXPECT_EQ(dropped_path("\"a'"), "\"a'");
@@ -438,14 +439,14 @@ TEST_F(TextUpdate, SingleUpdateChecksTheDroppedPath) {
 
   testing::scripted_console script;
   script.answer("1").answer(path_string(stranger));
-  qorel_update(std::nullopt, folders());
+  qorel_update(std::nullopt, folders(), site_endpoints);
   EXPECT_NE(script.text().find("stranger.txt 不是通过此工具下载，无法更新\n"), std::string::npos);
 
   // ".txt" is looked for first: a path holding both is a text book.
   const fs::path both = make_book(work, "书.epub.txt", 6, "8013");
   testing::scripted_console both_script;
   both_script.answer("1").answer(path_string(both));
-  qorel_update(std::nullopt, folders());
+  qorel_update(std::nullopt, folders(), site_endpoints);
   EXPECT_NE(both_script.text().find("书.epub 已是最新，不需要更新。"), std::string::npos);
   EXPECT_EQ(both_script.text().find("EPUB更新模式"), std::string::npos);
 }
@@ -631,7 +632,8 @@ TEST(BookRefForUrl, IdIsTheDigitsAfterThePageMarkerOnAnyOrigin) {
       {"http://127.0.0.1:8080/page/123?from=share", "123"},
       {"https://example.org/page/42/", "42"},
   };
-  for (const auto& c : cases) EXPECT_EQ(book_ref_for_url(c.url).id, c.id) << c.url;
+  const endpoints other_site{.site_origin = "https://www.novels.example"};
+  for (const auto& c : cases) EXPECT_EQ(book_ref_for_url(c.url, other_site).id, c.id) << c.url;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// How an update was asked for: which front end, with which User-Agent, and the program's folders.
+// How an update was asked for: which front end, with which User-Agent, the program's folders and
+// the endpoints.
 
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@ struct update_options {
   update_kind kind = update_kind::single;
   std::optional<std::string> user_agent;
   program_folders folders;
+  endpoints site;
 };
 
 }  // namespace qorel
