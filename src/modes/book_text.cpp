@@ -194,10 +194,7 @@ void fetch_and_save_text_book(const download_request& request, const book_page& 
   loop.progress_label = "下载进度";
   loop.pause_seconds = job.pause_seconds;
   loop.headers = page.headers;
-  if (job.fetch)
-    loop.fetch = [&](const loop_place& place, const fetch_plan& plan) {
-      return job.fetch(place, plan, book);
-    };
+  if (job.fetch_hooks) loop.fetch_hooks = job.fetch_hooks(book);
   const std::size_t notice_position = page.chapters.size() / 2;
   loop.take = [&](const loop_place& place, const taken_chapter& taken) {
     book.content += "\n\n\n" + taken.chapter.chapter_title + "\n" + taken.chapter.chapter_text;

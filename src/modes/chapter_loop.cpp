@@ -31,8 +31,8 @@ std::optional<taken_chapter> take_one(const loop_place& place, const chapter_loo
   }
   std::optional<chapter_result> fetched;
   try {
-    fetched =
-        job.fetch ? job.fetch(place, plan) : get_api(place.entry, job.headers, job.form, plan);
+    fetched = job.fetch ? job.fetch(place, plan)
+                        : get_api(place.entry, job.headers, job.form, plan, job.fetch_hooks);
   } catch (const malformed_entry& failure) {
     // One entry whose link holds no chapter id costs that chapter, not the rest of the book.
     skip_malformed_entry(rename(place.entry.link_text), failure, plan);

@@ -179,17 +179,15 @@ std::string download_novel(const download_request& request, const append_target&
                            book_report& report) {
   const std::string& url = request.book.page_url;
   book_page page;
-  if (const std::optional<failed_page_request> failure = request_page(
-          [&] { page = get_qorel(url, request.user_agent); }, connection_failure::reported)) {
+  if (const std::optional<reported_page_failure> failure =
+          request_book_page([&] { page = get_qorel(url, request.user_agent); },
+                            connection_failure::reported, update_page_wording)) {
     switch (failure->kind) {
       case page_failure::timeout:
-        print_red(page_timeout_message);
         return std::string(update_timeout);
       case page_failure::missing_element:
-        print_red("该小说已不存在或禁止网页阅读！（或网络连接异常）");
         return std::string(update_not_found);
       case page_failure::connection:
-        print_red("无法连接到小说网站：" + failure->what);
         return std::string(update_failed);
     }
   }
