@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "modes/book_options.h"
 #include "report/book_report.h"
 #include "site/book_page.h"
 #include "site/chapter_fetch.h"
@@ -84,6 +85,8 @@ struct chapter_loop_job {
   // Optional: the chapter taken from elsewhere before any request (the EPUB update's old book).
   // Throws what ends the loop, `malformed_entry` included.
   std::function<std::optional<chapter_result>(const loop_place&)> reuse;
+  // Applied to every taken chapter before `take`.
+  book_options options;
   // Takes the chapter into the book. What it throws ends the loop.
   std::function<void(const loop_place&, const taken_chapter&)> take;
   // Printed after each taken chapter, followed by its title.

@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "modes/book_options.h"
 #include "platform/files.h"
 
 namespace qorel {
@@ -44,6 +45,8 @@ struct download_request {
   std::string start_chapter_id = "0";  // "0": from the first chapter
   save_target save = remembered_or_default_location{};
   front_end front = front_end::dialogue;
+  // Applied to every chapter, and recorded with the book for its updates.
+  book_options options;
 };
 
 // The program's own folders, fixed at start-up and passed down to every job.

@@ -5,7 +5,6 @@
 #include "modes/save_path.h"
 #include "platform/console.h"
 #include "platform/http.h"
-#include "site/book_reference.h"
 #include "site/chapter_fetch.h"
 
 namespace qorel {

@@ -7,16 +7,12 @@
 #include "modes/book_lock.h"
 #include "modes/book_page_read.h"
 #include "modes/book_text.h"
-#include "modes/epub_images.h"
 #include "modes/epub_layout.h"
 #include "modes/save_path.h"
 #include "modes/saved_book.h"
 #include "platform/console.h"
-#include "platform/http.h"
 #include "platform/interrupt.h"
 #include "site/book_page.h"
-#include "site/book_reference.h"
-#include "site/chapter_fetch.h"
 
 namespace qorel {
 book_report qorel_epub(const download_request& request, const program_folders& folders) {
@@ -34,8 +30,9 @@ book_report qorel_epub(const download_request& request, const program_folders& f
 
   book_in_progress book;
   try {
-    book =
-        start_book(details, read_book_assets(), download_style(), id_record_text(details.book_id));
+    book = start_book(
+        details, read_book_assets(), download_style(),
+        id_record_text(details.book_id, /*as_number=*/false, options_record(request.options)));
   } catch (const file_error& e) {
     print_red(std::string("发生异常: \n") + e.what());
     report.mark_failed(e.what());
@@ -55,6 +52,7 @@ book_report qorel_epub(const download_request& request, const program_folders& f
   report.note_directory(chapter_count(page.volumes));
   chapter_loop_job loop = epub_loop_job(book, url);
   loop.headers = page.headers;
+  loop.options = request.options;
   book_store_run store(folders.store_folder, request.book.id);
   const loop_outcome outcome =
       run_chapter_loop(volume_sections(page.volumes, page.title), loop, store, report);

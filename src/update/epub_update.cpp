@@ -185,13 +185,15 @@ book_report update_epub_book(const fs::path& book_path, const update_options& op
   }
 
   step = "读取资源文件";
-  book_in_progress book =
-      start_book(details, read_book_assets(), update_style(), id_record_text(id.id, id.as_number));
+  // The book's options stay with it and apply to the chapters fetched now.
+  book_in_progress book = start_book(details, read_book_assets(), update_style(),
+                                     id_record_text(id.id, id.as_number, id.options));
   report.note_directory(chapter_count(page.volumes));
   book_store_run store(options.folders.store_folder, id.id);
+  chapter_loop_job loop = rebuild_job(book, old_book, page, details.page_url);
+  loop.options = options_from_record(id.options);
   const loop_outcome outcome =
-      run_chapter_loop(volume_sections(page.volumes, page.title),
-                       rebuild_job(book, old_book, page, details.page_url), store, report);
+      run_chapter_loop(volume_sections(page.volumes, page.title), loop, store, report);
   if (!outcome.completed()) {
     // Nothing of the book is written.
     print_loop_stop(report);

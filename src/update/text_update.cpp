@@ -231,6 +231,7 @@ std::string download_novel(const download_request& request, const append_target&
   loop.progress_label = "更新进度";
   loop.pause_seconds = update_chapter_pause_seconds;
   loop.headers = page.headers;
+  loop.options = request.options;
   loop.taken_line = "已增加: ";
   loop.take = [&](const loop_place&, const taken_chapter& taken) {
     const chapter_result& chapter = taken.chapter;
@@ -307,6 +308,8 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
   request.encoding = record.encoding;
   request.user_agent = options.user_agent;
   request.start_chapter_id = record.last_chapter_id;
+  // The options the book was downloaded with apply to its new chapters too.
+  request.options = options_from_record(record.options);
   const std::string result =
       download_novel(request, {book_path, record_path, options.folders.store_folder}, report);
   if (result == update_current) {
@@ -325,7 +328,8 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
     else
       print(novel_name + " 已更新完成。\n");
     try {
-      write_update_record(record_path, record.url, result, record.encoding, book_path);
+      write_update_record(record_path, record.url, result, record.encoding, book_path,
+                          record.options);
       close_journal(record_path);
     } catch (const file_error& failure) {
       // The chapters are in the book; the pending record lets the next update put the record
