@@ -6,14 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "formats/recorded_options.h"
+
 namespace qorel {
 
 inline constexpr std::string_view id_record_item_id = "yaml";
 inline constexpr std::string_view id_record_file_name = "metadata.yaml";
 
 // `qrid: '<id>'` with the id as a quoted YAML string, or unquoted when `as_number` (a record that
-// held a number keeps it).
-std::string id_record_text(std::string_view book_id, bool as_number = false);
+// held a number keeps it); then, only when any is set, the book's `options` as a mapping of
+// quoted texts.
+std::string id_record_text(std::string_view book_id, bool as_number = false,
+                           const recorded_options& options = {});
 
 // The id record did not give a book id.
 struct id_record_error : std::runtime_error {
@@ -22,11 +26,14 @@ struct id_record_error : std::runtime_error {
 
 struct book_id_record {
   std::string id;
-  bool as_number = false;  // the record held a plain number, not a quoted text
+  bool as_number = false;    // the record held a plain number, not a quoted text
+  recorded_options options;  // none in records without options
 };
 
-// The book id of the record `bytes`: digits only, since it goes into a page address. Throws
-// `id_record_error`, and yaml-cpp's exceptions for text that is no YAML.
+// The book id of the record `bytes`: digits only, since it goes into a page address; and the
+// book's options. Throws `id_record_error` (also for options that are no mapping of texts: an
+// update without them would change how its new chapters read), and yaml-cpp's exceptions for
+// text that is no YAML.
 book_id_record read_id_record(const std::string& bytes);
 
 }  // namespace qorel

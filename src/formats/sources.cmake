@@ -9,4 +9,5 @@ set(QOREL_FORMATS_SOURCES
 set(QOREL_FORMATS_TESTS
   src/formats/update_record_test.cpp
   src/formats/record_copies_test.cpp
+  src/formats/epub_id_record_test.cpp
 )

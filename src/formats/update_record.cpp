@@ -55,6 +55,42 @@ std::optional<fs::path> read_path_line(std::string_view line) {
   return path;
 }
 
+// The options line: "options:" and the options as "name=value" pairs joined by "&", each name
+// and value percent-encoded but for letters, digits and "-._".
+constexpr std::string_view options_prefix = "options:";
+
+bool stays_in_options_line(unsigned char byte) {
+  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+         (byte >= 'a' && byte <= 'z') || byte == '-' || byte == '.' || byte == '_';
+}
+
+std::string options_line(const recorded_options& options) {
+  std::string line(options_prefix);
+  for (const auto& [name, value] : options) {
+    if (line.size() > options_prefix.size()) line += '&';
+    line += percent_encode(name, stays_in_options_line) + "=" +
+            percent_encode(value, stays_in_options_line);
+  }
+  return line;
+}
+
+// Nothing for a line without the prefix (one the reader added, say). Throws `record_error` for
+// a line with it that holds no options.
+recorded_options read_options_line(std::string_view line, const fs::path& record_path) {
+  recorded_options options;
+  if (!line.starts_with(options_prefix)) return options;
+  line.remove_prefix(options_prefix.size());
+  while (!line.empty()) {
+    const std::string_view pair = line.substr(0, line.find('&'));
+    const std::size_t equals = pair.find('=');
+    if (equals == 0 || equals == std::string_view::npos)
+      throw record_error("更新信息文件中的选项无法读取：" + path_string(record_path));
+    options[percent_decode(pair.substr(0, equals))] = percent_decode(pair.substr(equals + 1));
+    line.remove_prefix(std::min(line.size(), pair.size() + 1));
+  }
+  return options;
+}
+
 }  // namespace
 
 fs::path record_path_for(const fs::path& data_folder, std::string_view book_file_name) {
@@ -106,30 +142,33 @@ std::string file_sha256(const fs::path& path, std::optional<std::uintmax_t> limi
 
 void write_update_record(const fs::path& record_path, const std::string& url,
                          const std::optional<std::string>& last_chapter_id,
-                         const std::string& encoding, const fs::path& book_path) {
+                         const std::string& encoding, const fs::path& book_path,
+                         const recorded_options& options) {
   // The digest first: the time recorded is that of writing the record, after the book.
   write_update_record_with_digest(record_path, url, last_chapter_id, encoding,
-                                  file_sha256(book_path), book_path);
+                                  file_sha256(book_path), book_path, options);
 }
 
 void write_update_record_with_digest(const fs::path& record_path, const std::string& url,
                                      const std::optional<std::string>& last_chapter_id,
                                      const std::string& encoding, const std::string& digest,
-                                     const fs::path& book_path) {
+                                     const fs::path& book_path, const recorded_options& options) {
   update_record record;
   record.last_update_time = local_timestamp();
   record.url = url;
   record.last_chapter_id = last_chapter_id.value_or("None");
   record.encoding = encoding;
   record.save_sha256 = digest;
+  record.options = options;
   write_record_for_book(record_path, record, book_path);
 }
 
 void write_record_for_book(const fs::path& record_path, const update_record& record,
                            const fs::path& book_path) {
-  const std::string text = record.last_update_time + "\n" + record.url + "\n" +
-                           record.last_chapter_id + "\n" + record.encoding + "\n" +
-                           record.save_sha256.value_or("") + "\n" + path_line(book_path);
+  std::string text = record.last_update_time + "\n" + record.url + "\n" + record.last_chapter_id +
+                     "\n" + record.encoding + "\n" + record.save_sha256.value_or("") + "\n" +
+                     path_line(book_path);
+  if (!record.options.empty()) text += "\n" + options_line(record.options);
   write_text(record_path, text);
 }
 
@@ -154,8 +193,17 @@ update_record read_update_record(const fs::path& record_path) {
   else
     record.older = true;
   if (lines.size() >= 6) record.book_path = read_path_line(trim(lines[5]));
+  if (lines.size() >= 7) record.options = read_options_line(trim(lines[6]), record_path);
   record.damaged = record.last_chapter_id == "None";
   return record;
+}
+
+recorded_options options_of_record(const fs::path& record_path) {
+  try {
+    return read_update_record(record_path).options;
+  } catch (const record_error&) {
+    return {};
+  }
 }
 
 }  // namespace qorel

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/recorded_options.h"
 #include "platform/files.h"
 
 namespace qorel {
@@ -22,6 +23,9 @@ struct update_record {
   // The absolute path of the book the record describes; absent in records of earlier versions,
   // which stop after the digest.
   std::optional<fs::path> book_path;
+  // The book's options, on a seventh line written only when one is set; none in records without
+  // that line.
+  recorded_options options;
   bool damaged = false;  // last chapter id is "None": no update can continue from it
   bool older = false;    // fewer than five lines: no digest to compare
 };
@@ -50,18 +54,25 @@ fs::path download_record_path(const fs::path& data_folder, const std::string& ti
 std::string file_sha256(const fs::path& path, std::optional<std::uintmax_t> limit = {});
 
 // Writes the lines (time, url, last chapter id or "None", encoding, digest of `book_path`, the
-// absolute path of `book_path`) with the platform's line break, replacing the record through a
-// temporary file. Readers of earlier versions take the first five lines and ignore the path,
-// which is written in ASCII (percent-encoded) so that any text encoding reads the file.
+// absolute path of `book_path`, and when any is set the book's `options`) with the platform's
+// line break, replacing the record through a temporary file. Readers of earlier versions take
+// the first five lines and ignore the rest; the path and the options are written in ASCII
+// (percent-encoded) so that any text encoding reads the file.
 void write_update_record(const fs::path& record_path, const std::string& url,
                          const std::optional<std::string>& last_chapter_id,
-                         const std::string& encoding, const fs::path& book_path);
+                         const std::string& encoding, const fs::path& book_path,
+                         const recorded_options& options = {});
 
 // The same record with a given digest: the book it describes is not the file as it stands.
 void write_update_record_with_digest(const fs::path& record_path, const std::string& url,
                                      const std::optional<std::string>& last_chapter_id,
                                      const std::string& encoding, const std::string& digest,
-                                     const fs::path& book_path);
+                                     const fs::path& book_path,
+                                     const recorded_options& options = {});
+
+// The options of the record at `record_path`; none when it cannot be read (a record that a
+// rewrite replaces keeps the book's options).
+recorded_options options_of_record(const fs::path& record_path);
 
 // `record` as it was read, its time and digest kept, naming the book at `book_path`: the record
 // of a book that was moved, or the first record of a copy. `record` holds a digest.
@@ -72,7 +83,8 @@ void write_record_for_book(const fs::path& record_path, const update_record& rec
 // name followed by ".pending".
 fs::path pending_record_path(const fs::path& record_path);
 
-// Throws `record_error`.
+// Throws `record_error`, also for an options line that cannot be read (an update without the
+// book's options would change how its new chapters read).
 update_record read_update_record(const fs::path& record_path);
 
 }  // namespace qorel

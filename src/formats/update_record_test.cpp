@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 
@@ -112,6 +113,60 @@ TEST_F(UpdateRecord, ShortOrUnreadableRecordsAreReported) {
     EXPECT_THROW(read_update_record(file("r.upd", bytes)), record_error) << bytes;
   }
   EXPECT_THROW(read_update_record(folder_ / "missing.upd"), record_error);
+}
+
+// A book's options are a seventh line, written only when one is set: the record of a book
+// without options is the six lines of earlier versions, byte for byte.
+TEST_F(UpdateRecord, OptionsAreASeventhLineOnlyWhenSetAndReadBack) {
+  const fs::path book = file("book.txt", "abc");
+  const fs::path plain = folder_ / "plain.upd";
+  write_update_record(plain, "http://site/page/1", "7", "utf-8", book);
+  const fs::path with = folder_ / "with.upd";
+  const recorded_options options = {{"convert", "s2t"}, {"a b", "x&y=z"}};
+  write_update_record(with, "http://site/page/1", "7", "utf-8", book, options);
+
+  const std::string plain_text = read_file(plain);
+  const std::string with_text = read_file(with);
+  EXPECT_EQ(std::count(plain_text.begin(), plain_text.end(), '\n'), 5) << plain_text;
+  // Both records were written within a second or two; everything after the time agrees.
+  const std::string line_break(platform_line_break());
+  const std::string plain_rest = plain_text.substr(plain_text.find(line_break));
+  EXPECT_EQ(with_text.substr(with_text.find(line_break)),
+            plain_rest + line_break + "options:a%20b=x%26y%3Dz&convert=s2t");
+
+  EXPECT_TRUE(read_update_record(plain).options.empty());
+  EXPECT_EQ(read_update_record(with).options, options);
+  EXPECT_EQ(options_of_record(with), options);
+  EXPECT_TRUE(options_of_record(folder_ / "missing.upd").empty());
+  // A record rewritten for a moved book keeps them.
+  write_record_for_book(plain, read_update_record(with), book);
+  EXPECT_EQ(read_update_record(plain).options, options);
+}
+
+TEST_F(UpdateRecord, ASeventhLineIsReadAsOptionsOnlyWhenItIsOne) {
+  struct line_case {
+    const char* name;
+    std::string line;
+    std::optional<recorded_options> options;  // nothing: the record cannot be read
+  };
+  const line_case cases[] = {
+      {"a line the reader added", "my note", recorded_options{}},
+      {"no options", "options:", recorded_options{}},
+      {"one option", "options:convert=t2s", recorded_options{{"convert", "t2s"}}},
+      {"empty value", "options:convert=", recorded_options{{"convert", ""}}},
+      {"two options", "options:a=1&b=2", recorded_options{{"a", "1"}, {"b", "2"}}},
+      {"no value", "options:convert", std::nullopt},
+      {"no name", "options:=s2t", std::nullopt},
+      {"an empty pair", "options:a=1&&b=2", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path record = file("r.upd", "t\nu\n77\nutf-8\nabcd\n/book.txt\n" + c.line + "\n");
+    if (c.options)
+      EXPECT_EQ(read_update_record(record).options, *c.options);
+    else
+      EXPECT_THROW(read_update_record(record), record_error);
+  }
 }
 
 }  // namespace

@@ -33,10 +33,12 @@ pending_state state_before_download(const fs::path& path) {
 // Encodes the book, writes it to `report.file`, prints "已保存{title}.txt" and writes the update
 // record in `data_folder` (see `download_record_path`), as one step: a pending record names
 // the new book first, so a run killed between the book and its record is settled by the next
-// update. Returns the number of characters the encoding could not hold.
-std::size_t write_book_and_record(book_text& book, const std::string& url,
-                                  const std::string& encoding, const fs::path& data_folder,
-                                  const book_report& report) {
+// update; the record holds the book's options. Returns the number of characters the encoding
+// could not hold.
+std::size_t write_book_and_record(book_text& book, const download_request& request,
+                                  const fs::path& data_folder, const book_report& report) {
+  const std::string& url = request.book.page_url;
+  const std::string& encoding = request.encoding;
   const encoded_text encoded = encode_counted(book.content, encoding);
   const fs::path record_path = download_record_path(data_folder, report.title, report.file);
   sha256_hasher digest;
@@ -48,7 +50,8 @@ std::size_t write_book_and_record(book_text& book, const std::string& url,
   write_bytes(report.file, encoded.bytes);
   book.written = true;
   print("已保存" + report.title + ".txt");
-  write_update_record(record_path, url, book.last_chapter_id, encoding, report.file);
+  write_update_record(record_path, url, book.last_chapter_id, encoding, report.file,
+                      options_record(request.options));
   close_journal(record_path);
   return encoded.dropped;
 }
@@ -195,10 +198,8 @@ void fetch_and_save_text_book(const download_request& request, const book_page& 
   loop.pause_seconds = job.pause_seconds;
   loop.headers = page.headers;
   loop.site = request.site;
-  if (job.fetch)
-    loop.fetch = [&](const loop_place& place, const fetch_plan& plan) {
-      return job.fetch(place, plan, book);
-    };
+  loop.options = request.options;
+  if (job.fetch_hooks) loop.fetch_hooks = job.fetch_hooks(book);
   const std::size_t notice_position = page.chapters.size() / 2;
   loop.take = [&](const loop_place& place, const taken_chapter& taken) {
     book.content += "\n\n\n" + taken.chapter.chapter_title + "\n" + taken.chapter.chapter_text;
@@ -216,8 +217,7 @@ void fetch_and_save_text_book(const download_request& request, const book_page& 
         print("已完成");
         return;
       }
-      report.note_dropped(write_book_and_record(book, request.book.page_url, request.encoding,
-                                                folders.data_folder, report));
+      report.note_dropped(write_book_and_record(book, request, folders.data_folder, report));
       if (job.after_write) job.after_write();
       report_written_book(report, request.encoding);
       store.finish(report);

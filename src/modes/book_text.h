@@ -41,10 +41,9 @@ enum class text_stop_rule { save_partial, pass_on };
 struct text_book_job {
   double pause_seconds = chapter_pause_seconds;
   text_stop_rule on_stop = text_stop_rule::save_partial;
-  // Optional, instead of the usual fetch: one entry's chapter, with the book being built (the
-  // debug download names its last chapter before the attempts).
-  std::function<std::optional<chapter_result>(const loop_place&, const fetch_plan&, book_text&)>
-      fetch;
+  // Optional: the hooks of the chapter fetch, given the book being built (the debug download
+  // traces each step and names its last chapter before the attempts).
+  std::function<chapter_hooks(book_text&)> fetch_hooks;
   // Optional: runs once the book and its record are written.
   std::function<void()> after_write;
 };

@@ -23,22 +23,31 @@ void book_store_run::finish(const book_report& report) {
 
 namespace {
 
-std::optional<taken_chapter> take_one(const loop_place& place, const chapter_loop_job& job,
-                                      const fetch_plan& plan) {
+std::optional<taken_chapter> reuse_or_fetch(const loop_place& place, const chapter_loop_job& job,
+                                            const fetch_plan& plan) {
   if (job.reuse) {
     if (std::optional<chapter_result> reused = job.reuse(place))
       return taken_chapter{std::move(*reused), true};
   }
   std::optional<chapter_result> fetched;
   try {
-    fetched =
-        job.fetch ? job.fetch(place, plan) : get_api(place.entry, job.headers, job.form, plan);
+    fetched = job.fetch ? job.fetch(place, plan)
+                        : get_api(place.entry, job.headers, job.form, plan, job.fetch_hooks);
   } catch (const malformed_entry& failure) {
     // One entry whose link holds no chapter id costs that chapter, not the rest of the book.
     skip_malformed_entry(rename(place.entry.link_text), failure, plan);
   }
   if (!fetched) return std::nullopt;
   return taken_chapter{std::move(*fetched), false};
+}
+
+// The chapter of one entry as the sink takes it: the book's options applied, in this one place
+// for every mode and update. A reused page gets them too: its title comes from the directory.
+std::optional<taken_chapter> take_one(const loop_place& place, const chapter_loop_job& job,
+                                      const fetch_plan& plan) {
+  std::optional<taken_chapter> taken = reuse_or_fetch(place, job, plan);
+  if (taken) apply_book_options(job.options, taken->chapter);
+  return taken;
 }
 
 void walk(std::span<const chapter_section> sections, const chapter_loop_job& job,

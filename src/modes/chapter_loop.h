@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "modes/book_options.h"
 #include "report/book_report.h"
 #include "site/book_page.h"
 #include "site/chapter_fetch.h"
@@ -73,17 +74,21 @@ struct taken_chapter {
 struct chapter_loop_job {
   std::string progress_label;  // "下载进度", "更新进度"
   double pause_seconds = chapter_pause_seconds;
-  // The usual fetch: `get_api` with the book page's headers, in this form.
+  // The fetch: `get_api` with the book page's headers, in this form, with the caller's hooks.
   request_headers headers;
   book_form form = book_form::text;
   // Whose content API the chapters come from.
   endpoints site;
-  // Optional, instead of the usual fetch: the chapter of one entry through `plan`; nothing when
-  // it was skipped. Throws what ends the loop (`malformed_entry` only skips the entry).
+  chapter_hooks fetch_hooks;
+  // Optional, instead of `get_api` (a scripted fetch): the chapter of one entry through `plan`;
+  // nothing when it was skipped. Throws what ends the loop (`malformed_entry` only skips the
+  // entry).
   std::function<std::optional<chapter_result>(const loop_place&, const fetch_plan&)> fetch;
   // Optional: the chapter taken from elsewhere before any request (the EPUB update's old book).
   // Throws what ends the loop, `malformed_entry` included.
   std::function<std::optional<chapter_result>(const loop_place&)> reuse;
+  // Applied to every taken chapter before `take`.
+  book_options options;
   // Takes the chapter into the book. What it throws ends the loop.
   std::function<void(const loop_place&, const taken_chapter&)> take;
   // Printed after each taken chapter, followed by its title.

@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "modes/book_options.h"
 #include "platform/files.h"
 #include "site/endpoints.h"
 
@@ -46,6 +47,8 @@ struct download_request {
   save_target save = remembered_or_default_location{};
   front_end front = front_end::dialogue;
   endpoints site;  // where the book and its chapters are fetched
+  // Applied to every chapter, and recorded with the book for its updates.
+  book_options options;
 };
 
 // The program's own folders, fixed at start-up and passed down to every job.

@@ -9,8 +9,10 @@
 #include "epub/epub_writer.h"
 #include "epub/image_kind.h"
 #include "epub/xhtml.h"
+#include "modes/epub_images.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "site/book_reference.h"
 #include "site/text_helpers.h"
 
 namespace qorel {
@@ -184,16 +186,26 @@ std::vector<chapter_section> volume_sections(const std::vector<volume_entry>& vo
   return sections;
 }
 
-chapter_loop_job epub_loop_job(
-    book_in_progress& book,
-    std::function<std::string(const loop_place&, const taken_chapter&)> page_markup) {
+std::size_t chapter_count(const std::vector<volume_entry>& volumes) {
+  std::size_t count = 0;
+  for (const volume_entry& volume : volumes) count += volume.chapters.size();
+  return count;
+}
+
+chapter_loop_job epub_loop_job(book_in_progress& book, const std::string& page_url) {
   chapter_loop_job loop;
   loop.progress_label = book.style.progress_label;
+  loop.form = book_form::epub;
   loop.bar_before_taken_line = true;
-  loop.take = [&book, page_markup = std::move(page_markup)](const loop_place& place,
-                                                            const taken_chapter& taken) {
-    add_chapter(book, place.volume, place.position, taken.chapter.chapter_title,
-                page_markup(place, taken));
+  loop.take = [&book, page_url](const loop_place& place, const taken_chapter& taken) {
+    const chapter_result& chapter = taken.chapter;
+    if (taken.reused) {
+      add_chapter(book, place.volume, place.position, chapter.chapter_title, chapter.chapter_text);
+      return;
+    }
+    add_chapter(
+        book, place.volume, place.position, chapter.chapter_title,
+        site_chapter_markup(book, chapter.chapter_text, resolve_url(page_url, place.entry.href)));
   };
   loop.end_section = [&book](const chapter_section& section, int volume) {
     end_volume(book, volume, section.heading.value_or(""));

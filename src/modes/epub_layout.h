@@ -98,12 +98,15 @@ void end_volume(book_in_progress& book, int volume, std::string_view volume_titl
 std::vector<chapter_section> volume_sections(const std::vector<volume_entry>& volumes,
                                              const std::string& book_title);
 
-// The chapter loop's work for an EPUB book: the progress label of the style, a page added for
-// each chapter taken (with `page_markup` making its body from what the fetch gave), and each
-// volume closed at its end. Entries given nothing get no page, but their positions stay used.
-chapter_loop_job epub_loop_job(
-    book_in_progress& book,
-    std::function<std::string(const loop_place&, const taken_chapter&)> page_markup);
+// The number of chapters in `volumes`.
+std::size_t chapter_count(const std::vector<volume_entry>& volumes);
+
+// The chapter loop's work for an EPUB book: chapters fetched in the markup form, the progress
+// label of the style, a page added for each chapter taken, and each volume closed at its end. A
+// fetched chapter's markup is made well-formed for its page there, its illustrations downloaded
+// (relative links are relative to the chapter's own page, its entry's link from `page_url`); a
+// reused page is taken as it is. Entries given nothing get no page, but their positions stay used.
+chapter_loop_job epub_loop_job(book_in_progress& book, const std::string& page_url);
 
 // NCX, navigation document (and the id record, in the update's style): the book is complete.
 epub_book finish_book(book_in_progress&& book);

@@ -33,6 +33,7 @@ void write_chapters(const book_page& page, const std::vector<std::string>& names
   loop.progress_label = "下载进度";
   loop.headers = page.headers;
   loop.site = request.site;
+  loop.options = request.options;
   loop.taken_line = "已获取: ";
   loop.take = [&](const loop_place& place, const taken_chapter& taken) {
     const chapter_result& chapter = taken.chapter;

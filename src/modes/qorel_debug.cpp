@@ -6,7 +6,6 @@
 #include "modes/save_path.h"
 #include "platform/console.h"
 #include "platform/http.h"
-#include "site/book_reference.h"
 #include "site/chapter_fetch.h"
 
 namespace qorel {
@@ -33,25 +32,21 @@ std::string_view step_trace(page_step step) {
   return {};
 }
 
-// A chapter as the debug download fetches it: the title as the page gives it, every step
-// traced, and the chapter id made the book's last chapter id before the first attempt.
-std::optional<chapter_result> traced_chapter(const loop_place& place,
-                                             const request_headers& headers, const fetch_plan& plan,
-                                             book_text& book) {
-  const std::string& title = place.entry.link_text;
-  trace("正在获取章节:" + title);
-  std::optional<std::string> id = chapter_id_from_href(place.entry.href);
-  if (!id) throw malformed_entry("章节链接中没有章节id: " + place.entry.href);
-  book.last_chapter_id = *id;
-  trace("章节id:" + *id);
-  trace("api网址:" + chapter_api_url(*id, plan.site));
-  attempt_hooks hooks;
-  hooks.on_reply = [](const http_reply& reply) {
+// The chapter fetch of the debug download: the title as the page gives it, every step traced,
+// and the chapter id made the book's last chapter id before the first attempt.
+chapter_hooks traced_fetch(book_text& book) {
+  chapter_hooks hooks;
+  hooks.keep_link_text = true;
+  hooks.on_start = [](std::string_view title) { trace("正在获取章节:" + std::string(title)); };
+  hooks.attempts.on_address = [&book](std::string_view id, std::string_view url) {
+    book.last_chapter_id = std::string(id);
+    trace("章节id:" + std::string(id));
+    trace("api网址:" + std::string(url));
+  };
+  hooks.attempts.on_reply = [](const http_reply& reply) {
     trace("HTTP状态码:<Response [" + std::to_string(reply.status) + "]>");
   };
-  std::optional<std::string> content = fetch_chapter_content(*id, title, headers, hooks, plan);
-  if (!content) return std::nullopt;
-  return chapter_result{title, chapter_html_to_text(article_inner(*content)), *id};
+  return hooks;
 }
 
 }  // namespace
@@ -69,9 +64,7 @@ void qorel_d(const download_request& request, const program_folders& folders) {
   book_report report = text_book_report(request.book, page->title, book_path);
   if (!text_book_can_be_saved(book_path, folders.data_folder, report)) return;
   text_book_job job;
-  job.fetch = [&](const loop_place& place, const fetch_plan& plan, book_text& book) {
-    return traced_chapter(place, page->headers, plan, book);
-  };
+  job.fetch_hooks = traced_fetch;
   job.after_write = [] { trace("已保存.upd更新元数据文件到用户文件夹"); };
   fetch_and_save_text_book(request, *page, start, folders, job, report);
 }

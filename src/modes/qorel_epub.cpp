@@ -7,29 +7,15 @@
 #include "modes/book_lock.h"
 #include "modes/book_page_read.h"
 #include "modes/book_text.h"
-#include "modes/epub_images.h"
 #include "modes/epub_layout.h"
 #include "modes/mode_table.h"
 #include "modes/save_path.h"
 #include "modes/saved_book.h"
 #include "platform/console.h"
-#include "platform/http.h"
 #include "platform/interrupt.h"
 #include "site/book_page.h"
-#include "site/book_reference.h"
-#include "site/chapter_fetch.h"
 
 namespace qorel {
-namespace {
-
-std::size_t chapter_count(const std::vector<volume_entry>& volumes) {
-  std::size_t count = 0;
-  for (const volume_entry& volume : volumes) count += volume.chapters.size();
-  return count;
-}
-
-}  // namespace
-
 book_report qorel_epub(const download_request& request, const program_folders& folders) {
   const std::string& url = request.book.page_url;
   book_details details;
@@ -37,31 +23,17 @@ book_report qorel_epub(const download_request& request, const program_folders& f
   details.page_url = url;
   book_report report = new_report(request.book.id, book_format::epub);
 
-  book_page page;
-  if (const std::optional<failed_page_request> failure = request_page(
-          [&] {
-            page = get_qorel(url, request.user_agent, book_form::epub);
-            details.cover = download_image(page.img_url);
-          },
-          connection_failure::reported)) {
-    if (failure->kind == page_failure::timeout) {
-      print_red(page_timeout_message);
-    } else {
-      print_red(page_missing_message);
-      // Refused connection, name resolution, TLS: the same words, with the cause.
-      if (failure->kind == page_failure::connection) print_red(failure->what);
-    }
-    return failed_page_report(request.book.id, book_format::epub);
-  }
+  const epub_page_read read = read_epub_book_page(details, request.user_agent, info_line::required,
+                                                  epub_download_page_wording);
+  if (read.failure) return failed_page_report(request.book.id, book_format::epub);
+  const book_page& page = read.page;
   report.title = page.title;
-  details.title = page.title;
-  details.author_name = page.author_name;
-  details.intro = page.intro;
 
   book_in_progress book;
   try {
-    book =
-        start_book(details, read_book_assets(), download_style(), id_record_text(details.book_id));
+    book = start_book(
+        details, read_book_assets(), download_style(),
+        id_record_text(details.book_id, /*as_number=*/false, options_record(request.options)));
   } catch (const file_error& e) {
     print_red(std::string("发生异常: \n") + e.what());
     report.mark_failed(e.what());
@@ -79,15 +51,10 @@ book_report qorel_epub(const download_request& request, const program_folders& f
   }
 
   report.note_directory(chapter_count(page.volumes));
-  chapter_loop_job loop =
-      epub_loop_job(book, [&](const loop_place& place, const taken_chapter& taken) {
-        // Relative links in the markup are relative to the chapter's own page on the site.
-        return site_chapter_markup(book, taken.chapter.chapter_text,
-                                   resolve_url(url, place.entry.href));
-      });
+  chapter_loop_job loop = epub_loop_job(book, url);
   loop.headers = page.headers;
   loop.site = request.site;
-  loop.form = book_form::epub;
+  loop.options = request.options;
   book_store_run store(folders.store_folder, request.book.id);
   const loop_outcome outcome =
       run_chapter_loop(volume_sections(page.volumes, page.title), loop, store, report);

@@ -119,6 +119,20 @@ TEST_F(WholeBook, RecordsTheLastFetchedChapterNotASkippedLastOne) {
   EXPECT_EQ(record_of("生成之书7100")[2], "9003");
 }
 
+// The request's options are recorded with the book for its updates; a book without options gets
+// the record of earlier versions.
+TEST_F(WholeBook, RecordsTheRequestsOptionsOnlyWhenOneIsSet) {
+  site.add_book(generated_book("7100", 2, 9001));
+  download("7100");
+  EXPECT_EQ(record_of("生成之书7100").size(), 6u);
+  download_request request = request_for(book_page_url("7100", site_endpoints));
+  request.options.convert = "s2t";
+  qorel_n(request, folders());
+  const std::vector<std::string> lines = record_of("生成之书7100");
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[6], "options:convert=s2t");
+}
+
 TEST_F(WholeBook, StartsAtTheLaterOfTwoEntriesWithTheStartId) {
   fake_book book = generated_book("7100", 10, 9001);
   book.volumes[0].chapters[6].href = "/reader/9003";

@@ -4,6 +4,7 @@ set(QOREL_MODES_SOURCES
   src/modes/save_path.cpp
   src/modes/book_page_read.cpp
   src/modes/download_request.cpp
+  src/modes/book_options.cpp
   src/modes/chapter_loop.cpp
   src/modes/saved_book.cpp
   src/modes/book_lock.cpp

@@ -82,6 +82,8 @@ std::optional<std::string> fetch_chapter_content(std::string_view chapter_id,
                                                  const request_headers& headers,
                                                  const attempt_hooks& hooks,
                                                  const fetch_plan& plan) {
+  const std::string url = chapter_api_url(chapter_id, plan.site);
+  if (hooks.on_address) hooks.on_address(chapter_id, url);
   if (plan.store) {
     if (std::optional<std::string> stored = plan.store->find(chapter_id)) {
       if (has_article(*stored)) return stored;
@@ -90,7 +92,6 @@ std::optional<std::string> fetch_chapter_content(std::string_view chapter_id,
     }
   }
   if (plan.pause_seconds > 0) pause(plan.pause_seconds);
-  const std::string url = chapter_api_url(chapter_id, plan.site);
   for (int retry_count = 1; retry_count <= attempt_count; ++retry_count) {
     attempt_outcome outcome = attempt(url, headers, hooks);
     if (outcome.content) {
@@ -142,11 +143,18 @@ std::string chapter_html_to_text(std::string_view article) {
 }
 
 std::optional<chapter_result> get_api(const chapter_entry& chapter, const request_headers& headers,
-                                      book_form form, const fetch_plan& plan) {
-  std::string title = rename(chapter.link_text);
-  auto id = chapter_id_from_href(chapter.href);
-  if (!id) throw malformed_entry("章节链接中没有章节id: " + chapter.href);
-  auto content = fetch_chapter_content(*id, title, headers, {}, plan);
+                                      book_form form, const fetch_plan& plan,
+                                      const chapter_hooks& hooks) {
+  std::string title = hooks.keep_link_text ? chapter.link_text : rename(chapter.link_text);
+  if (hooks.on_start) hooks.on_start(title);
+  std::optional<std::string> id =
+      hooks.find_id ? hooks.find_id(chapter) : chapter_id_from_href(chapter.href);
+  if (!id) {
+    if (!hooks.skip_without_id) throw malformed_entry("章节链接中没有章节id: " + chapter.href);
+    hooks.skip_without_id(chapter, plan);
+    return std::nullopt;
+  }
+  auto content = fetch_chapter_content(*id, title, headers, hooks.attempts, plan);
   if (!content) return std::nullopt;
   std::string article = article_inner(*content);
   if (form == book_form::text) article = chapter_html_to_text(article);

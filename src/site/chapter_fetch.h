@@ -40,6 +40,8 @@ std::string chapter_api_url(std::string_view chapter_id, const endpoints& site);
 struct attempt_hooks {
   // Called with every reply that arrives, before its body is read.
   std::function<void(const http_reply&)> on_reply;
+  // Called once the chapter's content API address is made, before the store is asked.
+  std::function<void(std::string_view chapter_id, std::string_view url)> on_address;
 };
 
 // What a chapter loop adds to every fetch: the pause before each request, the book's chapter
@@ -80,10 +82,28 @@ std::string article_inner(std::string_view content);
 // Character references stay as written.
 std::string chapter_html_to_text(std::string_view article);
 
-// One chapter of a book: the id from `chapter.href`, the attempts, the article cut, and in the
-// text form the plain-text conversion. Nothing after three failed attempts.
+// How a caller's chapter fetch differs from the downloads' usual one.
+struct chapter_hooks {
+  // The title as the link gives it instead of made file-name safe by `rename` (the debug
+  // download and the EPUB update).
+  bool keep_link_text = false;
+  // Called with the chapter's title before anything else (the debug download's trace).
+  std::function<void(std::string_view title)> on_start;
+  // Optional: how the entry's chapter id is found, nothing when its link holds none; by default
+  // the digits after "/reader/" in the link.
+  std::function<std::optional<std::string>(const chapter_entry&)> find_id;
+  // Optional: an entry without chapter id is skipped here, in the caller's words, instead of
+  // raised as `malformed_entry`.
+  std::function<void(const chapter_entry&, const fetch_plan&)> skip_without_id;
+  attempt_hooks attempts;
+};
+
+// The one chapter fetch of every download and update: the id of `chapter` (by `hooks.find_id`),
+// the attempts, the article cut, and in the text form the plain-text conversion (the EPUB form
+// keeps the article's markup). Nothing after three failed attempts or a skipped entry.
 // Throws `malformed_entry`, `missing_article`, `user_interrupt`.
 std::optional<chapter_result> get_api(const chapter_entry& chapter, const request_headers& headers,
-                                      book_form form, const fetch_plan& plan);
+                                      book_form form, const fetch_plan& plan,
+                                      const chapter_hooks& hooks = {});
 
 }  // namespace qorel

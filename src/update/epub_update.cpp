@@ -88,9 +88,7 @@ std::optional<std::string> entry_chapter_id(const std::string& page_url,
 // be reused, else the chapter fetched.
 chapter_loop_job rebuild_job(book_in_progress& book, epub_reader& old_book, const book_page& page,
                              const std::string& page_url) {
-  chapter_loop_job loop = epub_loop_job(book, [](const loop_place&, const taken_chapter& taken) {
-    return taken.chapter.chapter_text;
-  });
+  chapter_loop_job loop = epub_loop_job(book, page_url);
   // The old page goes by place and heading, not by id: an entry whose link lost its id keeps
   // the page the book holds for it.
   loop.reuse = [&book, &old_book,
@@ -102,32 +100,19 @@ chapter_loop_job rebuild_job(book_in_progress& book, epub_reader& old_book, cons
     return chapter_result{place.entry.link_text, std::move(*body),
                           entry_chapter_id(page_url, place.entry).value_or("")};
   };
-  loop.fetch = [&book, &page, page_url](const loop_place& place,
-                                        const fetch_plan& plan) -> std::optional<chapter_result> {
-    const std::string& title = place.entry.link_text;
-    const std::optional<std::string> chapter_id = entry_chapter_id(page_url, place.entry);
-    if (!chapter_id) {
-      // One chapter the book goes without, named by its link text as the update names chapters;
-      // the rest of the book is still reused or fetched.
-      skip_malformed_entry(
-          title, malformed_entry("章节链接中没有章节号: " + title + " " + place.entry.href), plan);
-      return std::nullopt;
-    }
-    std::optional<std::string> content =
-        fetch_chapter_content(*chapter_id, title, page.headers, {}, plan);
-    if (!content) return std::nullopt;
-    return chapter_result{
-        title,
-        site_chapter_markup(book, article_inner(*content), resolve_url(page_url, place.entry.href)),
-        *chapter_id};
+  loop.headers = page.headers;
+  loop.fetch_hooks.keep_link_text = true;
+  loop.fetch_hooks.find_id = [page_url](const chapter_entry& entry) {
+    return entry_chapter_id(page_url, entry);
+  };
+  // One chapter the book goes without, named by its link text as the update names chapters; the
+  // rest of the book is still reused or fetched.
+  loop.fetch_hooks.skip_without_id = [](const chapter_entry& entry, const fetch_plan& plan) {
+    skip_malformed_entry(
+        entry.link_text,
+        malformed_entry("章节链接中没有章节号: " + entry.link_text + " " + entry.href), plan);
   };
   return loop;
-}
-
-std::size_t chapter_count(const std::vector<volume_entry>& volumes) {
-  std::size_t count = 0;
-  for (const volume_entry& volume : volumes) count += volume.chapters.size();
-  return count;
 }
 
 }  // namespace
@@ -178,35 +163,15 @@ book_report update_epub_book(const fs::path& book_path, const update_options& op
   std::optional<std::string> agent;
   if (options.user_agent && !options.user_agent->empty()) agent = options.user_agent;
 
-  book_page page;
-  if (const std::optional<failed_page_request> failure = request_page(
-          [&] {
-            step = "读取小说页面 " + details.page_url;
-            page = get_qorel(details.page_url, agent, book_form::epub, info_line::skipped);
-            step = "下载封面 " + page.img_url;
-            details.cover = download_image(page.img_url);
-          },
-          connection_failure::reported)) {
-    // A site that cannot be reached is no fault of the program: the text update's message.
-    std::string message;
-    switch (failure->kind) {
-      case page_failure::timeout:
-        message = std::string(page_timeout_message);
-        break;
-      case page_failure::missing_element:
-        message = "该小说已不存在或禁止网页阅读！（或网络连接异常）";
-        break;
-      case page_failure::connection:
-        message = "无法连接到小说网站：" + failure->what;
-        break;
-    }
-    print_red(message);
+  // A site that cannot be reached is no fault of the program: the text update's message.
+  const epub_page_read read =
+      read_epub_book_page(details, agent, info_line::skipped, update_page_wording,
+                          [&step](std::string stage) { step = std::move(stage); });
+  if (read.failure) {
     print_red("更新失败");
-    return stop(message);
+    return stop(read.failure->message);
   }
-  details.title = page.title;
-  details.author_name = page.author_name;
-  details.intro = page.intro;
+  const book_page& page = read.page;
   report.title = page.title;
 
   // A book that could not be replaced is reported before any chapter is fetched.
@@ -220,12 +185,14 @@ book_report update_epub_book(const fs::path& book_path, const update_options& op
   }
 
   step = "读取资源文件";
-  book_in_progress book =
-      start_book(details, read_book_assets(), update_style(), id_record_text(id.id, id.as_number));
+  // The book's options stay with it and apply to the chapters fetched now.
+  book_in_progress book = start_book(details, read_book_assets(), update_style(),
+                                     id_record_text(id.id, id.as_number, id.options));
   report.note_directory(chapter_count(page.volumes));
   book_store_run store(options.folders.store_folder, id.id);
   chapter_loop_job loop = rebuild_job(book, old_book, page, details.page_url);
   loop.site = options.site;
+  loop.options = options_from_record(id.options);
   const loop_outcome outcome =
       run_chapter_loop(volume_sections(page.volumes, page.title), loop, store, report);
   if (!outcome.completed()) {

@@ -87,6 +87,28 @@ TEST_F(EpubUpdate, UnchangedBookIsRebuiltWithoutASingleChapterRequest) {
   }
 }
 
+// The request's options go inside the book, and its update keeps them there; a book without
+// options holds the id record of earlier versions.
+TEST_F(EpubUpdate, TheBooksOptionsGoInsideItAndStayThroughItsUpdate) {
+  site.add_book(testing::generated_book("7400", 3, 9400));
+  download_request request = epub_request("7400");
+  request.options.convert = "s2t";
+  qorel_epub(request, folders());
+  const std::string path = folder.file(testing::generated_book("7400", 3, 9400).title + ".epub");
+  const auto recorded = [&path] {
+    epub_reader book(path);
+    return read_id_record(book.item_by_id("yaml").value_or("")).options;
+  };
+  const recorded_options options = {{"convert", "s2t"}};
+  EXPECT_EQ(recorded(), options);
+  // Chapters the update reuses, and one it fetches.
+  fetched_since_last();
+  site.replace_book(testing::generated_book("7400", 4, 9400));
+  qorel_epub_update(to_path(path), update_from_menu());
+  EXPECT_EQ(fetched_since_last(), std::vector<std::string>{"9403"});
+  EXPECT_EQ(recorded(), options);
+}
+
 TEST_F(EpubUpdate, FetchesOnlyWhatTheOldBookCannotGive) {
   struct change_case {
     const char* name;

@@ -179,17 +179,15 @@ std::string download_novel(const download_request& request, const append_target&
                            book_report& report) {
   const std::string& url = request.book.page_url;
   book_page page;
-  if (const std::optional<failed_page_request> failure = request_page(
-          [&] { page = get_qorel(url, request.user_agent); }, connection_failure::reported)) {
+  if (const std::optional<reported_page_failure> failure =
+          request_book_page([&] { page = get_qorel(url, request.user_agent); },
+                            connection_failure::reported, update_page_wording)) {
     switch (failure->kind) {
       case page_failure::timeout:
-        print_red(page_timeout_message);
         return std::string(update_timeout);
       case page_failure::missing_element:
-        print_red("该小说已不存在或禁止网页阅读！（或网络连接异常）");
         return std::string(update_not_found);
       case page_failure::connection:
-        print_red("无法连接到小说网站：" + failure->what);
         return std::string(update_failed);
     }
   }
@@ -234,6 +232,7 @@ std::string download_novel(const download_request& request, const append_target&
   loop.pause_seconds = update_chapter_pause_seconds;
   loop.headers = page.headers;
   loop.site = request.site;
+  loop.options = request.options;
   loop.taken_line = "已增加: ";
   loop.take = [&](const loop_place&, const taken_chapter& taken) {
     const chapter_result& chapter = taken.chapter;
@@ -311,6 +310,8 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
   request.user_agent = options.user_agent;
   request.start_chapter_id = record.last_chapter_id;
   request.site = options.site;
+  // The options the book was downloaded with apply to its new chapters too.
+  request.options = options_from_record(record.options);
   const std::string result =
       download_novel(request, {book_path, record_path, options.folders.store_folder}, report);
   if (result == update_current) {
@@ -329,7 +330,8 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
     else
       print(novel_name + " 已更新完成。\n");
     try {
-      write_update_record(record_path, record.url, result, record.encoding, book_path);
+      write_update_record(record_path, record.url, result, record.encoding, book_path,
+                          record.options);
       close_journal(record_path);
     } catch (const file_error& failure) {
       // The chapters are in the book; the pending record lets the next update put the record

@@ -54,13 +54,14 @@ class TextUpdate : public testing::site_test {
   // chapters, encoded with `encoding`, and its record naming `recorded_id`.
   fs::path make_book(const fs::path& folder, const std::string& file_name, std::size_t chapters,
                      const std::optional<std::string>& recorded_id,
-                     const std::string& encoding = "utf-8") {
+                     const std::string& encoding = "utf-8", const recorded_options& options = {}) {
     const fake_book book = sample_book();
     std::string text = text_preamble(book.title, book.info, book.intro);
     for (std::size_t i = 0; i < chapters; ++i) text += sample_block(i);
     fs::path path = folder / to_path(file_name);
     write_bytes(path, encode_text(text, encoding));
-    write_update_record(record_path_for(data, file_name), page_url(), recorded_id, encoding, path);
+    write_update_record(record_path_for(data, file_name), page_url(), recorded_id, encoding, path,
+                        options);
     return path;
   }
 
@@ -578,6 +579,24 @@ TEST_F(TextUpdate, UpdateKilledAtAnyStepIsFinishedByTheNextWithoutDuplicates) {
     EXPECT_EQ(testing::names_in(work), (std::vector<std::string>{"data", "更新", "测试之书.txt"}));
     EXPECT_EQ(testing::names_in(data),
               (std::vector<std::string>{"chapters", "locks", "测试之书.upd"}));
+  }
+}
+
+// The options a book was downloaded with stay in its record through an update, and through the
+// next update's repair of one that was killed.
+TEST_F(TextUpdate, TheBooksOptionsStayInItsRecordThroughUpdatesAndKilledUpdates) {
+  const recorded_options options = {{"convert", "s2t"}};
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed mid-way through the second chapter" : "a whole update");
+    const fs::path book = make_book(work, "测试之书.txt", 3, "8003", "utf-8", options);
+    const std::string before = read_file(book);
+    if (killed) kill_update(book, failing_files::step::append, 2, 7);
+    console.answer("1").answer(path_string(book));
+    run_update();
+    expect_whole_book(book, before, appended(3, 6));
+    const update_record record = read_update_record(record_of("测试之书.txt"));
+    EXPECT_EQ(record.last_chapter_id, "8013");
+    EXPECT_EQ(record.options, options);
   }
 }
 

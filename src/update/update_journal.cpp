@@ -171,6 +171,8 @@ journal_recovery recover_interrupted_update(const fs::path& book_path,
     files().truncate(book_path, pending->before_size);
     outcome = journal_recovery::cut_back;
   }
+  // The record put right keeps the book's options.
+  const recorded_options options = options_of_record(record_path);
   if (outcome == journal_recovery::not_matched) {
     // The reader's text after the book as it was before or after the append: the book stays,
     // the record names the chapter its start holds and keeps that state's digest, so that the
@@ -180,16 +182,18 @@ journal_recovery recover_interrupted_update(const fs::path& book_path,
     if (!pending->piece.empty() && size > after_size &&
         file_sha256(book_path, after_size) == pending->after_digest)
       write_update_record_with_digest(record_path, pending->url, pending->after_id,
-                                      pending->encoding, pending->after_digest, book_path);
+                                      pending->encoding, pending->after_digest, book_path, options);
     else if (!pending->before_id.empty() && size > pending->before_size &&
              file_sha256(book_path, pending->before_size) == pending->before_digest)
       write_update_record_with_digest(record_path, pending->url, pending->before_id,
-                                      pending->encoding, pending->before_digest, book_path);
+                                      pending->encoding, pending->before_digest, book_path,
+                                      options);
   } else if (outcome == journal_recovery::moved_on) {
-    write_update_record(record_path, pending->url, pending->after_id, pending->encoding, book_path);
+    write_update_record(record_path, pending->url, pending->after_id, pending->encoding, book_path,
+                        options);
   } else if (outcome != journal_recovery::not_matched && !pending->before_id.empty()) {
-    write_update_record(record_path, pending->url, pending->before_id, pending->encoding,
-                        book_path);
+    write_update_record(record_path, pending->url, pending->before_id, pending->encoding, book_path,
+                        options);
   }
   remove_with_temporaries(pending_path);
   return outcome;
