@@ -20,7 +20,7 @@ fs::path testdata(std::string_view file) {
 }
 
 fs::path dictionaries() {
-  const fs::path folder = chinese_script_dictionary_folder();
+  fs::path folder = chinese_script_dictionary_folder();
   EXPECT_FALSE(folder.empty()) << "no folder holds OpenCC's dictionaries";
   return folder;
 }
@@ -106,6 +106,7 @@ TEST(ChineseScript, SeveralThreadsShareOneConverter) {
   const std::string expected = read_file(testdata("s2twp.txt"));
   std::vector<std::string> results(4);
   std::vector<std::thread> threads;
+  threads.reserve(results.size());
   for (std::string& result : results)
     threads.emplace_back([&converter, &chapter, &result] { result = converter.convert(chapter); });
   for (std::thread& thread : threads) thread.join();
