@@ -4,6 +4,7 @@ set(QOREL_BENCH_SOURCES
   bench/site_bench.cpp
   bench/epub_update_bench.cpp
   bench/sha256_bench.cpp
+  bench/chinese_script_bench.cpp
   bench/resume_bench.cpp
   bench/download_pause_bench.cpp
 )

@@ -28,10 +28,21 @@ qorel_static_package(curl libcurl)
 qorel_static_package(libxml2 libxml-2.0)
 qorel_static_package(pcre2 libpcre2-8)
 qorel_static_package(libzip libzip)
+qorel_static_package(opencc opencc)  # with marisa, which the dictionary check reads too
+qorel_static_package(simdjson simdjson)
+qorel_static_package(libwebp libwebp)
+qorel_static_package(libjpeg libjpeg)
+qorel_static_package(libpng libpng16)
+qorel_static_package(harfbuzz_subset harfbuzz-subset)
+
+# OpenCC's dictionaries beside the built programs, where the zip puts them beside qorel.exe:
+# the tests under Wine find them as the program does.
+file(COPY "${QOREL_WINDOWS_PREFIX}/share/opencc" DESTINATION "${CMAKE_BINARY_DIR}")
 
 # SHA-256 and Base64 come from CNG and Crypt32 (src/platform/digest_win32.cpp); curl's
 # Schannel needs secur32, its resolver iphlpapi.
 set(QOREL_DEPENDENCIES
   qorel::curl qorel::libxml2 qorel::pcre2 qorel::libzip pugixml::pugixml yaml-cpp
-  nlohmann_json::nlohmann_json ZLIB::ZLIB
+  nlohmann_json::nlohmann_json qorel::opencc qorel::simdjson qorel::libwebp qorel::libjpeg
+  qorel::libpng qorel::harfbuzz_subset ZLIB::ZLIB
   ws2_32 crypt32 bcrypt secur32 iphlpapi advapi32 userenv)

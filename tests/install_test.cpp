@@ -120,11 +120,11 @@ TEST_F(InstalledProgram, WorksFromTheDebianPackage) {
   ASSERT_FALSE(deb.empty()) << "no " << stem << "*.deb in " << packages.path() << "\n"
                             << read_file(log);
 
-  // The runtime packages of the linked libraries.
+  // The runtime packages of the linked libraries, and of the data read at run time.
   const testing::piped_result depends = run(dpkg_deb, {"-f", path_string(deb), "Depends"});
   ASSERT_EQ(depends.status, 0) << depends.err;
-  for (const char* library :
-       {"libcurl", "libxml2", "libzip", "libpugixml", "libyaml-cpp", "libssl"})
+  for (const char* library : {"libcurl", "libxml2", "libzip", "libpugixml", "libyaml-cpp", "libssl",
+                              "libopencc-data", "fonts-noto-cjk"})
     EXPECT_NE(depends.out.find(library), std::string::npos) << library << " in " << depends.out;
 
   const testing::scratch_folder root("deb-root");

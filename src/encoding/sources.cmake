@@ -1,5 +1,7 @@
 # Sources of src/encoding, listed explicitly.
 set(QOREL_ENCODING_SOURCES
+  src/encoding/chinese_script.cpp
+  src/encoding/chinese_script_dictionary.cpp
   src/encoding/codec.cpp
   src/encoding/encode.cpp
   src/encoding/lines.cpp
@@ -11,6 +13,7 @@ set(QOREL_ENCODING_SOURCES
   src/encoding/utf8.cpp
 )
 set(QOREL_ENCODING_TESTS
+  src/encoding/chinese_script_test.cpp
   src/encoding/encode_test.cpp
   src/encoding/utf8_test.cpp
 )

@@ -1,0 +1,126 @@
+#include "encoding/chinese_script.h"
+
+#include <SimpleConverter.hpp>
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "encoding/chinese_script_dictionary.h"
+#include "encoding/utf8.h"
+#include "platform/files.h"
+
+namespace qorel {
+
+namespace {
+
+constexpr std::array<chinese_script_conversion, 11> conversions = {{
+    {"s2t", "简体→繁体"},
+    {"s2tw", "简体→繁体（台湾）"},
+    {"s2twp", "简体→繁体（台湾，含台湾常用词汇）"},
+    {"s2hk", "简体→繁体（香港）"},
+    {"t2s", "繁体→简体"},
+    {"tw2s", "繁体（台湾）→简体"},
+    {"tw2sp", "繁体（台湾）→简体（含大陆常用词汇）"},
+    {"hk2s", "繁体（香港）→简体"},
+    {"t2tw", "繁体→繁体（台湾）"},
+    {"t2hk", "繁体→繁体（香港）"},
+    {"none", "不转换"},
+}};
+
+constexpr std::string_view identity = "none";
+
+bool holds_dictionaries(const fs::path& folder) {
+  std::error_code ignored;
+  return !folder.empty() && fs::exists(folder / "s2t.json", ignored);
+}
+
+// OpenCC stops at a NUL and throws on bytes that are not UTF-8: it is handed only the runs
+// between them.
+bool convertible(std::string_view text, std::size_t i, std::size_t& length) {
+  const utf8::step step = utf8::decode(text, i);
+  length = step.length;
+  return step.valid && step.code_point != 0;
+}
+
+}  // namespace
+
+std::span<const chinese_script_conversion> chinese_script_conversions() { return conversions; }
+
+bool is_chinese_script_conversion(std::string_view name) {
+  return !chinese_script_description(name).empty();
+}
+
+std::string_view chinese_script_description(std::string_view name) {
+  const auto* found = std::find_if(conversions.begin(), conversions.end(),
+                                   [name](const auto& c) { return c.name == name; });
+  return found == conversions.end() ? std::string_view() : found->description;
+}
+
+fs::path chinese_script_dictionary_folder() {
+  std::vector<fs::path> candidates;
+  const fs::path executable = executable_folder();
+  if (!executable.empty()) {
+    candidates.push_back(executable / "opencc");
+    candidates.push_back(executable.parent_path() / "share" / "opencc");
+  }
+#ifdef QOREL_OPENCC_DATA_DIR
+  candidates.push_back(to_path(QOREL_OPENCC_DATA_DIR));
+#endif
+  for (const fs::path& folder : candidates)
+    if (holds_dictionaries(folder)) return folder;
+  return {};
+}
+
+chinese_script_converter::chinese_script_converter(std::string_view name,
+                                                   fs::path dictionary_folder)
+    : name_(name), folder_(std::move(dictionary_folder)) {
+  if (!is_chinese_script_conversion(name))
+    throw unknown_chinese_script_conversion("未知的简繁转换方式：" + std::string(name));
+}
+
+chinese_script_converter::~chinese_script_converter() = default;
+
+void chinese_script_converter::load() const {
+  if (name_ != identity) (void)loaded();
+}
+
+const opencc::SimpleConverter& chinese_script_converter::loaded() const {
+  const std::lock_guard lock(loading_);
+  if (!converter_) {
+    const fs::path configuration = folder_ / to_path(name_ + ".json");
+    // OpenCC trusts the insides of its files: they are checked before it reads them.
+    check_chinese_script_dictionaries(configuration);
+    try {
+      converter_ = std::make_unique<const opencc::SimpleConverter>(path_string(configuration));
+    } catch (const std::exception& e) {
+      throw chinese_script_dictionary_error("简繁转换词典无法读取：" + path_string(configuration) +
+                                            "（" + e.what() + "）");
+    }
+  }
+  return *converter_;
+}
+
+std::string chinese_script_converter::convert(std::string_view text) const {
+  if (name_ == identity) return std::string(text);
+  const opencc::SimpleConverter& converter = loaded();
+  std::string result;
+  result.reserve(text.size() + text.size() / 8);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t length = 0;
+    const std::size_t start = i;
+    while (i < text.size() && convertible(text, i, length)) i += length;
+    if (i > start) result += converter.Convert(std::string(text.substr(start, i - start)));
+    while (i < text.size() && !convertible(text, i, length)) {
+      result.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  return result;
+}
+
+}  // namespace qorel
