@@ -47,7 +47,8 @@ TEST(ToXhtmlFragment, RepairsSloppyMarkupIntoXhtml) {
        "Tom &amp; Jerry &amp; co &lt;3 \xC2\xA0\xE2\x80\xA6\xC2\xA9"},
       {"&unknown; &#65;&#x4e00;", "&amp;unknown; A\xE4\xB8\x80"},
       {"<p>a<p>b</div>", "<p>a</p><p>b</p>"},
-      {"<hr><img src=\"images/a.png\">", "<hr/><img src=\"images/a.png\" alt=\"\"/>"},
+      {"<hr><img src=\"images/a.png\">",
+       "<hr/><img src=\"images/a.png\" alt=\"\" class=\"qorel-block-picture\"/>"},
       {"<table><tr><td colspan=2>x</td></tr></table>",
        "<table><tr><td colspan=\"2\">x</td></tr></table>"},
       // Unknown elements give way to their content.
@@ -129,7 +130,8 @@ TEST(ToXhtmlFragment, ImagesGoWhereTheSourceSaysOrLeaveTheirAltText) {
   const image_case cases[] = {
       {"<p>a<img src=\"http://img.example/ok.png\" alt=\"图\" onerror=\"x()\">b</p>",
        "<p>a<img src=\"images/copy.png\" alt=\"图\"/>b</p>"},
-      {"<p><img src=\"/local/ok.gif\"></p>", "<p><img src=\"images/copy.png\" alt=\"\"/></p>"},
+      {"<p><img src=\"/local/ok.gif\"></p>",
+       "<p><img src=\"images/copy.png\" alt=\"\" class=\"qorel-block-picture\"/></p>"},
       {"<p>a<img src=\"http://img.example/gone.png\" alt=\"地图 <A&B>\">b</p>",
        "<p>a地图 &lt;A&amp;B&gt;b</p>"},
       {"<p><img src=\"//cdn.example/gone.png\" alt=\"  \"><img></p>", "<p>[插图][插图]</p>"},
