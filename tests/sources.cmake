@@ -32,4 +32,5 @@ set(QOREL_INTEGRATION_TESTS
   tests/locks_across_processes_test.cpp
   tests/shared_files_lock_test.cpp
   tests/install_test.cpp
+  tests/epub_book_shapes_test.cpp
 )
