@@ -138,6 +138,8 @@ std::string package_document(const epub_metadata& metadata,
   package.append_attribute("xmlns").set_value("http://www.idpf.org/2007/opf");
   package.append_attribute("version").set_value("3.0");
   package.append_attribute("unique-identifier").set_value("book-id");
+  // The package's own language, which accessibility checkers read besides dc:language.
+  set_attribute(package, "xml:lang", metadata.language);
 
   pugi::xml_node meta = package.append_child("metadata");
   meta.append_attribute("xmlns:dc").set_value("http://purl.org/dc/elements/1.1/");
@@ -241,6 +243,7 @@ std::string navigation_document(const std::vector<epub_toc_entry>& toc, std::str
   pugi::xml_node nav = html.append_child("body").append_child("nav");
   nav.append_attribute("epub:type").set_value("toc");
   nav.append_attribute("id").set_value("toc");
+  nav.append_attribute("role").set_value("doc-toc");  // the same, for assistive technology
   set_text(nav.append_child("h2"), title);
   append_nav_list(nav, toc, file_name);
   if (!landmarks.empty()) {

@@ -120,6 +120,7 @@ TEST_F(EpubWriter, PackageDocumentCarriesMetadataManifestSpineAndCover) {
   pugi::xml_document opf = parse(unzip_entry(path, "EPUB/content.opf"));
   pugi::xml_node package = opf.child("package");
   EXPECT_STREQ(package.attribute("version").value(), "3.0");
+  EXPECT_STREQ(package.attribute("xml:lang").value(), "zh-CN");
   pugi::xml_node metadata = package.child("metadata");
   pugi::xml_node identifier = metadata.child("dc:identifier");
   EXPECT_STREQ(identifier.text().get(), "urn:qorel:123");
@@ -253,7 +254,9 @@ TEST_F(EpubWriter, ContentsPageIsOutsideTheLinearOrderAndNamedByLandmarks) {
 
     pugi::xml_document nav = parse(unzip_entry(path, "EPUB/" + c.nav_file_name));
     pugi::xml_node body = nav.child("html").child("body");
-    EXPECT_TRUE(body.find_child_by_attribute("nav", "epub:type", "toc").attribute("id"));
+    pugi::xml_node toc = body.find_child_by_attribute("nav", "epub:type", "toc");
+    EXPECT_STREQ(toc.attribute("id").value(), "toc");
+    EXPECT_STREQ(toc.attribute("role").value(), "doc-toc");
     pugi::xml_node marks = body.find_child_by_attribute("nav", "epub:type", "landmarks");
     EXPECT_TRUE(marks.attribute("hidden")) << "the list is for the menu, not the page";
     std::vector<landmark_line> listed;
