@@ -237,26 +237,27 @@ void collect_line_parts(xmlNodePtr node, std::vector<xmlNodePtr>& parts) {
   }
 }
 
-// True when the picture `img` has its line to itself: no other picture and no text between the
-// line breaks around it, within its paragraph (or whatever block holds it).
-bool stands_alone(xmlNodePtr img) {
-  xmlNodePtr block = img->parent;
-  while (block && block->type == XML_ELEMENT_NODE && !is_block_name(lower_name(block)))
-    block = block->parent;
-  if (!block || block->type != XML_ELEMENT_NODE) return false;
+// The pictures of `block` that have their line to themselves: no other picture and no text
+// between the line breaks around them. Blocks inside it count as line breaks and are judged on
+// their own, so every node is looked at once.
+void add_lone_pictures(xmlNodePtr block, std::set<xmlNodePtr>& alone) {
   std::vector<xmlNodePtr> parts;
   collect_line_parts(block, parts);
-  auto at = std::find(parts.begin(), parts.end(), img);
-  if (at == parts.end()) return false;
-  auto begin = at;
-  while (begin != parts.begin() && *(begin - 1) != nullptr) --begin;
-  auto end = at;
-  while (end != parts.end() && *end != nullptr) ++end;
-  return std::all_of(begin, end, [img](xmlNodePtr part) {
-    if (part == img) return true;
-    if (part->type == XML_ELEMENT_NODE) return false;  // another picture
-    return only_spaces(name_of(part->content));
-  });
+  parts.push_back(nullptr);
+  xmlNodePtr picture = nullptr;
+  bool shared = false;  // the line holds text or a second picture
+  for (xmlNodePtr part : parts) {
+    if (part == nullptr) {
+      if (picture && !shared) alone.insert(picture);
+      picture = nullptr;
+      shared = false;
+    } else if (part->type == XML_ELEMENT_NODE) {
+      shared = shared || picture != nullptr;
+      picture = part;
+    } else if (!only_spaces(name_of(part->content))) {
+      shared = true;
+    }
+  }
 }
 
 bool wider_than_text(std::string_view width) {
@@ -307,6 +308,17 @@ struct fragment_writer {
     std::string id;
   };
   std::vector<fragment_link> fragment_links;
+  std::set<xmlNodePtr> judged_blocks;  // blocks whose pictures have been judged
+  std::set<xmlNodePtr> lone_pictures;
+
+  bool stands_alone(xmlNodePtr img) {
+    xmlNodePtr block = img->parent;
+    while (block && block->type == XML_ELEMENT_NODE && !is_block_name(lower_name(block)))
+      block = block->parent;
+    if (!block || block->type != XML_ELEMENT_NODE) return false;
+    if (judged_blocks.insert(block).second) add_lone_pictures(block, lone_pictures);
+    return lone_pictures.contains(img);
+  }
 
   // The href a link gets in the book, or nothing when it keeps its text without the link.
   std::optional<std::string> link_href(std::string_view written) const {
@@ -317,13 +329,19 @@ struct fragment_writer {
     return (*links)(std::string(href));
   }
 
-  // Links to fragments the markup does not hold lose their href; from the back, so that the
-  // places of those before stay right.
+  // Links to fragments the markup does not hold lose their href, in one pass over `out`.
   void drop_dangling_fragment_links() {
-    for (auto link = fragment_links.rbegin(); link != fragment_links.rend(); ++link) {
-      if (!ids.contains(link->id) && !ids.contains(decode_href_path(link->id)))
-        out.erase(link->start, link->length);
+    std::string kept;
+    size_t copied = 0;
+    for (const fragment_link& link : fragment_links) {
+      if (ids.contains(link.id) || ids.contains(decode_href_path(link.id))) continue;
+      if (kept.empty()) kept.reserve(out.size());
+      kept.append(out, copied, link.start - copied);
+      copied = link.start + link.length;
     }
+    if (copied == 0) return;
+    kept.append(out, copied);
+    out = std::move(kept);
   }
 
   void write_children(xmlNodePtr node) {
