@@ -154,8 +154,8 @@ TEST_F(EpubBookShapes, IllustratedBookOfTwoVolumesPassesDownloadedAndUpdatedTwic
   EXPECT_EQ(access_of(view), expected_access(true, false));
   EXPECT_NE(summary_of(view).find("部分图片"), std::string::npos) << summary_of(view);
 
-  epub_reader reader(path);
-  const std::string page = reader.item_by_name("chapter_1_1.xhtml").value_or("");
+  // Read and closed at once: Windows cannot replace an open book, which the updates below do.
+  const std::string page = epub_reader(path).item_by_name("chapter_1_1.xhtml").value_or("");
   std::string icon, big;
   for (const manifest_item& item : view_book(path).manifest) {
     if (item.media_type == "image/png" && item.href.starts_with("images/")) icon = item.href;
