@@ -33,4 +33,5 @@ set(QOREL_INTEGRATION_TESTS
   tests/shared_files_lock_test.cpp
   tests/install_test.cpp
   tests/two_sites_test.cpp
+  tests/epub_book_shapes_test.cpp
 )

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +50,23 @@ struct epub_toc_entry {
   std::vector<epub_toc_entry> children;
 };
 
+// A place a reader's menu leads to: listed as a landmark of the navigation document and, for
+// readers of EPUB 2, in the package's guide.
+struct epub_landmark {
+  std::string type;  // structural semantics of EPUB 3: "toc", "bodymatter", "cover", ...
+  std::string title;
+  std::string href;  // URL-encoded, relative to the package document, may carry a "#fragment"
+};
+
+// What the package tells shops and libraries about access to the book, in schema.org terms:
+// it is read as text (with its structure, contents and reading order), has no hazards, and
+// may show pictures.
+struct epub_accessibility {
+  bool visual = false;            // the book shows pictures
+  bool alternative_text = false;  // every picture has a text alternative
+  std::string summary;            // a sentence or two in the book's language
+};
+
 struct epub_metadata {
   std::string identifier;  // dc:identifier, the package's unique identifier
   std::string title;
@@ -57,12 +75,17 @@ struct epub_metadata {
   std::string description;  // left out when empty, like `source`
   std::string source;
   std::string modified;  // dcterms:modified, "CCYY-MM-DDThh:mm:ssZ"; empty means now
+  std::optional<epub_accessibility> accessibility;  // left out when not given
 };
 
 struct epub_book {
   epub_metadata metadata;
   std::vector<epub_item> items;    // manifest, in this order
   std::vector<std::string> spine;  // item ids, in reading order
+  // Spine items outside the linear reading order (readers open them from a link or a menu),
+  // e.g. a contents page that should not be the first page a reader sees.
+  std::set<std::string> non_linear;
+  std::vector<epub_landmark> landmarks;
   std::vector<epub_toc_entry> toc;
   std::string cover_item_id;  // an item of `items`, or empty for a book without cover
   // Names of the navigation document (id "nav") and the NCX (id "ncx") when the writer has to

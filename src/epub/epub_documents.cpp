@@ -62,6 +62,30 @@ void append_nav_list(pugi::xml_node parent, const std::vector<epub_toc_entry>& e
   }
 }
 
+// The EPUB 2 guide's name for a landmark: the same word, but for the body's start.
+std::string guide_type(std::string_view landmark_type) {
+  if (landmark_type == "bodymatter") return "text";
+  if (landmark_type == "titlepage") return "title-page";
+  return std::string(landmark_type);
+}
+
+// schema.org's access terms for the book; a book that is read as text throughout.
+void append_accessibility(pugi::xml_node meta, const epub_accessibility& access) {
+  auto add = [&](const char* property, std::string_view value) {
+    pugi::xml_node node = meta.append_child("meta");
+    node.append_attribute("property").set_value(property);
+    set_text(node, value);
+  };
+  add("schema:accessMode", "textual");
+  if (access.visual) add("schema:accessMode", "visual");
+  add("schema:accessModeSufficient", "textual");
+  for (const char* feature : {"structuralNavigation", "tableOfContents", "readingOrder"})
+    add("schema:accessibilityFeature", feature);
+  if (access.alternative_text) add("schema:accessibilityFeature", "alternativeText");
+  add("schema:accessibilityHazard", "none");
+  if (!access.summary.empty()) add("schema:accessibilitySummary", access.summary);
+}
+
 struct ncx_builder {
   std::string_view file_name;
   std::map<std::string, int> play_order;  // one number per distinct target, as NCX demands
@@ -106,13 +130,16 @@ std::string container_document(std::string_view package_path) {
 
 std::string package_document(const epub_metadata& metadata,
                              const std::vector<const epub_item*>& manifest,
-                             const std::vector<std::string>& spine, std::string_view ncx_id,
-                             std::string_view cover_item_id) {
+                             const package_spine& spine, std::string_view ncx_id,
+                             std::string_view cover_item_id,
+                             const std::vector<epub_landmark>& landmarks) {
   pugi::xml_document doc;
   pugi::xml_node package = doc.append_child("package");
   package.append_attribute("xmlns").set_value("http://www.idpf.org/2007/opf");
   package.append_attribute("version").set_value("3.0");
   package.append_attribute("unique-identifier").set_value("book-id");
+  // The package's own language, which accessibility checkers read besides dc:language.
+  set_attribute(package, "xml:lang", metadata.language);
 
   pugi::xml_node meta = package.append_child("metadata");
   meta.append_attribute("xmlns:dc").set_value("http://purl.org/dc/elements/1.1/");
@@ -137,6 +164,7 @@ std::string package_document(const epub_metadata& metadata,
     cover.append_attribute("name").set_value("cover");
     set_attribute(cover, "content", cover_item_id);
   }
+  if (metadata.accessibility) append_accessibility(meta, *metadata.accessibility);
 
   pugi::xml_node items = package.append_child("manifest");
   for (const epub_item* item : manifest) {
@@ -149,7 +177,20 @@ std::string package_document(const epub_metadata& metadata,
 
   pugi::xml_node order = package.append_child("spine");
   if (!ncx_id.empty()) set_attribute(order, "toc", ncx_id);
-  for (const std::string& id : spine) set_attribute(order.append_child("itemref"), "idref", id);
+  for (const std::string& id : spine.ids) {
+    pugi::xml_node ref = order.append_child("itemref");
+    set_attribute(ref, "idref", id);
+    if (spine.non_linear.contains(id)) ref.append_attribute("linear").set_value("no");
+  }
+  if (!landmarks.empty()) {
+    pugi::xml_node guide = package.append_child("guide");
+    for (const epub_landmark& landmark : landmarks) {
+      pugi::xml_node reference = guide.append_child("reference");
+      set_attribute(reference, "type", guide_type(landmark.type));
+      set_attribute(reference, "title", landmark.title);
+      set_attribute(reference, "href", landmark.href);
+    }
+  }
   return to_string(doc);
 }
 
@@ -186,7 +227,8 @@ std::vector<epub_toc_entry> toc_with_targets(const std::vector<epub_toc_entry>& 
 
 std::string navigation_document(const std::vector<epub_toc_entry>& toc, std::string_view title,
                                 std::string_view file_name,
-                                const std::vector<std::string>& stylesheets) {
+                                const std::vector<std::string>& stylesheets,
+                                const std::vector<epub_landmark>& landmarks) {
   pugi::xml_document doc;
   append_html_root(doc, "zh-CN");
   pugi::xml_node html = doc.child("html");
@@ -201,8 +243,23 @@ std::string navigation_document(const std::vector<epub_toc_entry>& toc, std::str
   pugi::xml_node nav = html.append_child("body").append_child("nav");
   nav.append_attribute("epub:type").set_value("toc");
   nav.append_attribute("id").set_value("toc");
+  nav.append_attribute("role").set_value("doc-toc");  // the same, for assistive technology
   set_text(nav.append_child("h2"), title);
   append_nav_list(nav, toc, file_name);
+  if (!landmarks.empty()) {
+    // For the reader's menu, not for the page: readers that show the document hide it.
+    pugi::xml_node marks = html.child("body").append_child("nav");
+    marks.append_attribute("epub:type").set_value("landmarks");
+    marks.append_attribute("id").set_value("landmarks");
+    marks.append_attribute("hidden").set_value("hidden");
+    pugi::xml_node list = marks.append_child("ol");
+    for (const epub_landmark& landmark : landmarks) {
+      pugi::xml_node link = list.append_child("li").append_child("a");
+      set_attribute(link, "epub:type", landmark.type);
+      set_attribute(link, "href", href_between(file_name, landmark.href));
+      set_text(link, landmark.title);
+    }
+  }
   return to_string(doc);
 }
 

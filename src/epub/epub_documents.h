@@ -2,6 +2,7 @@
 // The XML documents of an EPUB container that the writer generates: container.xml, the
 // package document, the navigation document and the NCX. Pure functions of the book.
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,12 +13,21 @@ namespace qorel {
 
 std::string container_document(std::string_view package_path);
 
+// The reading order of the package document: item ids, and those of them outside the linear
+// order (written `linear="no"`).
+struct package_spine {
+  const std::vector<std::string>& ids;
+  const std::set<std::string>& non_linear;
+};
+
 // `manifest` is the final item list (generated documents included); `ncx_id` names the NCX for
-// the spine's `toc` attribute. `metadata.modified` must be filled.
+// the spine's `toc` attribute. `metadata.modified` must be filled. `landmarks` also make the
+// EPUB 2 guide (bodymatter is its "text").
 std::string package_document(const epub_metadata& metadata,
                              const std::vector<const epub_item*>& manifest,
-                             const std::vector<std::string>& spine, std::string_view ncx_id,
-                             std::string_view cover_item_id);
+                             const package_spine& spine, std::string_view ncx_id,
+                             std::string_view cover_item_id,
+                             const std::vector<epub_landmark>& landmarks = {});
 
 // The table of contents with every href filled in, so that it can be presented in the
 // navigation document and the NCX, both of which require a target for each entry:
@@ -33,9 +43,12 @@ std::vector<epub_toc_entry> toc_with_targets(const std::vector<epub_toc_entry>& 
 // `toc` as filled by `toc_with_targets`; hrefs are relative to the package document and are
 // rebased onto the generated document's own place `file_name`, like the links to `stylesheets`
 // (file names relative to the package document).
+// `landmarks` (hrefs relative to the package document, like the table's) follow the table as
+// a hidden landmarks list, for the reader's menu.
 std::string navigation_document(const std::vector<epub_toc_entry>& toc, std::string_view title,
                                 std::string_view file_name,
-                                const std::vector<std::string>& stylesheets = {});
+                                const std::vector<std::string>& stylesheets = {},
+                                const std::vector<epub_landmark>& landmarks = {});
 std::string ncx_document(const std::vector<epub_toc_entry>& toc, const epub_metadata& metadata,
                          std::string_view file_name);
 

@@ -3,6 +3,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -148,6 +149,17 @@ void plan_package(const epub_book& book, const epub_metadata& metadata, const st
   for (const std::string& id : book.spine) {
     if (!ids.contains(id)) fail(path, "reading order names unknown item \"" + id + "\"");
   }
+  for (const std::string& id : book.non_linear) {
+    if (std::find(book.spine.begin(), book.spine.end(), id) == book.spine.end())
+      fail(path, "non-linear item \"" + id + "\" is not in the reading order");
+  }
+  if (std::all_of(book.spine.begin(), book.spine.end(),
+                  [&](const std::string& id) { return book.non_linear.contains(id); }))
+    fail(path, "no item in the linear reading order");
+  for (const epub_landmark& landmark : book.landmarks) {
+    if (!names.contains(decode_href_path(landmark.href)))
+      fail(path, "landmark \"" + landmark.type + "\" points at no item: " + landmark.href);
+  }
   if (!book.cover_item_id.empty() && !ids.contains(book.cover_item_id)) {
     fail(path, "unknown cover item \"" + book.cover_item_id + "\"");
   }
@@ -162,7 +174,8 @@ void plan_package(const epub_book& book, const epub_metadata& metadata, const st
     if (entry.id == book.spine.front()) first_page = encode_href_path(entry.file_name);
   }
   std::vector<epub_toc_entry> toc = toc_with_targets(book.toc, metadata.title, first_page);
-  plan.nav_data = navigation_document(toc, metadata.title, nav.file_name, book.nav_stylesheets);
+  plan.nav_data =
+      navigation_document(toc, metadata.title, nav.file_name, book.nav_stylesheets, book.landmarks);
   plan.ncx_data = ncx_document(toc, metadata, ncx.file_name);
   if (plan.contents[nav_index].empty()) plan.contents[nav_index] = plan.nav_data;
   if (plan.contents[ncx_index].empty()) plan.contents[ncx_index] = plan.ncx_data;
@@ -361,8 +374,8 @@ void write_epub(const epub_book& book, const std::string& path) {
   std::string container = container_document(kPackagePath);
   std::vector<const epub_item*> manifest;
   for (const epub_item& entry : plan.entries) manifest.push_back(&entry);
-  std::string package =
-      package_document(metadata, manifest, book.spine, plan.ncx_id, book.cover_item_id);
+  std::string package = package_document(metadata, manifest, {book.spine, book.non_linear},
+                                         plan.ncx_id, book.cover_item_id, book.landmarks);
 
   zip_output zip(path);
   zip.add("mimetype", kMimetype, {}, ZIP_CM_STORE, 0);

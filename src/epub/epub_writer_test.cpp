@@ -120,6 +120,7 @@ TEST_F(EpubWriter, PackageDocumentCarriesMetadataManifestSpineAndCover) {
   pugi::xml_document opf = parse(unzip_entry(path, "EPUB/content.opf"));
   pugi::xml_node package = opf.child("package");
   EXPECT_STREQ(package.attribute("version").value(), "3.0");
+  EXPECT_STREQ(package.attribute("xml:lang").value(), "zh-CN");
   pugi::xml_node metadata = package.child("metadata");
   pugi::xml_node identifier = metadata.child("dc:identifier");
   EXPECT_STREQ(identifier.text().get(), "urn:qorel:123");
@@ -210,6 +211,112 @@ TEST_F(EpubWriter, NavigationDocumentAndNcxNestTheTable) {
   EXPECT_STREQ(root.child("navMap").child("navPoint").attribute("id").value(), "intro");
 }
 
+// The contents page stays in the spine but outside its linear order; the landmarks lead to it and
+// to the body's start, in the navigation document and in the EPUB 2 guide alike. With the
+// navigation document in a subfolder, its landmark links lead back up.
+TEST_F(EpubWriter, ContentsPageIsOutsideTheLinearOrderAndNamedByLandmarks) {
+  struct landmark_line {
+    std::string type, title, href;
+    bool operator==(const landmark_line&) const = default;
+  };
+  struct nav_case {
+    std::string nav_file_name;
+    std::vector<landmark_line> nav_landmarks;
+  };
+  const nav_case cases[] = {
+      {"nav.xhtml", {{"toc", "目录", "nav.xhtml#toc"}, {"bodymatter", "正文", "intro.xhtml"}}},
+      {"text/nav.xhtml",
+       {{"toc", "目录", "nav.xhtml#toc"}, {"bodymatter", "正文", "../intro.xhtml"}}},
+  };
+  for (const nav_case& c : cases) {
+    SCOPED_TRACE(c.nav_file_name);
+    epub_book book = sample_epub();
+    book.items.back().file_name = c.nav_file_name;
+    book.non_linear = {"nav"};
+    book.landmarks = {{"toc", "目录", c.nav_file_name + "#toc"},
+                      {"bodymatter", "正文", "intro.xhtml"}};
+    write_epub(book, path);
+
+    pugi::xml_document opf = parse(unzip_entry(path, "EPUB/content.opf"));
+    pugi::xml_node package = opf.child("package");
+    std::vector<std::string> linear;
+    for (pugi::xml_node ref : package.child("spine").children("itemref"))
+      linear.push_back(std::string(ref.attribute("idref").value()) + ":" +
+                       ref.attribute("linear").value());
+    EXPECT_EQ(linear, (std::vector<std::string>{
+                          "nav:no", "intro:", "chapter_1_2:", "chapter_1_3:", "chapter_3_1:"}));
+    std::vector<landmark_line> guide;
+    for (pugi::xml_node ref : package.child("guide").children("reference"))
+      guide.push_back({ref.attribute("type").value(), ref.attribute("title").value(),
+                       ref.attribute("href").value()});
+    EXPECT_EQ(guide, (std::vector<landmark_line>{{"toc", "目录", c.nav_file_name + "#toc"},
+                                                 {"text", "正文", "intro.xhtml"}}));
+
+    pugi::xml_document nav = parse(unzip_entry(path, "EPUB/" + c.nav_file_name));
+    pugi::xml_node body = nav.child("html").child("body");
+    pugi::xml_node toc = body.find_child_by_attribute("nav", "epub:type", "toc");
+    EXPECT_STREQ(toc.attribute("id").value(), "toc");
+    EXPECT_STREQ(toc.attribute("role").value(), "doc-toc");
+    pugi::xml_node marks = body.find_child_by_attribute("nav", "epub:type", "landmarks");
+    EXPECT_TRUE(marks.attribute("hidden")) << "the list is for the menu, not the page";
+    std::vector<landmark_line> listed;
+    for (pugi::xml_node item : marks.child("ol").children("li")) {
+      pugi::xml_node link = item.child("a");
+      listed.push_back(
+          {link.attribute("epub:type").value(), link.text().get(), link.attribute("href").value()});
+    }
+    EXPECT_EQ(listed, c.nav_landmarks);
+  }
+
+  // A book without them gets neither guide nor landmarks, and a linear spine.
+  write_epub(sample_epub(), path);
+  const std::string package = unzip_entry(path, "EPUB/content.opf");
+  EXPECT_EQ(package.find("<guide"), std::string::npos) << package;
+  EXPECT_EQ(package.find("linear="), std::string::npos) << package;
+  EXPECT_EQ(unzip_entry(path, "EPUB/nav.xhtml").find("landmarks"), std::string::npos);
+}
+
+// schema.org's terms, each value its own meta: pictures add the visual mode, and alternative text
+// is claimed only where every picture has it.
+TEST_F(EpubWriter, AccessibilityMetadataSaysHowTheBookIsRead) {
+  using property_list = std::vector<std::pair<std::string, std::string>>;
+  const property_list common_features = {{"schema:accessibilityFeature", "structuralNavigation"},
+                                         {"schema:accessibilityFeature", "tableOfContents"},
+                                         {"schema:accessibilityFeature", "readingOrder"}};
+  struct access_case {
+    bool visual;
+    bool alternative_text;
+    property_list expected;
+  };
+  auto expected = [&](bool visual, bool alternative_text) {
+    property_list list = {{"schema:accessMode", "textual"}};
+    if (visual) list.emplace_back("schema:accessMode", "visual");
+    list.emplace_back("schema:accessModeSufficient", "textual");
+    list.insert(list.end(), common_features.begin(), common_features.end());
+    if (alternative_text) list.emplace_back("schema:accessibilityFeature", "alternativeText");
+    list.emplace_back("schema:accessibilityHazard", "none");
+    list.emplace_back("schema:accessibilitySummary", "纯文字 & 目录");
+    return list;
+  };
+  const access_case cases[] = {
+      {false, false, expected(false, false)},
+      {true, false, expected(true, false)},
+      {true, true, expected(true, true)},
+  };
+  for (const access_case& c : cases) {
+    epub_book book = sample_epub();
+    book.metadata.accessibility = epub_accessibility{c.visual, c.alternative_text, "纯文字 & 目录"};
+    write_epub(book, path);
+    pugi::xml_document opf = parse(unzip_entry(path, "EPUB/content.opf"));
+    property_list found;
+    for (pugi::xml_node meta : opf.child("package").child("metadata").children("meta")) {
+      std::string property = meta.attribute("property").value();
+      if (property.starts_with("schema:")) found.emplace_back(property, meta.text().get());
+    }
+    EXPECT_EQ(found, c.expected) << c.visual << c.alternative_text;
+  }
+}
+
 TEST_F(EpubWriter, ItemsComeFromFilesOrDeflatedAheadAsTheOriginalBytes) {
   epub_book book = sample_epub();
   write_file(folder.file("font.ttf"), "font bytes from the file");
@@ -262,6 +369,15 @@ TEST_F(EpubWriter, RefusesInconsistentBooksAndLeavesTheOldFileAlone) {
       {"unknown cover", [](epub_book& b) { b.cover_item_id = "nowhere"; }},
       {"no identifier", [](epub_book& b) { b.metadata.identifier.clear(); }},
       {"missing source file", [](epub_book& b) { b.items[3].source_path = "/no/such/font.ttf"; }},
+      {"non-linear item outside the spine", [](epub_book& b) { b.non_linear = {"font"}; }},
+      {"nothing linear",
+       [](epub_book& b) {
+         b.non_linear = {b.spine.begin(), b.spine.end()};
+       }},
+      {"landmark to no item",
+       [](epub_book& b) {
+         b.landmarks = {{"bodymatter", "正文", "start.xhtml"}};
+       }},
   };
   write_file(path, "the old book");
   for (const row& r : rows) {

@@ -29,8 +29,8 @@ epub_item chapter_page(const std::string& id, const std::string& title, const st
   return {id, id + ".xhtml", "application/xhtml+xml", xhtml_document(page), ""};
 }
 
-// The sample book with the real font and style sheets, and chapter pages made from sloppy
-// site markup, compressed as they are made.
+// The sample book with the real font and style sheets, chapter pages made from sloppy site
+// markup (compressed as they are made), landmarks and accessibility metadata.
 epub_book representative_book() {
   epub_book book = testing::sample_epub("");
   for (epub_item& item : book.items) {
@@ -46,11 +46,16 @@ epub_book representative_book() {
                        "<font color=red>红</font><a href=\"javascript:x()\">链接</a>");
     }
     if (item.id == "chapter_1_3") {
-      item =
-          chapter_page("chapter_1_3", "第三章", "<p>一</p>\n<p>二</p><div><span>三</span></div>");
+      item = chapter_page("chapter_1_3", "第三章",
+                          "<p>　　一</p>\n<p>二</p><div><span>三</span></div>"
+                          "<a href=\"#gone\">断链</a><a href=\"/page/1\">站内</a>");
     }
     deflate_item(item);
   }
+  // Opened on the intro page, the contents in the menu; what libraries read of access to it.
+  book.non_linear = {"nav"};
+  book.landmarks = {{"toc", "目录", "nav.xhtml#toc"}, {"bodymatter", "正文", "intro.xhtml"}};
+  book.metadata.accessibility = epub_accessibility{true, false, "正文为文字，附有目录。"};
   return book;
 }
 

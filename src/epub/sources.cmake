@@ -1,5 +1,6 @@
 # Sources of src/epub, listed explicitly.
 set(QOREL_EPUB_SOURCES
+  src/epub/accessibility.cpp
   src/epub/book_uuid.cpp
   src/epub/epub_documents.cpp
   src/epub/epub_reader.cpp

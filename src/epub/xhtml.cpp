@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "encoding/utf8.h"
+#include "epub/href.h"
 
 namespace qorel {
 namespace {
@@ -84,6 +87,11 @@ const std::set<std::string_view> kBlockElements = {
     "hr",      "li",      "ol",    "p",          "pre",        "section", "table",
     "tbody",   "td",      "tfoot", "th",         "thead",      "tr",      "ul"};
 
+// Where a picture is judged to stand on a line of its own: the nearest of these around it.
+bool is_block_name(std::string_view name) {
+  return name == "body" || kBlockElements.contains(name);
+}
+
 bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool is_data_attribute(std::string_view name) {
@@ -129,7 +137,7 @@ bool local_image(std::string_view src) {
 bool keep_attribute(std::string_view element, std::string_view name, std::string_view value) {
   if (name == "class" || name == "title") return true;
   if (is_data_attribute(name)) return true;
-  if (element == "a" && name == "href") return safe_link(value);
+  if (element == "a" && name == "href") return safe_link(value);  // placed by `link_href`
   if (element == "img") {
     if (name == "alt") return true;
     if (name == "src") return local_image(value);
@@ -160,11 +168,181 @@ bool blank(std::string_view text) {
   return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
+std::string_view trimmed(std::string_view text) {
+  size_t start = text.find_first_not_of(" \t\r\n\f");
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find_last_not_of(" \t\r\n\f") - start + 1);
+}
+
+std::string lower_name(xmlNodePtr node) {
+  std::string name(name_of(node->name));
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return name;
+}
+
+// Spaces that lay text out as they stand (HTML collapses only the ASCII ones): the site's own
+// paragraph indent.
+bool layout_space(char32_t c) { return c == 0x3000 || c == 0x00a0 || c == 0x2003; }
+
+// What the text holds besides blanks of any kind: a picture beside it shares its line.
+bool only_spaces(std::string_view text) {
+  while (!text.empty()) {
+    const utf8::step step = utf8::decode(text, 0);
+    const char32_t c = step.code_point;
+    if (!(c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || layout_space(c)))
+      return false;
+    text.remove_prefix(step.length);
+  }
+  return true;
+}
+
+// Whether the first text of `node` (ASCII blanks skipped) begins with the site's own indent.
+// Nothing when `node` holds no text; pictures and line breaks before any text end the search.
+std::optional<bool> starts_with_indent(xmlNodePtr node) {
+  for (xmlNodePtr child = node->children; child; child = child->next) {
+    if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
+      std::string_view text = name_of(child->content);
+      size_t start = text.find_first_not_of(" \t\r\n\f");
+      if (start == std::string_view::npos) continue;
+      return layout_space(utf8::decode(text, start).code_point);
+    }
+    if (child->type != XML_ELEMENT_NODE) continue;
+    const std::string name = lower_name(child);
+    if (kDroppedElements.contains(name)) continue;
+    if (name == "img" || name == "br") return false;
+    if (std::optional<bool> inner = starts_with_indent(child)) return inner;
+  }
+  return std::nullopt;
+}
+
+// The text, pictures and line breaks (as null) of `node` in document order, a block inside it
+// counting as a line break.
+void collect_line_parts(xmlNodePtr node, std::vector<xmlNodePtr>& parts) {
+  for (xmlNodePtr child = node->children; child; child = child->next) {
+    if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
+      parts.push_back(child);
+      continue;
+    }
+    if (child->type != XML_ELEMENT_NODE) continue;
+    const std::string name = lower_name(child);
+    if (kDroppedElements.contains(name)) continue;
+    if (name == "br" || is_block_name(name)) {
+      parts.push_back(nullptr);
+    } else if (name == "img") {
+      parts.push_back(child);
+    } else {
+      collect_line_parts(child, parts);
+    }
+  }
+}
+
+// The pictures of `block` that have their line to themselves: no other picture and no text
+// between the line breaks around them. Blocks inside it count as line breaks and are judged on
+// their own, so every node is looked at once.
+void add_lone_pictures(xmlNodePtr block, std::set<xmlNodePtr>& alone) {
+  std::vector<xmlNodePtr> parts;
+  collect_line_parts(block, parts);
+  parts.push_back(nullptr);
+  xmlNodePtr picture = nullptr;
+  bool shared = false;  // the line holds text or a second picture
+  for (xmlNodePtr part : parts) {
+    if (part == nullptr) {
+      if (picture && !shared) alone.insert(picture);
+      picture = nullptr;
+      shared = false;
+    } else if (part->type == XML_ELEMENT_NODE) {
+      shared = shared || picture != nullptr;
+      picture = part;
+    } else if (!only_spaces(name_of(part->content))) {
+      shared = true;
+    }
+  }
+}
+
+bool wider_than_text(std::string_view width) {
+  int pixels = 0;
+  const auto [end, error] = std::from_chars(width.data(), width.data() + width.size(), pixels);
+  if (error == std::errc::result_out_of_range) return true;
+  return error == std::errc{} && end == width.data() + width.size() && pixels >= wide_picture_width;
+}
+
+using attribute_list = std::vector<std::pair<std::string, std::string>>;
+
+void add_class(attribute_list& attributes, std::string_view class_name) {
+  for (auto& [name, value] : attributes) {
+    if (name != "class") continue;
+    std::string_view rest = value;
+    while (!rest.empty()) {
+      size_t start = rest.find_first_not_of(" \t\r\n\f");
+      if (start == std::string_view::npos) break;
+      rest.remove_prefix(start);
+      size_t end = std::min(rest.size(), rest.find_first_of(" \t\r\n\f"));
+      if (rest.substr(0, end) == class_name) return;
+      rest.remove_prefix(end);
+    }
+    value += value.empty() ? "" : " ";
+    value += class_name;
+    return;
+  }
+  attributes.emplace_back("class", class_name);
+}
+
+const std::string* attribute_value_of(const attribute_list& attributes, std::string_view name) {
+  for (const auto& [key, value] : attributes)
+    if (key == name) return &value;
+  return nullptr;
+}
+
 struct fragment_writer {
   const image_source* images = nullptr;  // null: images inside the book kept, others dropped
+  const link_resolver* links = nullptr;  // null: relative links lose their href
   std::string out;
   std::set<std::string> ids;
   int inline_depth = 0;  // open elements that allow only inline content
+  // A written href to a "#fragment": where it stands in `out` (the attribute with its leading
+  // space), and the id it names. Ids may come after the link, so they are checked at the end.
+  struct fragment_link {
+    size_t start;
+    size_t length;
+    std::string id;
+  };
+  std::vector<fragment_link> fragment_links;
+  std::set<xmlNodePtr> judged_blocks;  // blocks whose pictures have been judged
+  std::set<xmlNodePtr> lone_pictures;
+
+  bool stands_alone(xmlNodePtr img) {
+    xmlNodePtr block = img->parent;
+    while (block && block->type == XML_ELEMENT_NODE && !is_block_name(lower_name(block)))
+      block = block->parent;
+    if (!block || block->type != XML_ELEMENT_NODE) return false;
+    if (judged_blocks.insert(block).second) add_lone_pictures(block, lone_pictures);
+    return lone_pictures.contains(img);
+  }
+
+  // The href a link gets in the book, or nothing when it keeps its text without the link.
+  std::optional<std::string> link_href(std::string_view written) const {
+    std::string_view href = trimmed(written);
+    if (!safe_link(href)) return std::nullopt;
+    if (!url_scheme(href).empty() || href.starts_with('#')) return std::string(href);
+    if (links == nullptr) return std::nullopt;
+    return (*links)(std::string(href));
+  }
+
+  // Links to fragments the markup does not hold lose their href, in one pass over `out`.
+  void drop_dangling_fragment_links() {
+    std::string kept;
+    size_t copied = 0;
+    for (const fragment_link& link : fragment_links) {
+      if (ids.contains(link.id) || ids.contains(decode_href_path(link.id))) continue;
+      if (kept.empty()) kept.reserve(out.size());
+      kept.append(out, copied, link.start - copied);
+      copied = link.start + link.length;
+    }
+    if (copied == 0) return;
+    kept.append(out, copied);
+    out = std::move(kept);
+  }
 
   void write_children(xmlNodePtr node) {
     for (xmlNodePtr child = node->children; child; child = child->next) write_node(child);
@@ -207,9 +385,7 @@ struct fragment_writer {
       }
     }
 
-    out += '<';
-    out += name;
-    bool has_alt = false;
+    attribute_list attributes;
     for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next) {
       std::string attribute_name(name_of(attribute->name));
       std::transform(attribute_name.begin(), attribute_name.end(), attribute_name.begin(),
@@ -218,15 +394,34 @@ struct fragment_writer {
       if (image_src && attribute_name == "src") value = *image_src;
       bool keep = attribute_name == "id" ? is_xml_id(value) && ids.insert(value).second
                                          : keep_attribute(name, attribute_name, value);
-      if (!keep) continue;
-      has_alt = has_alt || attribute_name == "alt";
+      if (keep && name == "a" && attribute_name == "href") {
+        std::optional<std::string> href = link_href(value);
+        keep = href.has_value();
+        if (href) value = std::move(*href);
+      }
+      if (keep) attributes.emplace_back(std::move(attribute_name), std::move(value));
+    }
+    if (name == "img") {
+      if (!attribute_value_of(attributes, "alt")) attributes.emplace_back("alt", "");
+      const std::string* width = attribute_value_of(attributes, "width");
+      if (stands_alone(node) || (width && wider_than_text(*width)))
+        add_class(attributes, block_picture_class);
+    }
+    if (name == "p" && starts_with_indent(node).value_or(false))
+      add_class(attributes, own_indent_class);
+
+    out += '<';
+    out += name;
+    for (const auto& [attribute_name, value] : attributes) {
+      const size_t start = out.size();
       out += ' ';
       out += attribute_name;
       out += "=\"";
       append_xml_text(out, value, true);
       out += '"';
+      if (name == "a" && attribute_name == "href" && value.starts_with('#'))
+        fragment_links.push_back({start, out.size() - start, value.substr(1)});
     }
-    if (name == "img" && !has_alt) out += " alt=\"\"";
     if (kVoidElements.contains(name)) {
       out += "/>";
       return;
@@ -285,9 +480,15 @@ std::string xml_safe_text(std::string_view text) {
   return out;
 }
 
-std::string to_xhtml_fragment(std::string_view html) { return to_xhtml_fragment(html, nullptr); }
+std::string to_xhtml_fragment(std::string_view html) {
+  return to_xhtml_fragment(html, fragment_sources{});
+}
 
 std::string to_xhtml_fragment(std::string_view html, const image_source& images) {
+  return to_xhtml_fragment(html, fragment_sources{images, {}});
+}
+
+std::string to_xhtml_fragment(std::string_view html, const fragment_sources& sources) {
   // Clean UTF-8 first: on a bad byte libxml2 would switch the rest of the input to Latin-1.
   std::string document = "<html><body>";
   append_xml_text(document, html, false);
@@ -301,10 +502,25 @@ std::string to_xhtml_fragment(std::string_view html, const image_source& images)
   xmlNodePtr body = find_body(xmlDocGetRootElement(doc.get()));
   if (!body) return {};
   fragment_writer writer;
-  if (images) writer.images = &images;
+  if (sources.images) writer.images = &sources.images;
+  if (sources.links) writer.links = &sources.links;
   writer.out.reserve(html.size() + html.size() / 8);
   writer.write_children(body);
+  writer.drop_dangling_fragment_links();
   return std::move(writer.out);
+}
+
+void picture_tally::add(std::string_view markup) {
+  constexpr std::string_view alt_start = " alt=\"";
+  for (size_t at = markup.find("<img"); at != std::string_view::npos;
+       at = markup.find("<img", at + 1)) {
+    const std::string_view tag = markup.substr(at, markup.find('>', at) - at);
+    ++pictures;
+    const size_t alt = tag.find(alt_start);
+    if (alt == std::string_view::npos) continue;
+    const std::string_view value = tag.substr(alt + alt_start.size());
+    if (!blank(value.substr(0, value.find('"')))) ++described;
+  }
 }
 
 std::string xhtml_document(const xhtml_page& page) {

@@ -35,9 +35,45 @@ std::string to_xhtml_fragment(std::string_view html);
 // gets in the book, or nothing when the image cannot be had.
 using image_source = std::function<std::optional<std::string>(const std::string& src)>;
 
+// Where a link of the markup leads: given its `href` as written (a reference without scheme that
+// is not a bare "#fragment"), the absolute address it gets, e.g. resolved against the address
+// of the page on the site that the markup comes from.
+using link_resolver = std::function<std::string(const std::string& href)>;
+
+// How the markup's images and links are placed in the book.
+struct fragment_sources {
+  image_source images;  // empty: images inside the book kept, others dropped
+  link_resolver links;  // empty: a relative link, which would point into the book, keeps its
+                        // text without the link
+};
+
 // `to_xhtml_fragment`, with every image (inside the book or not) put where `images` says. An
 // image that `images` cannot give leaves its alt text in its place, or "[插图]" when it has none.
 std::string to_xhtml_fragment(std::string_view html, const image_source& images);
+
+// `to_xhtml_fragment` with images and relative links placed by `sources`. In every form:
+// - A link to a "#fragment" that the markup does not hold keeps its text without the link.
+// - A paragraph whose text starts with its own indent (a run of "　" or no-break spaces) gets
+//   the class `own_indent_class`, so that the style sheet adds none on top.
+// - A picture that stands alone on its line (no text beside it in its paragraph, between line
+//   breaks), or that is wider than `wide_picture_width` pixels by its `width` attribute, gets the
+//   class `block_picture_class`: the style sheet shows it as a block; every other picture stays
+//   in its sentence.
+// The classes are added to those the site gave, once; markup written here comes out unchanged.
+std::string to_xhtml_fragment(std::string_view html, const fragment_sources& sources);
+
+inline constexpr std::string_view own_indent_class = "qorel-own-indent";
+inline constexpr std::string_view block_picture_class = "qorel-block-picture";
+inline constexpr int wide_picture_width = 320;
+
+// The pictures of well-formed XHTML markup (as written here): how many, and how many of them
+// have a text alternative (an `alt` that is not blank).
+struct picture_tally {
+  std::size_t pictures = 0;
+  std::size_t described = 0;
+  void add(std::string_view markup);
+  bool all_described() const { return described == pictures; }
+};
 
 // A complete XHTML page of a book: XML declaration, doctype, `html` with the EPUB namespaces
 // and `lang`/`xml:lang`, a head with the title and the style sheet links, then the body, whose

@@ -47,7 +47,8 @@ TEST(ToXhtmlFragment, RepairsSloppyMarkupIntoXhtml) {
        "Tom &amp; Jerry &amp; co &lt;3 \xC2\xA0\xE2\x80\xA6\xC2\xA9"},
       {"&unknown; &#65;&#x4e00;", "&amp;unknown; A\xE4\xB8\x80"},
       {"<p>a<p>b</div>", "<p>a</p><p>b</p>"},
-      {"<hr><img src=\"images/a.png\">", "<hr/><img src=\"images/a.png\" alt=\"\"/>"},
+      {"<hr><img src=\"images/a.png\">",
+       "<hr/><img src=\"images/a.png\" alt=\"\" class=\"qorel-block-picture\"/>"},
       {"<table><tr><td colspan=2>x</td></tr></table>",
        "<table><tr><td colspan=\"2\">x</td></tr></table>"},
       // Unknown elements give way to their content.
@@ -129,7 +130,8 @@ TEST(ToXhtmlFragment, ImagesGoWhereTheSourceSaysOrLeaveTheirAltText) {
   const image_case cases[] = {
       {"<p>a<img src=\"http://img.example/ok.png\" alt=\"图\" onerror=\"x()\">b</p>",
        "<p>a<img src=\"images/copy.png\" alt=\"图\"/>b</p>"},
-      {"<p><img src=\"/local/ok.gif\"></p>", "<p><img src=\"images/copy.png\" alt=\"\"/></p>"},
+      {"<p><img src=\"/local/ok.gif\"></p>",
+       "<p><img src=\"images/copy.png\" alt=\"\" class=\"qorel-block-picture\"/></p>"},
       {"<p>a<img src=\"http://img.example/gone.png\" alt=\"地图 <A&B>\">b</p>",
        "<p>a地图 &lt;A&amp;B&gt;b</p>"},
       {"<p><img src=\"//cdn.example/gone.png\" alt=\"  \"><img></p>", "<p>[插图][插图]</p>"},
@@ -142,6 +144,115 @@ TEST(ToXhtmlFragment, ImagesGoWhereTheSourceSaysOrLeaveTheirAltText) {
   EXPECT_EQ(asked, (std::vector<std::string>{"http://img.example/ok.png", "/local/ok.gif",
                                              "http://img.example/gone.png",
                                              "//cdn.example/gone.png", ""}));
+}
+
+// Only a picture with its line to itself is a block; one in a sentence stays in it. Written
+// again, the markup comes out the same.
+TEST(ToXhtmlFragment, PicturesAloneOnTheirLineAreBlocksAndOthersStayInTheSentence) {
+  const std::string block = " class=\"qorel-block-picture\"";
+  struct picture_case {
+    std::string html;
+    std::string xhtml;
+  };
+  const picture_case cases[] = {
+      {"<p>段落中间的插图<img src=\"i.png\">之后继续的文字</p>",
+       "<p>段落中间的插图<img src=\"i.png\" alt=\"\"/>之后继续的文字</p>"},
+      {"<p>图<img src=\"i.png\" width=\"32\"></p>",
+       "<p>图<img src=\"i.png\" width=\"32\" alt=\"\"/></p>"},
+      {"<p><img src=\"a.png\"><img src=\"b.png\"></p>",
+       "<p><img src=\"a.png\" alt=\"\"/><img src=\"b.png\" alt=\"\"/></p>"},
+      {"<p> <img src=\"i.png\" alt=\"插图\"> </p>",
+       "<p> <img src=\"i.png\" alt=\"插图\"" + block + "/> </p>"},
+      {"<p>　　<a href=\"https://x.example/\"><img src=\"i.png\"></a></p>",
+       "<p class=\"qorel-own-indent\">　　<a href=\"https://x.example/\"><img src=\"i.png\" "
+       "alt=\"\"" +
+           block + "/></a></p>"},
+      {"前文<br><img src=\"i.png\"><br>后文",
+       "前文<br/><img src=\"i.png\" alt=\"\"" + block + "/><br/>后文"},
+      {"<p>前文</p><img src=\"i.png\"><p>后文</p>",
+       "<p>前文</p><img src=\"i.png\" alt=\"\"" + block + "/><p>后文</p>"},
+      {"<p>宽图<img src=\"i.png\" width=\"640\"></p>",
+       "<p>宽图<img src=\"i.png\" width=\"640\" alt=\"\"" + block + "/></p>"},
+      {"<p><img class=\"pic\" src=\"i.png\"></p>",
+       "<p><img class=\"pic qorel-block-picture\" src=\"i.png\" alt=\"\"/></p>"},
+  };
+  for (const picture_case& c : cases) {
+    const std::string out = to_xhtml_fragment(c.html);
+    EXPECT_EQ(out, c.xhtml) << c.html;
+    EXPECT_EQ(to_xhtml_fragment(out), out) << "written again";
+    EXPECT_TRUE(well_formed_in_xhtml(out)) << out;
+  }
+}
+
+// Only the site's own indent at a paragraph's start marks it; blanks HTML collapses do not.
+TEST(ToXhtmlFragment, ParagraphsTheSiteIndentedAreMarked) {
+  struct indent_case {
+    std::string html;
+    std::string xhtml;
+  };
+  const indent_case cases[] = {
+      {"<p>　　他说</p>", "<p class=\"qorel-own-indent\">　　他说</p>"},
+      {"<p>&nbsp;&nbsp;他说</p>", "<p class=\"qorel-own-indent\">\xC2\xA0\xC2\xA0他说</p>"},
+      {"<p>\n <span>&emsp;他说</span></p>",
+       "<p class=\"qorel-own-indent\">\n <span>\xE2\x80\x83他说</span></p>"},
+      {"<p class=\"x\">　他说</p>", "<p class=\"x qorel-own-indent\">　他说</p>"},
+      {"<p>  他说　　</p>", "<p>  他说　　</p>"},
+      {"<p><img src=\"i.png\" alt=\"图\">　　他说</p>",
+       "<p><img src=\"i.png\" alt=\"图\"/>　　他说</p>"},
+      {"<div>　　他说</div>", "<div>　　他说</div>"},
+  };
+  for (const indent_case& c : cases) {
+    const std::string out = to_xhtml_fragment(c.html);
+    EXPECT_EQ(out, c.xhtml) << c.html;
+    EXPECT_EQ(to_xhtml_fragment(out), out) << "written again";
+  }
+}
+
+// A link relative to the site leads there; one to a fragment the markup lacks, or one that
+// nothing can resolve, keeps its text only.
+TEST(ToXhtmlFragment, LinksLeadToTheSiteOrKeepTheirTextOnly) {
+  std::vector<std::string> asked;
+  const fragment_sources sources{{}, [&](const std::string& href) {
+                                   asked.push_back(href);
+                                   return "http://site.example/base/" + href;
+                                 }};
+  struct link_case {
+    std::string html;
+    std::string with_resolver;
+    std::string without;
+  };
+  const link_case cases[] = {
+      {"<a href=\" /page/1 \">书</a>", "<a href=\"http://site.example/base//page/1\">书</a>",
+       "<a>书</a>"},
+      {"<a href=\"https://x.example/?a=1\">外</a>", "<a href=\"https://x.example/?a=1\">外</a>",
+       "<a href=\"https://x.example/?a=1\">外</a>"},
+      {"<a href=\"#n1\">注</a><p id=\"n1\">注释</p>", "<a href=\"#n1\">注</a><p id=\"n1\">注释</p>",
+       "<a href=\"#n1\">注</a><p id=\"n1\">注释</p>"},
+      {"<p id=\"n\">x</p><a class=\"k\" href=\"#gone\">a</a><a href=\"#\">b</a><a "
+       "href=\"#n\">c</a>",
+       "<p id=\"n\">x</p><a class=\"k\">a</a><a>b</a><a href=\"#n\">c</a>",
+       "<p id=\"n\">x</p><a class=\"k\">a</a><a>b</a><a href=\"#n\">c</a>"},
+      {"<script id=\"s\"></script><a href=\"#s\">脚本</a>", "<a>脚本</a>", "<a>脚本</a>"},
+  };
+  for (const link_case& c : cases) {
+    EXPECT_EQ(to_xhtml_fragment(c.html, sources), c.with_resolver) << c.html;
+    EXPECT_EQ(to_xhtml_fragment(c.html), c.without) << c.html;
+  }
+  EXPECT_EQ(asked, std::vector<std::string>{"/page/1"});
+}
+
+TEST(PictureTally, CountsPicturesAndThoseWithATextAlternative) {
+  picture_tally tally;
+  tally.add(
+      to_xhtml_fragment("<p><img src=\"a.png\" alt=\"图\"><img src=\"b.png\" alt=\" \">"
+                        "&lt;img alt=\"文字\"&gt;</p>"));
+  EXPECT_EQ(tally.pictures, 2u);
+  EXPECT_EQ(tally.described, 1u);
+  EXPECT_FALSE(tally.all_described());
+  picture_tally described;
+  described.add("<img src=\"image.jpg\" alt=\"Cover Image\"/><p>无图</p>");
+  EXPECT_TRUE(described.all_described());
+  EXPECT_EQ(described.pictures, 1u);
 }
 
 TEST(XhtmlDocument, WritesAPageWhoseBodyTagIsBare) {

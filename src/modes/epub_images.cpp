@@ -84,8 +84,11 @@ std::optional<std::string> add_illustration(book_in_progress& book, std::string_
 
 std::string site_chapter_markup(book_in_progress& book, std::string_view html,
                                 const std::string& base_url) {
+  // A link relative to the site would point into the book: it leads to the site instead.
   return to_xhtml_fragment(
-      html, [&](const std::string& src) { return site_illustration(book, src, base_url); });
+      html, fragment_sources{
+                [&](const std::string& src) { return site_illustration(book, src, base_url); },
+                [&](const std::string& href) { return resolve_url(base_url, href); }});
 }
 
 }  // namespace qorel

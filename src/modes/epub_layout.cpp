@@ -5,8 +5,10 @@
 #include <memory>
 #include <utility>
 
+#include "epub/accessibility.h"
 #include "epub/book_uuid.h"
 #include "epub/epub_writer.h"
+#include "epub/href.h"
 #include "epub/image_kind.h"
 #include "epub/xhtml.h"
 #include "modes/epub_images.h"
@@ -133,6 +135,7 @@ book_in_progress start_book(const book_details& details, const book_assets& asse
   }
   if (!style.id_record_last) add_id_record(progress);
   add_item(book, "intro", "intro.xhtml", std::string(kXhtml), intro_page(details, cover_file));
+  progress.pictures.add(book.items.back().data);
   add_item(book, "font", "fonts/" + std::string(kFontName), style.font_media_type, "");
   book.items.back().source_path = assets.font_path;
   add_item(book, "style_nav1", kPageStyles[0], "text/css", assets.page_styles);
@@ -141,6 +144,9 @@ book_in_progress start_book(const book_details& details, const book_assets& asse
   book.nav_stylesheets = kPageStyles;
   book.toc.push_back({"简介", "intro.xhtml", "intro", {}});
   book.spine = {"nav", "intro"};
+  book.non_linear = {"nav"};
+  book.landmarks = {{"toc", "目录", encode_href_path(book.nav_file_name) + "#toc"},
+                    {"bodymatter", "正文", "intro.xhtml"}};
   return progress;
 }
 
@@ -157,6 +163,7 @@ void add_chapter(book_in_progress& progress, int volume, int position,
   page.body_markup.reserve(body_markup.size() + title.size() + 32);
   page.body_markup = chapter_heading(title);
   page.body_markup += body_markup;
+  progress.pictures.add(body_markup);
 
   add_item(progress.book, id, file_name, std::string(kXhtml), xhtml_document(page));
   deflate_item(progress.book.items.back());
@@ -223,6 +230,7 @@ epub_book finish_book(book_in_progress&& progress) {
   add_item(book, "ncx", book.ncx_file_name, "application/x-dtbncx+xml", "");
   add_item(book, "nav", book.nav_file_name, std::string(kXhtml), "", "nav");
   if (progress.style.id_record_last) add_id_record(progress);
+  book.metadata.accessibility = novel_accessibility(progress.pictures);
   return std::move(book);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "epub/epub_book.h"
+#include "epub/xhtml.h"
 #include "formats/chapter_page.h"
 #include "formats/epub_id_record.h"
 #include "modes/chapter_loop.h"
@@ -72,10 +73,13 @@ struct book_in_progress {
   // Illustration addresses asked for so far: the file name of the copy in the book, or nothing
   // when it could not be had (asked once per book, however many pages show it).
   std::map<std::string, std::optional<std::string>> image_addresses;
+  picture_tally pictures;  // of the pages so far, for the book's accessibility metadata
 };
 
 // Cover, metadata, (id record), intro page, font and style sheets; the table of contents
 // begins with "简介" and the reading order with the navigation document and the intro page.
+// The navigation document stands outside the linear order: readers open the book on the intro
+// page, its landmark "bodymatter", and find the contents, landmark "toc", from their menu.
 // The cover is stored as the kind of image its bytes are ("image.jpg" for a JPEG, else "image"
 // with the kind's extension); bytes that are no image leave the book without cover, with a
 // yellow line. The intro page gives every line of the summary a paragraph of its own.
@@ -108,7 +112,8 @@ std::size_t chapter_count(const std::vector<volume_entry>& volumes);
 // reused page is taken as it is. Entries given nothing get no page, but their positions stay used.
 chapter_loop_job epub_loop_job(book_in_progress& book, const std::string& page_url);
 
-// NCX, navigation document (and the id record, in the update's style): the book is complete.
+// NCX, navigation document (and the id record, in the update's style), and the accessibility
+// metadata of the pages added: the book is complete.
 epub_book finish_book(book_in_progress&& book);
 
 }  // namespace qorel

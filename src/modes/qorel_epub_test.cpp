@@ -231,14 +231,20 @@ TEST_F(EpubIllustrated, VolumeWithoutHeadingAndIllustrationsMakeACleanBook) {
   EXPECT_EQ(stylesheet_links(intro), sheets);
   EXPECT_EQ(stylesheet_links(reader.item_by_name("nav.xhtml").value_or("")), sheets);
 
-  // Each illustration a centred block within the page, outside the lines of its paragraph.
+  // Every picture within the page; one on a line of its own a centred block outside the lines
+  // of its paragraph, one in a sentence left in it.
   const std::string style = reader.item_by_name("style/stylesheet.css").value_or("");
-  const std::size_t rule = style.find("\nimg {");
-  ASSERT_NE(rule, std::string::npos) << style;
-  const std::string declarations = style.substr(rule, style.find('}', rule) - rule);
-  for (const char* declaration :
-       {"display: block;", "max-width: 100%;", "text-indent: 0;", "margin: 0.5em auto;"})
-    EXPECT_NE(declarations.find(declaration), std::string::npos) << declaration << declarations;
+  const auto declarations_of = [&style](const std::string& selector) {
+    const std::size_t rule = style.find("\n" + selector + " {");
+    EXPECT_NE(rule, std::string::npos) << selector << style;
+    return rule == std::string::npos ? "" : style.substr(rule, style.find('}', rule) - rule);
+  };
+  const std::string every = declarations_of("img");
+  EXPECT_NE(every.find("max-width: 100%;"), std::string::npos) << every;
+  EXPECT_EQ(every.find("display: block;"), std::string::npos) << every;
+  const std::string alone = declarations_of("img.qorel-block-picture");
+  for (const char* declaration : {"display: block;", "text-indent: 0;", "margin: 0.5em auto;"})
+    EXPECT_NE(alone.find(declaration), std::string::npos) << declaration << alone;
 
   expect_clean_epubcheck(path);
 }

@@ -68,10 +68,14 @@ std::optional<std::string> reusable_body(book_in_progress& book, epub_reader& ol
   // well-formed is moved on as it is.
   stored_chapter stored = take_apart(std::move(*page), file_name);
   if (!stored.heading || title_key(*stored.heading) != title_key(link_text)) return std::nullopt;
-  if (stored.body.find("<img") == std::string::npos) return reusable_markup(std::move(stored.body));
-  return to_xhtml_fragment(stored.body, [&](const std::string& src) {
-    return stored_illustration(book, old_book, src, page_url);
-  });
+  // Written again, so that a page of a book made by an older version takes the present form
+  // (its site-relative links lead to the site, its pictures and indents get their classes).
+  return to_xhtml_fragment(
+      stored.body,
+      fragment_sources{[&](const std::string& src) {
+                         return stored_illustration(book, old_book, src, page_url);
+                       },
+                       [&](const std::string& href) { return resolve_url(page_url, href); }});
 }
 
 // The chapter id of an entry by the update's rule, nothing when its link holds none. A link

@@ -246,7 +246,8 @@ TEST_F(EpubUpdate, BookWithoutVolumeHeadingKeepsItsIllustrations) {
             std::string::npos)
       << first;
   std::string third = reader.item_by_name("chapter_1_3.xhtml").value_or("");
-  EXPECT_NE(third.find("<img src=\"" + pictures["image/jpeg"] + "\" alt=\"枫\"/>"),
+  EXPECT_NE(third.find("<img src=\"" + pictures["image/jpeg"] +
+                       "\" alt=\"枫\" class=\"qorel-block-picture\"/>"),
             std::string::npos)
       << third;
 
