@@ -32,4 +32,6 @@ set(QOREL_INTEGRATION_TESTS
   tests/locks_across_processes_test.cpp
   tests/shared_files_lock_test.cpp
   tests/install_test.cpp
+  tests/long_path_test.cpp
+  tests/download_then_update_test.cpp
 )

@@ -68,7 +68,7 @@ void write_update_record_with_digest(const fs::path& record_path, const std::str
 void write_record_for_book(const fs::path& record_path, const update_record& record,
                            const fs::path& book_path);
 
-// The pending record beside the update record at `record_path` (update/update_journal.h): its
+// The pending record beside the update record at `record_path` (formats/update_journal.h): its
 // name followed by ".pending".
 fs::path pending_record_path(const fs::path& record_path);
 
