@@ -6,6 +6,7 @@
 
 #include "epub/book_uuid.h"
 #include "epub/epub_reader.h"
+#include "modes/epub_images.h"
 #include "qorel_epub_test_support.h"
 #include "zip_contents.h"
 
@@ -241,6 +242,49 @@ TEST_F(EpubIllustrated, VolumeWithoutHeadingAndIllustrationsMakeACleanBook) {
     EXPECT_NE(declarations.find(declaration), std::string::npos) << declaration << declarations;
 
   expect_clean_epubcheck(path);
+}
+
+// An illustration as large as the bound is copied into the book; one a byte larger is not
+// downloaded whole: its alt text stays, the line says why, and the book is still written.
+TEST_F(EpubIllustrated, IllustrationPastTheSizeBoundLeavesItsAltText) {
+  const std::string url = site.origin() + "/images/bamboo.png";
+  const struct {
+    const char* name;
+    std::size_t size;
+    bool kept;
+  } cases[] = {
+      {"as large as the bound", max_image_bytes, true},
+      {"a byte past the bound", max_image_bytes + 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string picture = sample_png();
+    picture.resize(c.size, '\0');  // a decoder stops at the image's end chunk
+    site.set_image("bamboo.png", {200, picture, "image/png"});
+    const std::size_t printed = console.text().size();
+    const std::string path = download("7300", "竹影");
+    ASSERT_TRUE(std::filesystem::exists(to_path(path))) << console.text();
+    const std::string said = console.text().substr(printed);
+    EXPECT_EQ(said.find("插图无法下载，保留其说明文字: " + url + "（回复过大") != std::string::npos,
+              !c.kept)
+        << said;
+    EXPECT_NE(said.find("文件已保存！"), std::string::npos) << said;
+
+    std::vector<std::string> pictures;
+    for (const manifest_item& item : view_book(path).manifest)
+      if (item.href.starts_with("images/")) pictures.push_back(item.href);
+    epub_reader reader(path);
+    const std::string first = reader.item_by_name("chapter_1_1.xhtml").value_or("");
+    if (c.kept) {
+      ASSERT_EQ(pictures.size(), 1u);
+      EXPECT_EQ(reader.item_by_name(pictures[0]), picture);
+    } else {
+      EXPECT_TRUE(pictures.empty());
+      EXPECT_NE(first.find("<p>上图竹子下文</p>"), std::string::npos) << first;
+    }
+    reader.close();
+    std::filesystem::remove(to_path(path));
+  }
 }
 
 // The cover is stored as the kind of image it is; bytes that are no image (an error page) leave

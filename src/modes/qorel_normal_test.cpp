@@ -246,21 +246,34 @@ TEST_F(WholeBook, WritesNothingWhenThePageCannotBeRead) {
   EXPECT_TRUE(fs::is_empty(data));
 }
 
+// The record and the pending record that keeps book and record in step are both checked before
+// the first chapter: a download that could not write either never replaces the book.
 TEST_F(WholeBook, DataFolderThatCannotTakeTheRecordEndsBeforeTheFirstChapter) {
   using testing::failing_files;
   site.add_book(generated_book("7100", 3, 9001));
   const fs::path data_file = work / "data-file";
   write_bytes(data_file, "not a folder");
+  const fs::path record = data / to_path("生成之书7100.upd");
   const struct {
     const char* name;
     fs::path data_folder;
     failing_files::step failing;  // the second write is the record's probe
+    fs::path read_only;           // a file left read-only in the data folder (empty: none)
   } cases[] = {
-      {"data folder is a file", data_file, failing_files::step::none},
-      {"data folder is full", data, failing_files::step::write},
+      {"data folder is a file", data_file, failing_files::step::none, {}},
+      {"data folder is full", data, failing_files::step::write, {}},
+      {"record is read-only", data, failing_files::step::none, record},
+      {"pending record is read-only", data, failing_files::step::none, pending_record_path(record)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (!c.read_only.empty()) {
+      write_bytes(c.read_only, "left by an earlier run\n");
+      fs::permissions(c.read_only,
+                      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+    }
+    const std::size_t printed = console.raw().size();
     book_report report;
     {
       failing_files disk(c.failing, 1);
@@ -268,10 +281,17 @@ TEST_F(WholeBook, DataFolderThatCannotTakeTheRecordEndsBeforeTheFirstChapter) {
     }
     EXPECT_EQ(report.status, book_status::failed);
     EXPECT_NE(console.raw().find(std::string(testing::sgr_start(colour::red)) +
-                                 "无法在数据文件夹中保存更新记录，下载未开始："),
-              std::string::npos);
+                                     "无法在数据文件夹中保存更新记录，下载未开始：",
+                                 printed),
+              std::string::npos)
+        << console.text();
     EXPECT_EQ(site.chapter_requests("9001"), 0);
     EXPECT_FALSE(exists(work / to_path("生成之书7100.txt")));
+    if (!c.read_only.empty()) {
+      EXPECT_EQ(file(c.read_only), "left by an earlier run\n");
+      fs::permissions(c.read_only, fs::perms::owner_write, fs::perm_options::add);
+      fs::remove(c.read_only);
+    }
   }
 }
 
