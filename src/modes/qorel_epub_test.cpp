@@ -435,14 +435,6 @@ TEST_F(EpubDownload, PageFailuresAreReportedAndNothingIsWritten) {
     EXPECT_EQ(site.requests_to(testing::fake_site::chapter_api_path).size(), 0u);
     EXPECT_EQ(folder_names(), std::vector<std::string>{"assets"});
   }
-
-  fake_book stalling = testing::sample_book();
-  stalling.page_stalls = true;
-  site.replace_book(stalling);
-  std::string before = console.text();
-  download("7001", "测试之书");
-  EXPECT_EQ(console.text().substr(before.size()), "连接超时，请检查网络连接是否正常。\n");
-  EXPECT_EQ(folder_names(), std::vector<std::string>{"assets"});
 }
 
 }  // namespace

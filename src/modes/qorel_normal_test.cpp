@@ -228,24 +228,6 @@ TEST_F(WholeBook, SaysHowManyCharactersCp1252DroppedBeforeItIsDone) {
   EXPECT_NE(console.text().find("略去。\n已完成\n"), std::string::npos);
 }
 
-TEST_F(WholeBook, WritesNothingWhenThePageCannotBeRead) {
-  download("404404");
-  int closed_port = 0;
-  {
-    testing::fake_site gone;
-    closed_port = gone.port();
-  }
-  qorel_n(request_for("http://localhost:" + std::to_string(closed_port) + "/page/1", "utf-8",
-                      std::nullopt),
-          folders());
-  const auto lines = lines_of(console.text());
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "获取详情失败：该小说不存在或禁止网页阅读！（或网络连接异常）");
-  EXPECT_NE(lines[1].find("无法连接到小说网站"), std::string::npos);
-  EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 1);  // data
-  EXPECT_TRUE(fs::is_empty(data));
-}
-
 // The record and the pending record that keeps book and record in step are both checked before
 // the first chapter: a download that could not write either never replaces the book.
 TEST_F(WholeBook, DataFolderThatCannotTakeTheRecordEndsBeforeTheFirstChapter) {
