@@ -58,7 +58,7 @@ disk_state files_below(const std::vector<fs::path>& roots) {
         continue;
       }
       files[path_string(entry->path())] =
-          entry->is_regular_file() ? read_bytes(entry->path()) : "(folder)";
+          entry->is_regular_file() ? read_file(entry->path()) : "(folder)";
     }
   }
   return files;

@@ -18,20 +18,19 @@ using namespace testing;
 
 // Book 7100: "卷一" with three chapters (9101-9103), "卷二" with two (9111-9112).
 fake_book two_volume_book() {
-  fake_book book;
-  book.id = "7100";
-  book.title = "两卷之书";
-  book.info = "连载中";
-  book.intro = "两卷。";
-  book.author = "某人";
-  book.cover = testing::sample_jpeg();
-  auto chapter = [](std::string id, const std::string& title) {
-    return fake_chapter{std::move(id), title, "<p>" + title + "</p><p>正文</p>", {}, {}};
-  };
-  book.volumes.push_back(
-      {"卷一", {chapter("9101", "一"), chapter("9102", "二"), chapter("9103", "三")}});
-  book.volumes.push_back({"卷二", {chapter("9111", "四"), chapter("9112", "五")}});
-  return book;
+  return book_builder("7100", "两卷之书")
+      .info("连载中")
+      .intro("两卷。")
+      .author("某人")
+      .cover(sample_jpeg())
+      .volume("卷一")
+      .chapter("9101", "一", {"一", "正文"})
+      .chapter("9102", "二", {"二", "正文"})
+      .chapter("9103", "三", {"三", "正文"})
+      .volume("卷二")
+      .chapter("9111", "四", {"四", "正文"})
+      .chapter("9112", "五", {"五", "正文"})
+      .build();
 }
 
 class EpubDownload : public testing::epub_folder_test {};
@@ -147,28 +146,17 @@ std::vector<std::string> stylesheet_links(const std::string& page) {
 // paragraphs, chapters with illustrations: one shown twice, one the site no longer has, one
 // whose address answers with an error page instead of an image.
 fake_book illustrated_book() {
-  fake_book book;
-  book.id = "7300";
-  book.title = "竹影";
-  book.info = "完结";
-  book.intro = "第一段。\n\n第二段。";
-  book.author = "某人";
-  fake_volume volume{std::nullopt, {}};
-  volume.chapters = {
-      {"9301",
-       "春",
-       "<p>上图<img src=\"/images/bamboo.png\" alt=\"竹子\">下文</p>"
-       "<p><img src=\"/images/gone.png\" alt=\"地图\"></p>",
-       {},
-       {}},
-      {"9302",
-       "夏",
-       "<p><img src=\"/images/bamboo.png\"><img src=\"/images/error.jpg\"></p>",
-       {},
-       {}},
-  };
-  book.volumes.push_back(std::move(volume));
-  return book;
+  return book_builder("7300", "竹影")
+      .info("完结")
+      .intro("第一段。\n\n第二段。")
+      .author("某人")
+      .volume(std::nullopt)
+      .chapter_markup("9301", "春",
+                      "<p>上图<img src=\"/images/bamboo.png\" alt=\"竹子\">下文</p>"
+                      "<p><img src=\"/images/gone.png\" alt=\"地图\"></p>")
+      .chapter_markup("9302", "夏",
+                      "<p><img src=\"/images/bamboo.png\"><img src=\"/images/error.jpg\"></p>")
+      .build();
 }
 
 class EpubIllustrated : public EpubDownload {

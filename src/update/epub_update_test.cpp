@@ -192,20 +192,16 @@ TEST_F(EpubUpdate, ReusesMatchingPagesWithoutTheirHeadingsAndRepairsBrokenOnes) 
 // them), fetches only the new one, keeps the alt text of the picture that was never had, and
 // names the volume after the book again.
 TEST_F(EpubUpdate, BookWithoutVolumeHeadingKeepsItsIllustrations) {
-  fake_book book;
-  book.id = "7350";
-  book.title = "竹影";
-  book.info = "完结";
-  book.intro = "短篇。";
-  book.author = "某人";
-  book.volumes.push_back({std::nullopt,
-                          {{"9351",
-                            "春",
-                            "<p>前<img src=\"/images/a.png\" alt=\"竹\">后<img "
-                            "src=\"/images/gone.png\" alt=\"地图\"></p>",
-                            {},
-                            {}},
-                           {"9352", "夏", "<p>无图</p>", {}, {}}}});
+  fake_book book = book_builder("7350", "竹影")
+                       .info("完结")
+                       .intro("短篇。")
+                       .author("某人")
+                       .volume(std::nullopt)
+                       .chapter_markup("9351", "春",
+                                       "<p>前<img src=\"/images/a.png\" alt=\"竹\">后<img "
+                                       "src=\"/images/gone.png\" alt=\"地图\"></p>")
+                       .chapter("9352", "夏", {"无图"})
+                       .build();
   site.add_book(book);
   site.set_image("a.png", {200, sample_png(), "image/png"});
   site.set_image("b.jpg", {200, sample_jpeg(2), "image/jpeg"});
