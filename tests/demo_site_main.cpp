@@ -73,9 +73,13 @@ fake_book lighthouse_log(int chapter_count) {
       .volume("正文");
   for (int n = 1; n <= chapter_count; ++n) {
     const std::string number = std::to_string(n);
-    book.chapter(
-        std::to_string(91200 + n), "第" + number + "章 第" + number + "夜",
-        {"第" + number + "夜，海上无风。", "灯照常亮到天明，日志写下第" + number + "页。"});
+    std::string title = "第";
+    title.append(number).append("章 第").append(number).append("夜");
+    std::string night = "第";
+    night.append(number).append("夜，海上无风。");
+    std::string page = "灯照常亮到天明，日志写下第";
+    page.append(number).append("页。");
+    book.chapter(std::to_string(91200 + n), title, {night, page});
   }
   return book.build();
 }

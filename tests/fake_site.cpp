@@ -179,7 +179,8 @@ book_builder& book_builder::chapter_markup(std::string id, std::string title, st
 }
 
 book_builder& book_builder::numbered_chapters(int count, long first_id) {
-  last_volume().chapters.reserve(last_volume().chapters.size() + static_cast<std::size_t>(std::max(count, 0)));
+  last_volume().chapters.reserve(last_volume().chapters.size() +
+                                 static_cast<std::size_t>(std::max(count, 0)));
   for (int i = 0; i < count; ++i) {
     const std::string number = std::to_string(++numbered_);
     const std::string title = "第" + number + "章 无题";

@@ -46,14 +46,16 @@ const std::map<page_fault, const char*> fault_names = {
 
 using disk_state = std::map<std::string, std::string>;
 
-// Every file and folder below the `roots` but the assets, with the bytes of each file.
+// Every file and folder below the `roots` but the assets and the lock files, with the bytes of
+// each file.
 disk_state files_below(const std::vector<fs::path>& roots) {
   disk_state files;
   for (const fs::path& root : roots) {
     for (auto entry = fs::recursive_directory_iterator(root);
          entry != fs::recursive_directory_iterator(); ++entry) {
+      // The lock files are the program's own, empty and kept for the system's locks.
       const std::string name = path_string(fs::relative(entry->path(), root));
-      if (name == "assets") {
+      if (name == "assets" || name == "locks") {
         entry.disable_recursion_pending();
         continue;
       }

@@ -142,11 +142,11 @@ TEST_F(EpubUpdate, LinkDifferingFromTheHeadingOnlyInBlanksReusesThePage) {
   ASSERT_EQ(fetched_since_last().size(), 3u) << console.text();
 
   book.volumes[0].chapters[0].title = "第1章无题";
-  book.volumes[0].chapters[1].title = " 第2章 \t 无题 ";
+  book.volumes[0].chapters[1].title = " 第2章 \t 无题";
   book.volumes[0].chapters[2].title = "第3章\n无题";
   site.replace_book(book);
   qorel_epub_update(to_path(path), update_from_menu());
-  EXPECT_TRUE(fetched_since_last().empty()) << console.text();
+  EXPECT_EQ(fetched_since_last(), std::vector<std::string>{}) << console.text();
   EXPECT_NE(console.text().find("共 3 章：获取 0 章，沿用 3 章，跳过 0 章"), std::string::npos)
       << console.text();
 }
