@@ -5,9 +5,9 @@
 
 #include <cstring>
 
+#include "formats/update_journal.h"
 #include "formats/update_record.h"
 #include "fuzz_check.h"
-#include "update/update_journal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
   using namespace qorel;

@@ -25,56 +25,38 @@
 
 namespace {
 
+using qorel::testing::book_builder;
 using qorel::testing::fake_book;
-using qorel::testing::fake_chapter;
-using qorel::testing::fake_volume;
-
-fake_chapter chapter(const std::string& id, const std::string& title,
-                     std::initializer_list<const char*> paragraphs) {
-  std::string article;
-  for (const char* p : paragraphs) article += std::string("<p>") + p + "</p>";
-  return {id, title, article, {}, {}};
-}
 
 fake_book harbour_letters() {
-  fake_book book;
-  book.id = "9101";
-  book.title = "雾港来信";
-  book.info = "连载中 悬疑 1万字";
-  book.intro = "港口终年起雾，灯塔看守每周收到一封没有署名的信。\n信里写的，都是还没有发生的事。";
-  book.author = "沈听潮";
-  book.cover = qorel::testing::sample_jpeg(8);
-  book.volumes = {
-      fake_volume{"第一卷 雾起",
-                  {chapter("91011", "第1章 第一封信",
-                           {"清晨六点，雾还没有散。", "邮差把一封信塞进灯塔的门缝，转身就走。"}),
-                   chapter("91012", "第2章 潮汐表",
-                           {"信上写着明天的潮位，一分不差。", "看守把信锁进了抽屉。"}),
-                   chapter("91013", "第3章 渡船", {"第三封信说，周五的渡船不会靠岸。"})}},
-      fake_volume{"第二卷 灯灭",
-                  {chapter("91021", "第4章 停电", {"周五夜里，整座港口的灯都灭了。"}),
-                   chapter("91022", "第5章 回信", {"这一次，看守决定写一封回信。"})}},
-  };
-  return book;
+  return book_builder("9101", "雾港来信")
+      .info("连载中 悬疑 1万字")
+      .intro("港口终年起雾，灯塔看守每周收到一封没有署名的信。\n信里写的，都是还没有发生的事。")
+      .author("沈听潮")
+      .cover(qorel::testing::sample_jpeg(8))
+      .volume("第一卷 雾起")
+      .chapter("91011", "第1章 第一封信",
+               {"清晨六点，雾还没有散。", "邮差把一封信塞进灯塔的门缝，转身就走。"})
+      .chapter("91012", "第2章 潮汐表", {"信上写着明天的潮位，一分不差。", "看守把信锁进了抽屉。"})
+      .chapter("91013", "第3章 渡船", {"第三封信说，周五的渡船不会靠岸。"})
+      .volume("第二卷 灯灭")
+      .chapter("91021", "第4章 停电", {"周五夜里，整座港口的灯都灭了。"})
+      .chapter("91022", "第5章 回信", {"这一次，看守决定写一封回信。"})
+      .build();
 }
 
 fake_book bamboo_notes() {
-  fake_book book;
-  book.id = "9102";
-  book.title = "竹林小札";
-  book.info = "完结 散文 3千字";
-  book.intro = "四篇写给竹林的短文。";
-  book.author = "林间客";
-  book.cover = qorel::testing::sample_jpeg(4);
-  fake_volume volume{std::nullopt, {}};
-  volume.chapters = {
-      chapter("91101", "春笋", {"雨后一夜，笋尖顶破了泥土。"}),
-      chapter("91102", "夏荫", {"竹影落在石桌上，茶凉得很慢。"}),
-      chapter("91103", "秋声", {"风过竹林，像远处有人翻书。"}),
-      chapter("91104", "冬雪", {"雪压弯了竹梢，却没有压断。"}),
-  };
-  book.volumes.push_back(std::move(volume));
-  return book;
+  return book_builder("9102", "竹林小札")
+      .info("完结 散文 3千字")
+      .intro("四篇写给竹林的短文。")
+      .author("林间客")
+      .cover(qorel::testing::sample_jpeg(4))
+      .volume(std::nullopt)
+      .chapter("91101", "春笋", {"雨后一夜，笋尖顶破了泥土。"})
+      .chapter("91102", "夏荫", {"竹影落在石桌上，茶凉得很慢。"})
+      .chapter("91103", "秋声", {"风过竹林，像远处有人翻书。"})
+      .chapter("91104", "冬雪", {"雪压弯了竹梢，却没有压断。"})
+      .build();
 }
 
 // The serial book: its chapter count grows by one at each start of the demo, from
@@ -83,25 +65,23 @@ constexpr int serial_first_count = 3;
 constexpr int serial_last_count = 12;
 
 fake_book lighthouse_log(int chapter_count) {
-  fake_book book;
-  book.id = "9103";
-  book.title = "灯塔日志";
-  book.info = "连载中 日常 每次演示更新一章";
-  book.intro = "守塔人每晚记下一页日志。\n每启动一次演示，日志就多一页。";
-  book.author = "守塔人";
-  book.cover = qorel::testing::sample_jpeg(6);
-  fake_volume volume{"正文", {}};
+  book_builder book("9103", "灯塔日志");
+  book.info("连载中 日常 每次演示更新一章")
+      .intro("守塔人每晚记下一页日志。\n每启动一次演示，日志就多一页。")
+      .author("守塔人")
+      .cover(qorel::testing::sample_jpeg(6))
+      .volume("正文");
   for (int n = 1; n <= chapter_count; ++n) {
     const std::string number = std::to_string(n);
     std::string title = "第";
     title.append(number).append("章 第").append(number).append("夜");
-    std::string article = "<p>第";
-    article.append(number).append("夜，海上无风。</p><p>灯照常亮到天明，日志写下第");
-    article.append(number).append("页。</p>");
-    volume.chapters.push_back({std::to_string(91200 + n), title, article, {}, {}});
+    std::string night = "第";
+    night.append(number).append("夜，海上无风。");
+    std::string page = "灯照常亮到天明，日志写下第";
+    page.append(number).append("页。");
+    book.chapter(std::to_string(91200 + n), title, {night, page});
   }
-  book.volumes.push_back(std::move(volume));
-  return book;
+  return book.build();
 }
 
 // The serial book's chapter count for this start: one more than at the last start kept in

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <thread>
@@ -129,47 +130,89 @@ std::string render_chapter_reply(const std::string& content) {
 
 // ---- sample books ---------------------------------------------------------------------------
 
+book_builder::book_builder(std::string id, std::string title) {
+  book_.id = std::move(id);
+  book_.title = std::move(title);
+}
+
+book_builder& book_builder::info(std::string text) {
+  book_.info = std::move(text);
+  return *this;
+}
+
+book_builder& book_builder::intro(std::string text) {
+  book_.intro = std::move(text);
+  return *this;
+}
+
+book_builder& book_builder::author(std::string name) {
+  book_.author = std::move(name);
+  return *this;
+}
+
+book_builder& book_builder::cover(std::string bytes) {
+  book_.cover = std::move(bytes);
+  return *this;
+}
+
+book_builder& book_builder::volume(std::optional<std::string> title) {
+  book_.volumes.push_back({std::move(title), {}});
+  return *this;
+}
+
+// A chapter before any volume starts one without heading.
+fake_volume& book_builder::last_volume() {
+  if (book_.volumes.empty()) book_.volumes.emplace_back();
+  return book_.volumes.back();
+}
+
+book_builder& book_builder::chapter(std::string id, std::string title,
+                                    const std::vector<std::string>& paragraphs) {
+  std::string markup;
+  for (const std::string& paragraph : paragraphs) markup += "<p>" + paragraph + "</p>";
+  return chapter_markup(std::move(id), std::move(title), std::move(markup));
+}
+
+book_builder& book_builder::chapter_markup(std::string id, std::string title, std::string markup) {
+  last_volume().chapters.push_back({std::move(id), std::move(title), std::move(markup), {}, {}});
+  return *this;
+}
+
+book_builder& book_builder::numbered_chapters(int count, long first_id) {
+  last_volume().chapters.reserve(last_volume().chapters.size() +
+                                 static_cast<std::size_t>(std::max(count, 0)));
+  for (int i = 0; i < count; ++i) {
+    const std::string number = std::to_string(++numbered_);
+    const std::string title = "第" + number + "章 无题";
+    chapter(std::to_string(first_id + i), title, {title, "这是第" + number + "章。"});
+  }
+  return *this;
+}
+
 fake_book sample_book() {
-  fake_book book;
-  book.id = "7001";
-  book.title = "测试之书";
-  book.info = "连载中 玄幻 12万字";
-  book.intro = "一本用来测试的书。";
-  book.author = "测试作者";
-  auto chapter = [](std::string id, const std::string& title, const std::string& text) {
-    return fake_chapter{std::move(id), title, "<p>" + title + "</p><p>" + text + "</p>", {}, {}};
-  };
-  book.volumes.push_back(
-      {"第一卷 起始",
-       {chapter("8001", "第1章 出发", "清晨，他离开了村子。"),
-        chapter("8002", "第2章 路上", "道路很长。"), chapter("8003", "第3章 城门", "城门高大。")}});
-  book.volumes.push_back({"第二卷 城中",
-                          {chapter("8011", "第4章 客栈", "客栈里很热闹。"),
-                           chapter("8012", "第5章 夜谈", "夜里有人来访。"),
-                           chapter("8013", "第6章 启程", "第二天他又上路了。")}});
-  return book;
+  return book_builder("7001", "测试之书")
+      .info("连载中 玄幻 12万字")
+      .intro("一本用来测试的书。")
+      .author("测试作者")
+      .volume("第一卷 起始")
+      .chapter("8001", "第1章 出发", {"第1章 出发", "清晨，他离开了村子。"})
+      .chapter("8002", "第2章 路上", {"第2章 路上", "道路很长。"})
+      .chapter("8003", "第3章 城门", {"第3章 城门", "城门高大。"})
+      .volume("第二卷 城中")
+      .chapter("8011", "第4章 客栈", {"第4章 客栈", "客栈里很热闹。"})
+      .chapter("8012", "第5章 夜谈", {"第5章 夜谈", "夜里有人来访。"})
+      .chapter("8013", "第6章 启程", {"第6章 启程", "第二天他又上路了。"})
+      .build();
 }
 
 fake_book generated_book(const std::string& id, int chapter_count, long first_chapter_id) {
-  fake_book book;
-  book.id = id;
-  book.title = "生成之书" + id;
-  book.info = "完结 都市";
-  book.intro = "自动生成的长篇。";
-  book.author = "生成器";
-  fake_volume volume{"正文", {}};
-  volume.chapters.reserve(chapter_count);
-  for (int i = 0; i < chapter_count; ++i) {
-    std::string chapter_id = std::to_string(first_chapter_id + i);
-    std::string title = "第" + std::to_string(i + 1) + "章 无题";
-    volume.chapters.push_back({chapter_id,
-                               title,
-                               "<p>" + title + "</p><p>这是第" + std::to_string(i + 1) + "章。</p>",
-                               {},
-                               {}});
-  }
-  book.volumes.push_back(std::move(volume));
-  return book;
+  return book_builder(id, "生成之书" + id)
+      .info("完结 都市")
+      .intro("自动生成的长篇。")
+      .author("生成器")
+      .volume("正文")
+      .numbered_chapters(chapter_count, first_chapter_id)
+      .build();
 }
 
 // ---- the server -----------------------------------------------------------------------------

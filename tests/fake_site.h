@@ -72,6 +72,42 @@ struct fake_book {
   std::vector<const fake_chapter*> all_chapters() const;
 };
 
+// Builds a fake book the way a test describes one: the page's fields, then each volume followed
+// by its chapters, in directory order.
+//
+//   fake_book book = book_builder("7100", "两卷之书").info("连载中").author("某人")
+//                        .volume("卷一").chapter("9101", "一", {"一", "正文"})
+//                        .volume(std::nullopt).numbered_chapters(3, 9201)
+//                        .build();
+class book_builder {
+ public:
+  book_builder(std::string id, std::string title);
+
+  book_builder& info(std::string text);
+  book_builder& intro(std::string text);
+  book_builder& author(std::string name);
+  book_builder& cover(std::string bytes);
+  // Starts a volume; the chapters after it go into it. Without title the volume has no
+  // heading element on the page.
+  book_builder& volume(std::optional<std::string> title);
+  // A chapter whose article is one <p> per paragraph (text, inserted as it is).
+  book_builder& chapter(std::string id, std::string title,
+                        const std::vector<std::string>& paragraphs);
+  // A chapter whose article is `markup` as it is.
+  book_builder& chapter_markup(std::string id, std::string title, std::string markup);
+  // `count` chapters "第N章 无题" with ids counting from `first_id`, each article
+  // "<p>第N章 无题</p><p>这是第N章。</p>", N counting from 1 within the book.
+  book_builder& numbered_chapters(int count, long first_id);
+
+  fake_book build() const { return book_; }
+
+ private:
+  fake_volume& last_volume();
+
+  fake_book book_;
+  int numbered_ = 0;
+};
+
 // What the content API does for one attempt instead of answering normally.
 enum class api_fault {
   stall,             // sends nothing: the client in this process times out at once

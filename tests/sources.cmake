@@ -34,4 +34,7 @@ set(QOREL_INTEGRATION_TESTS
   tests/install_test.cpp
   tests/two_sites_test.cpp
   tests/epub_book_shapes_test.cpp
+  tests/long_path_test.cpp
+  tests/download_then_update_test.cpp
+  tests/page_failures_test.cpp
 )

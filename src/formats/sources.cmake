@@ -2,6 +2,7 @@
 # writer and a reader side by side.
 set(QOREL_FORMATS_SOURCES
   src/formats/update_record.cpp
+  src/formats/update_journal.cpp
   src/formats/record_copies.cpp
   src/formats/epub_id_record.cpp
   src/formats/chapter_page.cpp

@@ -79,7 +79,7 @@ recorded_options options_of_record(const fs::path& record_path);
 void write_record_for_book(const fs::path& record_path, const update_record& record,
                            const fs::path& book_path);
 
-// The pending record beside the update record at `record_path` (update/update_journal.h): its
+// The pending record beside the update record at `record_path` (formats/update_journal.h): its
 // name followed by ".pending".
 fs::path pending_record_path(const fs::path& record_path);
 

@@ -1,6 +1,7 @@
 #include "modes/book_text.h"
 
 #include "encoding/encode.h"
+#include "formats/update_journal.h"
 #include "formats/update_record.h"
 #include "modes/book_lock.h"
 #include "modes/saved_book.h"
@@ -9,7 +10,6 @@
 #include "platform/interrupt.h"
 #include "site/book_reference.h"
 #include "site/text_helpers.h"
-#include "update/update_journal.h"
 
 namespace qorel {
 namespace {

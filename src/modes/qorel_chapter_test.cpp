@@ -133,11 +133,5 @@ TEST_F(ChapterFiles, LetsCtrlCThroughAndKeepsTheFilesWritten) {
   EXPECT_EQ(files_in(folder), (std::vector<std::string>{"第1章 无题.txt", "简介.txt"}));
 }
 
-TEST_F(ChapterFiles, CreatesNothingWhenThePageCannotBeRead) {
-  download("404404");
-  EXPECT_EQ(console.text(), "获取详情失败：该小说不存在或禁止网页阅读！（或网络连接异常）\n");
-  EXPECT_FALSE(exists(work / "output"));
-}
-
 }  // namespace
 }  // namespace qorel

@@ -6,6 +6,7 @@
 
 #include "epub/book_uuid.h"
 #include "epub/epub_reader.h"
+#include "modes/epub_images.h"
 #include "qorel_epub_test_support.h"
 #include "zip_contents.h"
 
@@ -17,20 +18,19 @@ using namespace testing;
 
 // Book 7100: "卷一" with three chapters (9101-9103), "卷二" with two (9111-9112).
 fake_book two_volume_book() {
-  fake_book book;
-  book.id = "7100";
-  book.title = "两卷之书";
-  book.info = "连载中";
-  book.intro = "两卷。";
-  book.author = "某人";
-  book.cover = testing::sample_jpeg();
-  auto chapter = [](std::string id, const std::string& title) {
-    return fake_chapter{std::move(id), title, "<p>" + title + "</p><p>正文</p>", {}, {}};
-  };
-  book.volumes.push_back(
-      {"卷一", {chapter("9101", "一"), chapter("9102", "二"), chapter("9103", "三")}});
-  book.volumes.push_back({"卷二", {chapter("9111", "四"), chapter("9112", "五")}});
-  return book;
+  return book_builder("7100", "两卷之书")
+      .info("连载中")
+      .intro("两卷。")
+      .author("某人")
+      .cover(sample_jpeg())
+      .volume("卷一")
+      .chapter("9101", "一", {"一", "正文"})
+      .chapter("9102", "二", {"二", "正文"})
+      .chapter("9103", "三", {"三", "正文"})
+      .volume("卷二")
+      .chapter("9111", "四", {"四", "正文"})
+      .chapter("9112", "五", {"五", "正文"})
+      .build();
 }
 
 class EpubDownload : public testing::epub_folder_test {};
@@ -146,28 +146,17 @@ std::vector<std::string> stylesheet_links(const std::string& page) {
 // paragraphs, chapters with illustrations: one shown twice, one the site no longer has, one
 // whose address answers with an error page instead of an image.
 fake_book illustrated_book() {
-  fake_book book;
-  book.id = "7300";
-  book.title = "竹影";
-  book.info = "完结";
-  book.intro = "第一段。\n\n第二段。";
-  book.author = "某人";
-  fake_volume volume{std::nullopt, {}};
-  volume.chapters = {
-      {"9301",
-       "春",
-       "<p>上图<img src=\"/images/bamboo.png\" alt=\"竹子\">下文</p>"
-       "<p><img src=\"/images/gone.png\" alt=\"地图\"></p>",
-       {},
-       {}},
-      {"9302",
-       "夏",
-       "<p><img src=\"/images/bamboo.png\"><img src=\"/images/error.jpg\"></p>",
-       {},
-       {}},
-  };
-  book.volumes.push_back(std::move(volume));
-  return book;
+  return book_builder("7300", "竹影")
+      .info("完结")
+      .intro("第一段。\n\n第二段。")
+      .author("某人")
+      .volume(std::nullopt)
+      .chapter_markup("9301", "春",
+                      "<p>上图<img src=\"/images/bamboo.png\" alt=\"竹子\">下文</p>"
+                      "<p><img src=\"/images/gone.png\" alt=\"地图\"></p>")
+      .chapter_markup("9302", "夏",
+                      "<p><img src=\"/images/bamboo.png\"><img src=\"/images/error.jpg\"></p>")
+      .build();
 }
 
 class EpubIllustrated : public EpubDownload {
@@ -247,6 +236,49 @@ TEST_F(EpubIllustrated, VolumeWithoutHeadingAndIllustrationsMakeACleanBook) {
     EXPECT_NE(alone.find(declaration), std::string::npos) << declaration << alone;
 
   expect_clean_epubcheck(path);
+}
+
+// An illustration as large as the bound is copied into the book; one a byte larger is not
+// downloaded whole: its alt text stays, the line says why, and the book is still written.
+TEST_F(EpubIllustrated, IllustrationPastTheSizeBoundLeavesItsAltText) {
+  const std::string url = site.origin() + "/images/bamboo.png";
+  const struct {
+    const char* name;
+    std::size_t size;
+    bool kept;
+  } cases[] = {
+      {"as large as the bound", max_image_bytes, true},
+      {"a byte past the bound", max_image_bytes + 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string picture = sample_png();
+    picture.resize(c.size, '\0');  // a decoder stops at the image's end chunk
+    site.set_image("bamboo.png", {200, picture, "image/png"});
+    const std::size_t printed = console.text().size();
+    const std::string path = download("7300", "竹影");
+    ASSERT_TRUE(std::filesystem::exists(to_path(path))) << console.text();
+    const std::string said = console.text().substr(printed);
+    EXPECT_EQ(said.find("插图无法下载，保留其说明文字: " + url + "（回复过大") != std::string::npos,
+              !c.kept)
+        << said;
+    EXPECT_NE(said.find("文件已保存！"), std::string::npos) << said;
+
+    std::vector<std::string> pictures;
+    for (const manifest_item& item : view_book(path).manifest)
+      if (item.href.starts_with("images/")) pictures.push_back(item.href);
+    epub_reader reader(path);
+    const std::string first = reader.item_by_name("chapter_1_1.xhtml").value_or("");
+    if (c.kept) {
+      ASSERT_EQ(pictures.size(), 1u);
+      EXPECT_EQ(reader.item_by_name(pictures[0]), picture);
+    } else {
+      EXPECT_TRUE(pictures.empty());
+      EXPECT_NE(first.find("<p>上图竹子下文</p>"), std::string::npos) << first;
+    }
+    reader.close();
+    std::filesystem::remove(to_path(path));
+  }
 }
 
 // The cover is stored as the kind of image it is; bytes that are no image (an error page) leave
@@ -397,14 +429,6 @@ TEST_F(EpubDownload, PageFailuresAreReportedAndNothingIsWritten) {
     EXPECT_EQ(site.requests_to(testing::fake_site::chapter_api_path).size(), 0u);
     EXPECT_EQ(folder_names(), std::vector<std::string>{"assets"});
   }
-
-  fake_book stalling = testing::sample_book();
-  stalling.page_stalls = true;
-  site.replace_book(stalling);
-  std::string before = console.text();
-  download("7001", "测试之书");
-  EXPECT_EQ(console.text().substr(before.size()), "连接超时，请检查网络连接是否正常。\n");
-  EXPECT_EQ(folder_names(), std::vector<std::string>{"assets"});
 }
 
 }  // namespace

@@ -7,14 +7,11 @@
 
 #include "encoding/encode.h"
 #include "failing_files.h"
-#include "formats/record_copies.h"
 #include "formats/update_record.h"
 #include "modes/book_text.h"
 #include "platform/console.h"
 #include "site/book_reference.h"
 #include "text_download_test_support.h"
-#include "update/qorel_update.h"
-#include "update/update_journal.h"
 
 namespace qorel {
 namespace {
@@ -197,26 +194,6 @@ TEST_F(WholeBook, DropsWhatTheEncodingCannotRepresent) {
   EXPECT_EQ(record_of("生成之书7101")[4], file_sha256(work / to_path("生成之书7101.txt")));
 }
 
-TEST_F(WholeBook, RecordsAPickedNameWhereTheUpdateLooksForIt) {
-  fs::create_directories(work / "books");
-  dialogs.picks.push_back(path_string(work / "books" / "novel.txt"));
-  console.answer("n");
-  download("7001", "0", "utf-8", 1);
-  EXPECT_EQ(dialogs.calls, std::vector<std::string>{"pick_save_file:.txt:测试之书"});
-  ASSERT_TRUE(exists(work / "books" / "novel.txt"));
-  EXPECT_FALSE(exists(work / to_path("测试之书.txt")));
-  EXPECT_NE(console.text().find("已保存测试之书.txt\n"), std::string::npos);
-  EXPECT_FALSE(exists(data / to_path("测试之书.upd")));
-  EXPECT_EQ(lines_of(file(data / "novel.upd"))[4], file_sha256(work / "books" / "novel.txt"));
-  EXPECT_FALSE(exists(config));
-
-  // The update of that file finds the record by the file's name.
-  console.answer("1").answer(path_string(work / "books" / "novel.txt"));
-  qorel_update(std::nullopt, folders(), site_endpoints);
-  EXPECT_NE(console.text().find("hash校验通过！"), std::string::npos) << console.text();
-  EXPECT_NE(console.text().find("novel 已是最新，不需要更新。"), std::string::npos);
-}
-
 TEST_F(WholeBook, KeepsTheTitleRecordForTheDefaultNamePicked) {
   dialogs.picks.push_back(path_string(work / to_path("测试之书.txt")));
   console.answer("");
@@ -264,124 +241,34 @@ TEST_F(WholeBook, SaysHowManyCharactersCp1252DroppedBeforeItIsDone) {
   EXPECT_NE(console.text().find("略去。\n已完成\n"), std::string::npos);
 }
 
-TEST_F(WholeBook, WritesNothingWhenThePageCannotBeRead) {
-  download("404404");
-  int closed_port = 0;
-  {
-    testing::fake_site gone;
-    closed_port = gone.port();
-  }
-  qorel_n(request_for("http://localhost:" + std::to_string(closed_port) + "/page/1", "utf-8",
-                      std::nullopt),
-          folders());
-  const auto lines = lines_of(console.text());
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "获取详情失败：该小说不存在或禁止网页阅读！（或网络连接异常）");
-  EXPECT_NE(lines[1].find("无法连接到小说网站"), std::string::npos);
-  EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 1);  // data
-  EXPECT_TRUE(fs::is_empty(data));
-}
-
-TEST_F(WholeBook, DownloadKilledBetweenBookAndRecordIsSettledByTheNextUpdate) {
-  using testing::failing_files;
-  using step = failing_files::step;
-  // A book of eight chapters is downloaded again once it has ten. Counted without the chapter
-  // store: writes 0 to 2 are the checks of the book's and the record's places before the first
-  // chapter; the whole-book write is then the pending record (write 3, rename 0), the book
-  // (write 4, rename 1) and the record (write 5, rename 2).
-  const program_folders without_store{data, config, {}};
-  const struct {
-    const char* when;
-    std::size_t skip;  // calls of the failing step that go through
-    step failing;
-    bool first_download = false;  // no book nor record before
-  } kills[] = {
-      {"writing the pending record", 3, step::write},
-      {"writing the book", 4, step::write},
-      {"renaming the book", 1, step::rename},
-      {"between the book and its record", 2, step::rename},
-      {"between a first book and its record", 2, step::rename, true},
-  };
-  const fs::path book = work / to_path("生成之书7100.txt");
-  const fs::path record = data / to_path("生成之书7100.upd");
-  for (const auto& kill : kills) {
-    SCOPED_TRACE(kill.when);
-    site.replace_book(generated_book("7100", 8, 9001));
-    download("7100");
-    if (kill.first_download) {
-      fs::remove(book);
-      fs::remove(record);
-    }
-    site.replace_book(generated_book("7100", 10, 9001));
-    {
-      failing_files disk(kill.failing, kill.skip, failing_files::effect::kill);
-      EXPECT_THROW(qorel_n(request_for(book_page_url("7100", site_endpoints)), without_store),
-                   testing::simulated_kill);
-    }
-    const std::size_t printed_before = console.text().size();
-    console.answer("1").answer(path_string(book));
-    qorel_update(std::nullopt, folders(), site_endpoints);
-    const std::string said = console.text().substr(printed_before);
-    EXPECT_EQ(said.find("hash校验未通过！"), std::string::npos) << said;
-    const std::string text = file(book);
-    for (int number = 1; number <= 10; ++number)
-      EXPECT_EQ(testing::occurrences(text, generated_block(number)), 1u) << number;
-    EXPECT_EQ(record_of("生成之书7100")[2], "9010");
-    EXPECT_EQ(record_of("生成之书7100")[4], file_sha256(book));
-    EXPECT_FALSE(exists(pending_record_path(record)));
-  }
-}
-
-TEST_F(WholeBook, BookWithAVeryLongTitleIsDownloadedUpdatedAndSavedBeside) {
-  std::string title;
-  for (int i = 0; i < 90; ++i) title += "长";  // 270 bytes
-  fake_book short_book = generated_book("7100", 8, 9001);
-  short_book.title = title;
-  fake_book long_book = generated_book("7100", 10, 9001);
-  long_book.title = title;
-  site.add_book(short_book);
-  download("7100");
-  const fs::path book = work / to_path(fit_file_name(title, ".txt"));
-  ASSERT_TRUE(exists(book));
-
-  site.replace_book(long_book);
-  console.answer("1").answer(path_string(book));
-  qorel_update(std::nullopt, folders(), site_endpoints);
-  EXPECT_EQ(console.text().find("文件名过长"), std::string::npos) << console.text();
-  const std::string updated = file(book);
-  EXPECT_TRUE(updated.ends_with(generated_block(9) + generated_block(10)));
-  const fs::path record_path = record_path_for(data, path_string(book.filename()));
-  const auto record = lines_of(file(record_path));
-  ASSERT_EQ(record.size(), 6u);
-  EXPECT_EQ(record[2], "9010");
-  EXPECT_EQ(record[4], file_sha256(book));
-  EXPECT_TRUE(record_names_book(read_update_record(record_path), book));
-
-  // A stopped download keeps the book and saves the partial one beside it.
-  site.script_chapter("9004", {api_fault::interrupt});
-  download("7100");
-  EXPECT_EQ(file(book), updated);
-  std::size_t books = 0;
-  for (const auto& entry : fs::directory_iterator(work))
-    if (path_string(entry.path().filename()).find("（未完成）.txt") != std::string::npos) ++books;
-  EXPECT_EQ(books, 1u) << console.text();
-}
-
+// The record and the pending record that keeps book and record in step are both checked before
+// the first chapter: a download that could not write either never replaces the book.
 TEST_F(WholeBook, DataFolderThatCannotTakeTheRecordEndsBeforeTheFirstChapter) {
   using testing::failing_files;
   site.add_book(generated_book("7100", 3, 9001));
   const fs::path data_file = work / "data-file";
   write_bytes(data_file, "not a folder");
+  const fs::path record = data / to_path("生成之书7100.upd");
   const struct {
     const char* name;
     fs::path data_folder;
     failing_files::step failing;  // the second write is the record's probe
+    fs::path read_only;           // a file left read-only in the data folder (empty: none)
   } cases[] = {
-      {"data folder is a file", data_file, failing_files::step::none},
-      {"data folder is full", data, failing_files::step::write},
+      {"data folder is a file", data_file, failing_files::step::none, {}},
+      {"data folder is full", data, failing_files::step::write, {}},
+      {"record is read-only", data, failing_files::step::none, record},
+      {"pending record is read-only", data, failing_files::step::none, pending_record_path(record)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (!c.read_only.empty()) {
+      write_bytes(c.read_only, "left by an earlier run\n");
+      fs::permissions(c.read_only,
+                      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+    }
+    const std::size_t printed = console.raw().size();
     book_report report;
     {
       failing_files disk(c.failing, 1);
@@ -390,10 +277,17 @@ TEST_F(WholeBook, DataFolderThatCannotTakeTheRecordEndsBeforeTheFirstChapter) {
     }
     EXPECT_EQ(report.status, book_status::failed);
     EXPECT_NE(console.raw().find(std::string(sgr_start(colour::red)) +
-                                 "无法在数据文件夹中保存更新记录，下载未开始："),
-              std::string::npos);
+                                     "无法在数据文件夹中保存更新记录，下载未开始：",
+                                 printed),
+              std::string::npos)
+        << console.text();
     EXPECT_EQ(site.chapter_requests("9001"), 0);
     EXPECT_FALSE(exists(work / to_path("生成之书7100.txt")));
+    if (!c.read_only.empty()) {
+      EXPECT_EQ(file(c.read_only), "left by an earlier run\n");
+      fs::permissions(c.read_only, fs::perms::owner_write, fs::perm_options::add);
+      fs::remove(c.read_only);
+    }
   }
 }
 

@@ -45,7 +45,6 @@ set(QOREL_PLATFORM_TESTS
   src/platform/executable_folder_test.cpp
   src/platform/file_lock_test.cpp
   src/platform/console_pickers_test.cpp
-  src/platform/long_path_test.cpp
   src/platform/platform_test.cpp
   src/platform/proxy_test.cpp
   src/platform/sha1_test.cpp

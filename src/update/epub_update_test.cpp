@@ -155,6 +155,24 @@ TEST_F(EpubUpdate, FetchesOnlyWhatTheOldBookCannotGive) {
 }
 
 // An old book made by hand, with pages the update must reuse, repair or refetch.
+// The site's markup places blanks and line breaks in a chapter's link as it likes: a link that
+// differs from the page's heading only in them names the same chapter, and its page is reused.
+TEST_F(EpubUpdate, LinkDifferingFromTheHeadingOnlyInBlanksReusesThePage) {
+  fake_book book = generated_book("7450", 3, 9450);
+  site.add_book(book);
+  const std::string path = download("7450", book.title);
+  ASSERT_EQ(fetched_since_last().size(), 3u) << console.text();
+
+  book.volumes[0].chapters[0].title = "第1章无题";
+  book.volumes[0].chapters[1].title = " 第2章 \t 无题";
+  book.volumes[0].chapters[2].title = "第3章\n无题";
+  site.replace_book(book);
+  qorel_epub_update(to_path(path), update_from_menu());
+  EXPECT_EQ(fetched_since_last(), std::vector<std::string>{}) << console.text();
+  EXPECT_NE(console.text().find("共 3 章：获取 0 章，沿用 3 章，跳过 0 章"), std::string::npos)
+      << console.text();
+}
+
 TEST_F(EpubUpdate, ReusesMatchingPagesWithoutTheirHeadingsAndRepairsBrokenOnes) {
   book_details details{"7001", page_url("7001"), "测试之书", "作者", "简介", "cover"};
   book_in_progress old = start_book(details, read_book_assets(), download_style(),
@@ -196,20 +214,16 @@ TEST_F(EpubUpdate, ReusesMatchingPagesWithoutTheirHeadingsAndRepairsBrokenOnes) 
 // them), fetches only the new one, keeps the alt text of the picture that was never had, and
 // names the volume after the book again.
 TEST_F(EpubUpdate, BookWithoutVolumeHeadingKeepsItsIllustrations) {
-  fake_book book;
-  book.id = "7350";
-  book.title = "竹影";
-  book.info = "完结";
-  book.intro = "短篇。";
-  book.author = "某人";
-  book.volumes.push_back({std::nullopt,
-                          {{"9351",
-                            "春",
-                            "<p>前<img src=\"/images/a.png\" alt=\"竹\">后<img "
-                            "src=\"/images/gone.png\" alt=\"地图\"></p>",
-                            {},
-                            {}},
-                           {"9352", "夏", "<p>无图</p>", {}, {}}}});
+  fake_book book = book_builder("7350", "竹影")
+                       .info("完结")
+                       .intro("短篇。")
+                       .author("某人")
+                       .volume(std::nullopt)
+                       .chapter_markup("9351", "春",
+                                       "<p>前<img src=\"/images/a.png\" alt=\"竹\">后<img "
+                                       "src=\"/images/gone.png\" alt=\"地图\"></p>")
+                       .chapter("9352", "夏", {"无图"})
+                       .build();
   site.add_book(book);
   site.set_image("a.png", {200, sample_png(), "image/png"});
   site.set_image("b.jpg", {200, sample_jpeg(2), "image/jpeg"});

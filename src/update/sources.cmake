@@ -5,7 +5,6 @@ set(QOREL_UPDATE_SOURCES
   src/update/epub_update.cpp
   src/update/update_book.cpp
   src/update/update_folder.cpp
-  src/update/update_journal.cpp
 )
 set(QOREL_UPDATE_TESTS
   src/update/text_update_test.cpp

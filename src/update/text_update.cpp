@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "encoding/encode.h"
+#include "formats/update_journal.h"
 #include "formats/update_record.h"
 #include "modes/book_page_read.h"
 #include "modes/book_text.h"
@@ -16,7 +17,6 @@
 #include "site/book_reference.h"
 #include "site/chapter_fetch.h"
 #include "site/text_preamble.h"
-#include "update/update_journal.h"
 
 namespace qorel {
 namespace {

@@ -22,7 +22,7 @@ inline constexpr std::string_view update_not_found = "Not Found";
 // appending; the cause is already reported and nothing was changed.
 inline constexpr std::string_view update_failed = "Failed";
 
-// Where the chapters go: the book, its record (empty: no journal; see update/update_journal.h)
+// Where the chapters go: the book, its record (empty: no journal; see formats/update_journal.h)
 // and the chapter store's folder.
 struct append_target {
   fs::path book_path;

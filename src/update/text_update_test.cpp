@@ -12,6 +12,7 @@
 #include "encoding/encode.h"
 #include "failing_files.h"
 #include "fake_site.h"
+#include "formats/update_journal.h"
 #include "formats/update_record.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -19,7 +20,6 @@
 #include "site/book_reference.h"
 #include "site/text_preamble.h"
 #include "update/qorel_update.h"
-#include "update/update_journal.h"
 
 namespace qorel {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/update_journal.h"
 #include "formats/update_record.h"
 #include "platform/files.h"
 #include "scratch_folder.h"
-#include "update/update_journal.h"
 
 namespace qorel {
 namespace {

@@ -1,4 +1,4 @@
-#include "update/update_journal.h"
+#include "formats/update_journal.h"
 
 #include <charconv>
 #include <fstream>
