@@ -25,7 +25,8 @@ class TextDownloadThenUpdate : public testing::text_download_test {
  protected:
   void download(const std::string& book_id, const std::string& encoding = "utf-8",
                 int path_choice = 0) {
-    qorel_n(request_for(book_page_url(book_id, site_endpoints), encoding, "test-agent/1.0", "0", path_choice),
+    qorel_n(request_for(book_page_url(book_id, site_endpoints), encoding, "test-agent/1.0", "0",
+                        path_choice),
             folders());
   }
   std::vector<std::string> record_of(const std::string& title) {
