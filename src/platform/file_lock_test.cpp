@@ -153,6 +153,10 @@ TEST(PathIdentity, SpellingsOfOnePathAgree) {
 #ifdef _WIN32
   EXPECT_EQ(path_identity(to_path("书库/书.TXT")), identity);
 #endif
+  // A download holds the book's lock before the book exists; an update of it holds it after.
+  write_bytes(work / "书库/书.txt", "已保存");
+  EXPECT_EQ(path_identity(work / "书库/书.txt"), identity);
+  EXPECT_EQ(path_identity(to_path("书库/书.txt")), identity);
 }
 
 #ifndef _WIN32

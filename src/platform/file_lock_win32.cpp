@@ -25,6 +25,13 @@ HANDLE open_shared(const fs::path& path, DWORD disposition) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// `text` without the "\\?\" that lifts the old length limit ("\\?\UNC\host\..." is "\\host\...").
+std::wstring without_long_path_prefix(const std::wstring& text) {
+  if (text.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + text.substr(8);
+  if (text.starts_with(L"\\\\?\\")) return text.substr(4);
+  return text;
+}
+
 bool lock_now(HANDLE handle, lock_kind kind) {
   OVERLAPPED place{};
   place.Offset = locked_offset_low;
@@ -63,9 +70,15 @@ void file_lock::release() noexcept {
 
 std::string path_identity(const fs::path& path) {
   std::error_code error;
-  fs::path full = fs::weakly_canonical(system_path(path), error);
-  if (error) full = system_path(path);
+  fs::path full = fs::absolute(path, error);
+  if (error) full = path;
+  full = full.lexically_normal();
+  // Only the folder is looked up on disk: the book itself may not exist yet (a download holds
+  // its lock before writing it), and the standard library spells an existing and a missing file
+  // of one long-path folder differently ("\\?\C:\..." against "C:\?\C:\...").
+  const fs::path folder = fs::canonical(system_path(full.parent_path()), error);
   std::wstring text = full.native();
+  if (!error) text = without_long_path_prefix(folder.native()) + L'\\' + full.filename().native();
   if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
   return path_string(fs::path(text));
 }
