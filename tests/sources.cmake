@@ -34,4 +34,6 @@ set(QOREL_INTEGRATION_TESTS
   tests/install_test.cpp
   tests/two_sites_test.cpp
   tests/epub_book_shapes_test.cpp
+  tests/chinese_script_books_test.cpp
+  tests/chinese_script_book_fixture_test.cpp
 )
