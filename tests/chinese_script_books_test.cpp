@@ -226,5 +226,21 @@ TEST_F(ChineseScriptBook, ConfigSetsTheDialoguesConversionInItsOwnFile) {
   EXPECT_EQ(read_file(home_ / "qorel_data" / "settings.json"), "{not json");
 }
 
+// Set once, the conversion applies to every download of the dialogue, and one line above the
+// first menu says which.
+TEST_F(ChineseScriptBook, DialogueConvertsEveryDownloadOnceSetAndSaysSoAboveTheMenu) {
+  ASSERT_EQ(run({"config", "convert", "s2tw"}).status, 0);
+  testing::terminal_run dialogue(testing::unpaused_testbed_options(site), home_, work_);
+  ASSERT_TRUE(dialogue.expect("简繁转换：简体→繁体（台湾），修改：qorel config convert none"))
+      << dialogue.output();
+  testing::start_download(dialogue, testing::download_kind::text, "7001");
+  ASSERT_TRUE(dialogue.expect("按Enter键退出")) << dialogue.output();
+  dialogue.type("\n");
+  EXPECT_EQ(dialogue.exit_status(), 0);
+  EXPECT_NE(read_file(in_work("測試之書.txt")).find("第6章 啟程"), std::string::npos);
+  EXPECT_NE(read_file(home_ / "qorel_data" / to_path("測試之書.upd")).find("options:convert=s2tw"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace qorel
