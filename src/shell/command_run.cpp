@@ -89,6 +89,8 @@ int run_download(const command& c) {
   status_tally tally;
   book_report report;
   try {
+    // Dictionaries that cannot be read fail the book before anything is fetched.
+    run_chinese_script_converter(request.options.convert).load();
     report = mode->entry(request, job_folders()).report;
   } catch (const user_interrupt&) {
     report = interrupted(new_report(request.book.id, c.format));

@@ -1,5 +1,6 @@
 #include "shell/run_state.h"
 
+#include "encoding/chinese_script.h"
 #include "formats/reader_settings.h"
 #include "modes/mode_table.h"
 #include "platform/console.h"
@@ -53,6 +54,14 @@ void perform_user_mode_action() {
   request.start_chapter_id = s.start_chapter_id;
   request.site = values.site;
   request.options = dialogue_book_options();
+  // Dictionaries that cannot be read are reported before anything is fetched.
+  try {
+    run_chinese_script_converter(request.options.convert).load();
+  } catch (const chinese_script_dictionary_error& failure) {
+    print_red(std::string(failure.what()) + "：下载未开始。");
+    s.return_info.reset();
+    return;
+  }
   if (s.type_path_num.value_or(0) == 1) request.save = ask_location{};
   s.return_info = mode->entry(request, job_folders()).retry_text;
 }
