@@ -126,6 +126,39 @@ TEST_F(ChineseScriptBook, UpdateContinuesInTheBooksScriptAndRefusesAnother) {
             std::string::npos);
 }
 
+// An EPUB book's update fetches its new chapter in the book's script, keeps the pages it reuses
+// as they are, and refuses another --convert without touching the book.
+TEST_F(ChineseScriptBook, EpubUpdateContinuesInTheBooksScriptAndRefusesAnother) {
+  testing::fake_book book = testing::generated_book("7302", 2, 9200);
+  site.add_book(book);
+  ASSERT_EQ(run({"download", "7302", "--format", "epub", "--convert", "s2hk", "--output", "b.epub"})
+                .status,
+            0);
+  book.volumes.front().chapters.push_back({"9202", "第3章 后来", "<p>头发干了吗？</p>"});
+  site.replace_book(book);
+  const std::string epub = path_string(in_work("b.epub"));
+  const std::optional<std::string> first_page =
+      testing::zip_entry_data(epub, "EPUB/chapter_1_1.xhtml");
+  ASSERT_TRUE(first_page);
+
+  const testing::piped_result refused = run({"update", "b.epub", "--convert", "s2t"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("与 --convert s2t 不同"), std::string::npos) << refused.err;
+  EXPECT_FALSE(testing::zip_entry_data(epub, "EPUB/chapter_1_3.xhtml"));
+
+  const testing::piped_result updated = run({"update", "b.epub"});
+  ASSERT_EQ(updated.status, 0) << updated.err;
+  const json line = json_lines(updated.out).at(0);
+  EXPECT_EQ(line["fetched"], 1);
+  EXPECT_EQ(line["reused"], 2);
+  const std::optional<std::string> added = testing::zip_entry_data(epub, "EPUB/chapter_1_3.xhtml");
+  ASSERT_TRUE(added);
+  EXPECT_NE(added->find("第3章 後來"), std::string::npos) << *added;
+  EXPECT_NE(added->find("頭髮"), std::string::npos) << *added;
+  EXPECT_NE(added->find("lang=\"zh-HK\""), std::string::npos);
+  EXPECT_EQ(testing::zip_entry_data(epub, "EPUB/chapter_1_1.xhtml"), first_page);
+}
+
 // The text of markup: what is between its tags.
 std::string text_of(const std::string& markup) {
   return std::regex_replace(markup, std::regex("<[^>]*>"), "");
