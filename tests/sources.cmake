@@ -37,4 +37,6 @@ set(QOREL_INTEGRATION_TESTS
   tests/long_path_test.cpp
   tests/download_then_update_test.cpp
   tests/page_failures_test.cpp
+  tests/chinese_script_books_test.cpp
+  tests/chinese_script_book_fixture_test.cpp
 )

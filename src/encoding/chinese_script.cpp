@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <map>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -121,6 +122,39 @@ std::string chinese_script_converter::convert(std::string_view text) const {
     }
   }
   return result;
+}
+
+const chinese_script_converter& run_chinese_script_converter(std::string_view name) {
+  if (!is_chinese_script_conversion(name))
+    throw unknown_chinese_script_conversion("未知的简繁转换方式：" + std::string(name));
+  // Loaded dictionaries are a fact of the installation, like the assets: one set per run.
+  static std::mutex guard;
+  static std::map<std::string, std::unique_ptr<const chinese_script_converter>, std::less<>> made;
+  const std::lock_guard lock(guard);
+  auto found = made.find(name);
+  if (found == made.end()) {
+    found = made.emplace(std::string(name), std::make_unique<const chinese_script_converter>(
+                                                name, chinese_script_dictionary_folder()))
+                .first;
+  }
+  return *found->second;
+}
+
+std::string_view chinese_script_language(std::string_view name) {
+  if (name == "s2t") return "zh-Hant";
+  if (name == "s2tw" || name == "s2twp" || name == "t2tw") return "zh-TW";
+  if (name == "s2hk" || name == "t2hk") return "zh-HK";
+  if (name == "t2s" || name == "tw2s" || name == "tw2sp" || name == "hk2s") return "zh-Hans";
+  return {};
+}
+
+bool is_traditional_encoding(std::string_view encoding) {
+  return encoding == "big5" || encoding == "cp950" || encoding == "big5hkscs";
+}
+
+bool converts_to_traditional(std::string_view name) {
+  const std::string_view language = chinese_script_language(name);
+  return !language.empty() && language != "zh-Hans";
 }
 
 }  // namespace qorel

@@ -78,4 +78,21 @@ class chinese_script_converter {
   mutable std::unique_ptr<const opencc::SimpleConverter> converter_;
 };
 
+// The run's one converter of conversion `name`, with the dictionaries of
+// chinese_script_dictionary_folder(): made at the first call and kept until the program ends, so
+// that every book and update of a run (a batch, a folder of books) shares its dictionaries.
+// Throws unknown_chinese_script_conversion.
+const chinese_script_converter& run_chinese_script_converter(std::string_view name);
+
+// The language tag of a book in the script `name` converts to: "zh-Hant", "zh-TW", "zh-HK" or
+// "zh-Hans"; empty for "none" (the book keeps the site's own).
+std::string_view chinese_script_language(std::string_view name);
+
+// Whether `name` converts to Traditional characters.
+bool converts_to_traditional(std::string_view name);
+
+// Whether the encoding `encoding` (a name of the encoding list) holds Traditional characters
+// only: big5, cp950, big5hkscs.
+bool is_traditional_encoding(std::string_view encoding);
+
 }  // namespace qorel

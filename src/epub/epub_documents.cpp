@@ -228,9 +228,10 @@ std::vector<epub_toc_entry> toc_with_targets(const std::vector<epub_toc_entry>& 
 std::string navigation_document(const std::vector<epub_toc_entry>& toc, std::string_view title,
                                 std::string_view file_name,
                                 const std::vector<std::string>& stylesheets,
-                                const std::vector<epub_landmark>& landmarks) {
+                                const std::vector<epub_landmark>& landmarks,
+                                const std::string& language) {
   pugi::xml_document doc;
-  append_html_root(doc, "zh-CN");
+  append_html_root(doc, language.c_str());
   pugi::xml_node html = doc.child("html");
   pugi::xml_node head = html.append_child("head");
   set_text(head.append_child("title"), title);

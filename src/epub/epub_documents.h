@@ -44,11 +44,12 @@ std::vector<epub_toc_entry> toc_with_targets(const std::vector<epub_toc_entry>& 
 // rebased onto the generated document's own place `file_name`, like the links to `stylesheets`
 // (file names relative to the package document).
 // `landmarks` (hrefs relative to the package document, like the table's) follow the table as
-// a hidden landmarks list, for the reader's menu.
+// a hidden landmarks list, for the reader's menu. `language` is the book's.
 std::string navigation_document(const std::vector<epub_toc_entry>& toc, std::string_view title,
                                 std::string_view file_name,
                                 const std::vector<std::string>& stylesheets = {},
-                                const std::vector<epub_landmark>& landmarks = {});
+                                const std::vector<epub_landmark>& landmarks = {},
+                                const std::string& language = "zh-CN");
 std::string ncx_document(const std::vector<epub_toc_entry>& toc, const epub_metadata& metadata,
                          std::string_view file_name);
 

@@ -174,8 +174,8 @@ void plan_package(const epub_book& book, const epub_metadata& metadata, const st
     if (entry.id == book.spine.front()) first_page = encode_href_path(entry.file_name);
   }
   std::vector<epub_toc_entry> toc = toc_with_targets(book.toc, metadata.title, first_page);
-  plan.nav_data =
-      navigation_document(toc, metadata.title, nav.file_name, book.nav_stylesheets, book.landmarks);
+  plan.nav_data = navigation_document(toc, metadata.title, nav.file_name, book.nav_stylesheets,
+                                      book.landmarks, metadata.language);
   plan.ncx_data = ncx_document(toc, metadata, ncx.file_name);
   if (plan.contents[nav_index].empty()) plan.contents[nav_index] = plan.nav_data;
   if (plan.contents[ncx_index].empty()) plan.contents[ncx_index] = plan.ncx_data;

@@ -6,6 +6,7 @@ set(QOREL_FORMATS_SOURCES
   src/formats/record_copies.cpp
   src/formats/epub_id_record.cpp
   src/formats/chapter_page.cpp
+  src/formats/reader_settings.cpp
 )
 set(QOREL_FORMATS_TESTS
   src/formats/update_record_test.cpp

@@ -55,6 +55,7 @@ epub_page_read read_epub_book_page(book_details& details,
       },
       connection_failure::reported, wording);
   if (read.failure) return read;
+  convert_book_page(details.options, read.page);
   details.title = read.page.title;
   details.author_name = read.page.author_name;
   details.intro = read.page.intro;

@@ -55,9 +55,9 @@ std::optional<book_page> read_book_page(const std::string& url,
                                         connection_failure other, const page_hooks& hooks = {});
 
 // The EPUB form of the book page at `details.page_url` and the book's cover: on success the
-// page, with title, author, intro and cover in `details`; else the failure, reported in
-// `wording`. `on_stage` is told each stage (the page with its address, then the cover with its
-// address) before it begins, for the EPUB update's report of a failure.
+// page in the script of `details.options`, with title, author, intro and cover in `details`; else
+// the failure, reported in `wording`. `on_stage` is told each stage (the page with its address,
+// then the cover with its address) before it begins, for the EPUB update's report of a failure.
 struct epub_page_read {
   book_page page;
   std::optional<reported_page_failure> failure;

@@ -1,5 +1,6 @@
 #include "modes/book_text.h"
 
+#include "encoding/chinese_script.h"
 #include "encoding/encode.h"
 #include "formats/update_journal.h"
 #include "formats/update_record.h"
@@ -56,10 +57,16 @@ std::size_t write_book_and_record(book_text& book, const download_request& reque
   return encoded.dropped;
 }
 
-void report_dropped_characters(std::size_t dropped, const std::string& encoding) {
+void report_dropped_characters(std::size_t dropped, const std::string& encoding,
+                               const book_options& options) {
   if (dropped == 0) return;
   print_yellow("注意：有 " + std::to_string(dropped) + " 个字符无法用 " + encoding +
                " 编码保存，已从文件中略去。");
+  // The site writes Simplified characters, which a Traditional encoding lacks in numbers.
+  if (is_traditional_encoding(encoding) && options.convert == book_options{}.convert)
+    print_yellow("提示：" + encoding +
+                 " 是繁体字编码；先转换为繁体字可保留这些字符：命令行用 --convert s2t，"
+                 "交互式程序用 qorel config convert s2t。");
 }
 
 // The titles a chapter of `chapters` may carry in a text book: the link text as the downloads
@@ -91,7 +98,7 @@ bool saved_beside(const book_text& book, const download_request& request, const 
   write_bytes(target, encoded.bytes);
   report.file = target;
   report.note_dropped(encoded.dropped);
-  report_written_book(report, request.encoding);
+  report_written_book(report, request.encoding, request.options);
   print_yellow(beside_line(reason, number, saved, target, /*without_record=*/true));
   return true;
 }
@@ -177,10 +184,11 @@ bool text_book_can_be_saved(const fs::path& book_path, const fs::path& data_fold
   }
 }
 
-void report_written_book(book_report& report, const std::string& encoding) {
+void report_written_book(book_report& report, const std::string& encoding,
+                         const book_options& options) {
   report.mark_written();
   print_completeness(report);
-  report_dropped_characters(report.dropped_characters, encoding);
+  report_dropped_characters(report.dropped_characters, encoding, options);
 }
 
 void fetch_and_save_text_book(const download_request& request, const book_page& page,
@@ -201,10 +209,11 @@ void fetch_and_save_text_book(const download_request& request, const book_page& 
   loop.options = request.options;
   if (job.fetch_hooks) loop.fetch_hooks = job.fetch_hooks(book);
   const std::size_t notice_position = page.chapters.size() / 2;
+  const std::string notice = book_text_in_script(request.options, mid_book_notice());
   loop.take = [&](const loop_place& place, const taken_chapter& taken) {
     book.content += "\n\n\n" + taken.chapter.chapter_title + "\n" + taken.chapter.chapter_text;
     book.last_chapter_id = taken.chapter.chapter_id;
-    if (place.run_position == notice_position) book.content += mid_book_notice();
+    if (place.run_position == notice_position) book.content += notice;
   };
 
   book_store_run store(folders.store_folder, report.book_id);
@@ -219,7 +228,7 @@ void fetch_and_save_text_book(const download_request& request, const book_page& 
       }
       report.note_dropped(write_book_and_record(book, request, folders.data_folder, report));
       if (job.after_write) job.after_write();
-      report_written_book(report, request.encoding);
+      report_written_book(report, request.encoding, request.options);
       store.finish(report);
       print("已完成");
       return;

@@ -76,7 +76,9 @@ void fetch_and_save_text_book(const download_request& request, const book_page& 
                               const text_book_job& job, book_report& report);
 
 // After the book was written: `report` marked so; prints its completeness line, then the line
-// saying how many characters `encoding` could not hold (nothing for none).
-void report_written_book(book_report& report, const std::string& encoding);
+// saying how many characters `encoding` could not hold (nothing for none), and for a Traditional
+// encoding of a book not converted to Traditional characters how to keep them.
+void report_written_book(book_report& report, const std::string& encoding,
+                         const book_options& options);
 
 }  // namespace qorel

@@ -42,11 +42,12 @@ std::optional<taken_chapter> reuse_or_fetch(const loop_place& place, const chapt
 }
 
 // The chapter of one entry as the sink takes it: the book's options applied, in this one place
-// for every mode and update. A reused page gets them too: its title comes from the directory.
+// for every mode and update. A reused page is the book's own and has them already (converting
+// text twice is not always the same as once); its title comes from the converted directory.
 std::optional<taken_chapter> take_one(const loop_place& place, const chapter_loop_job& job,
                                       const fetch_plan& plan) {
   std::optional<taken_chapter> taken = reuse_or_fetch(place, job, plan);
-  if (taken) apply_book_options(job.options, taken->chapter);
+  if (taken && !taken->reused) apply_book_options(job.options, taken->chapter, job.form);
   return taken;
 }
 

@@ -87,7 +87,7 @@ struct chapter_loop_job {
   // Optional: the chapter taken from elsewhere before any request (the EPUB update's old book).
   // Throws what ends the loop, `malformed_entry` included.
   std::function<std::optional<chapter_result>(const loop_place&)> reuse;
-  // Applied to every taken chapter before `take`.
+  // Applied to every fetched chapter before `take` (a reused page has them already).
   book_options options;
   // Takes the chapter into the book. What it throws ends the loop.
   std::function<void(const loop_place&, const taken_chapter&)> take;

@@ -56,9 +56,11 @@ std::string summary_paragraphs(std::string_view intro) {
 
 // Title and summary come from the site as text: they are escaped, never taken as markup.
 // `cover_file` is empty for a book without cover.
-std::string intro_page(const book_details& details, const std::string& cover_file) {
+std::string intro_page(const book_details& details, const std::string& cover_file,
+                       const std::string& language) {
   xhtml_page page;
   page.title = "Introduction";
+  page.language = language;
   page.stylesheet_hrefs = kPageStyles;
   if (!cover_file.empty())
     page.body_markup = "<img src=\"" + escape_xml_text(cover_file) + "\" alt=\"Cover Image\"/>";
@@ -115,12 +117,16 @@ book_in_progress start_book(const book_details& details, const book_assets& asse
   book_in_progress progress;
   progress.style = style;
   progress.id_record = std::move(id_record);
+  progress.options = details.options;
   epub_book& book = progress.book;
+  const auto in_script = [&details](std::string_view text) {
+    return book_text_in_script(details.options, text);
+  };
 
   book.metadata.identifier =
       details.identifier.empty() ? address_uuid_urn(details.page_url) : details.identifier;
   book.metadata.title = details.title;
-  book.metadata.language = "zh-CN";
+  book.metadata.language = book_language(details.options, "zh-CN");
   book.metadata.creators = {details.author_name};
   book.metadata.description = details.intro;
   book.metadata.source = details.page_url;
@@ -134,7 +140,8 @@ book_in_progress start_book(const book_details& details, const book_assets& asse
     print_yellow("封面不是图片，电子书将不带封面。");
   }
   if (!style.id_record_last) add_id_record(progress);
-  add_item(book, "intro", "intro.xhtml", std::string(kXhtml), intro_page(details, cover_file));
+  add_item(book, "intro", "intro.xhtml", std::string(kXhtml),
+           intro_page(details, cover_file, book.metadata.language));
   progress.pictures.add(book.items.back().data);
   add_item(book, "font", "fonts/" + std::string(kFontName), style.font_media_type, "");
   book.items.back().source_path = assets.font_path;
@@ -142,11 +149,11 @@ book_in_progress start_book(const book_details& details, const book_assets& asse
   add_item(book, "style_nav2", kPageStyles[1], "text/css", assets.stylesheet);
 
   book.nav_stylesheets = kPageStyles;
-  book.toc.push_back({"简介", "intro.xhtml", "intro", {}});
+  book.toc.push_back({in_script("简介"), "intro.xhtml", "intro", {}});
   book.spine = {"nav", "intro"};
   book.non_linear = {"nav"};
-  book.landmarks = {{"toc", "目录", encode_href_path(book.nav_file_name) + "#toc"},
-                    {"bodymatter", "正文", "intro.xhtml"}};
+  book.landmarks = {{"toc", in_script("目录"), encode_href_path(book.nav_file_name) + "#toc"},
+                    {"bodymatter", in_script("正文"), "intro.xhtml"}};
   return progress;
 }
 
@@ -159,6 +166,7 @@ void add_chapter(book_in_progress& progress, int volume, int position,
 
   xhtml_page page;
   page.title = title;
+  page.language = progress.book.metadata.language;
   page.stylesheet_hrefs = kPageStyles;
   page.body_markup.reserve(body_markup.size() + title.size() + 32);
   page.body_markup = chapter_heading(title);
@@ -230,7 +238,9 @@ epub_book finish_book(book_in_progress&& progress) {
   add_item(book, "ncx", book.ncx_file_name, "application/x-dtbncx+xml", "");
   add_item(book, "nav", book.nav_file_name, std::string(kXhtml), "", "nav");
   if (progress.style.id_record_last) add_id_record(progress);
-  book.metadata.accessibility = novel_accessibility(progress.pictures);
+  epub_accessibility access = novel_accessibility(progress.pictures);
+  access.summary = book_text_in_script(progress.options, access.summary);
+  book.metadata.accessibility = std::move(access);
   return std::move(book);
 }
 

@@ -16,6 +16,7 @@
 #include "epub/xhtml.h"
 #include "formats/chapter_page.h"
 #include "formats/epub_id_record.h"
+#include "modes/book_options.h"
 #include "modes/chapter_loop.h"
 #include "site/book_page.h"
 
@@ -42,7 +43,10 @@ struct book_details {
   std::string cover;  // bytes as downloaded: a JPEG, PNG, GIF or WebP image, or anything else
   // The book's unique identifier; when empty, the name-based UUID of `page_url`, the same on
   // every download and update of the book.
-  std::string identifier;
+  std::string identifier;  // The book's options: its script is the one of its metadata, language
+                           // and the program's own
+  // headings (the page's texts above are in it already, see `convert_book_page`).
+  book_options options;
 };
 
 // The three asset files every book embeds. The font is large: the writer reads it from its
@@ -74,6 +78,7 @@ struct book_in_progress {
   // when it could not be had (asked once per book, however many pages show it).
   std::map<std::string, std::optional<std::string>> image_addresses;
   picture_tally pictures;  // of the pages so far, for the book's accessibility metadata
+  book_options options;    // the book's, for the texts the program adds at its end
 };
 
 // Cover, metadata, (id record), intro page, font and style sheets; the table of contents

@@ -142,6 +142,7 @@ book_report download_novels(const download_request& request, const fs::path& fol
     print_red("跳过此书籍");
     return failed_page_report(request.book.id, book_format::text);
   }
+  convert_book_page(request.options, *page);
   print("\n开始 《" + page->title + "》 的下载");
   const fs::path book_path = folder_path / to_path(fit_file_name(page->title, ".txt"));
   book_report report = text_book_report(request.book, page->title, book_path);

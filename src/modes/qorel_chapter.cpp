@@ -89,6 +89,7 @@ book_report qorel_c(const download_request& request, const program_folders& fold
   std::optional<book_page> page =
       read_book_page(request.book.page_url, request.user_agent, connection_failure::reported);
   if (!page) return failed_page_report(request.book.id, book_format::chapters);
+  convert_book_page(request.options, *page);
   book_report report = new_report(request.book.id, book_format::chapters);
   report.title = page->title;
   report.note_directory(page->chapters.size());

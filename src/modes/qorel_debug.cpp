@@ -54,9 +54,10 @@ chapter_hooks traced_fetch(book_text& book) {
 void qorel_d(const download_request& request, const program_folders& folders) {
   page_hooks hooks;
   hooks.on_step = [](page_step step) { trace(step_trace(step)); };
-  const std::optional<book_page> page = read_book_page(request.book.page_url, request.user_agent,
-                                                       connection_failure::reported, hooks);
+  std::optional<book_page> page = read_book_page(request.book.page_url, request.user_agent,
+                                                 connection_failure::reported, hooks);
   if (!page) return;
+  convert_book_page(request.options, *page);
 
   const std::size_t start = find_start_index(page->chapters, request.start_chapter_id);
   const fs::path book_path = choose_save_path(mode_row(mode_debug).save, request.save, page->title,

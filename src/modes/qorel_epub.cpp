@@ -21,6 +21,7 @@ book_report qorel_epub(const download_request& request, const program_folders& f
   book_details details;
   details.book_id = request.book.id;
   details.page_url = url;
+  details.options = request.options;
   book_report report = new_report(request.book.id, book_format::epub);
 
   const epub_page_read read = read_epub_book_page(details, request.user_agent, info_line::required,

@@ -11,6 +11,7 @@ book_report qorel_n(const download_request& request, const program_folders& fold
   std::optional<book_page> page =
       read_book_page(request.book.page_url, request.user_agent, connection_failure::reported);
   if (!page) return failed_page_report(request.book.id, book_format::text);
+  convert_book_page(request.options, *page);
   const std::size_t start = find_start_index(page->chapters, request.start_chapter_id);
   const fs::path book_path =
       choose_save_path(mode_row(mode_normal).save, request.save, page->title, folders.config_path);

@@ -125,7 +125,8 @@ TEST_F(WholeBook, RecordsTheRequestsOptionsOnlyWhenOneIsSet) {
   download_request request = request_for(book_page_url("7100", site_endpoints));
   request.options.convert = "s2t";
   qorel_n(request, folders());
-  const std::vector<std::string> lines = record_of("生成之书7100");
+  // The book's title is converted with it.
+  const std::vector<std::string> lines = record_of("生成之書7100");
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[6], "options:convert=s2t");
 }

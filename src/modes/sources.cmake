@@ -21,6 +21,7 @@ set(QOREL_MODES_SOURCES
 )
 set(QOREL_MODES_TESTS
   src/modes/book_lock_test.cpp
+  src/modes/book_options_test.cpp
   src/modes/chapter_loop_test.cpp
   src/modes/saved_book_test.cpp
   src/modes/qorel_normal_test.cpp

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "encoding/chinese_script.h"
 #include "encoding/encode.h"
 #include "encoding/utf8.h"
 #include "modes/mode_table.h"
@@ -41,17 +42,70 @@ std::string format_names(std::string_view separator, std::string_view last_separ
   return joined;
 }
 
+// The names of the conversions, for a usage error.
+std::string conversion_names() {
+  std::string names;
+  for (const chinese_script_conversion& conversion : chinese_script_conversions()) {
+    if (!names.empty()) names += "、";
+    names += conversion.name;
+  }
+  return names;
+}
+
+std::optional<usage_error> check_conversion(const std::string& name) {
+  if (is_chinese_script_conversion(name)) return std::nullopt;
+  return usage_error{"未知的简繁转换方式：" + name + "（可用 " + conversion_names() + "）"};
+}
+
+// `qorel update PATH... [--convert NAME]`.
+parse_result parse_update(const std::vector<std::string>& rest) {
+  command parsed;
+  parsed.kind = command_kind::update;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    const std::string& argument = rest[i];
+    if (!argument.starts_with("--")) {
+      parsed.paths.push_back(argument);
+      continue;
+    }
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = std::string_view(argument).substr(0, equals);
+    if (name != "--convert") return usage_error{"未知的选项：" + std::string(name)};
+    if (parsed.convert) return usage_error{"选项重复：--convert"};
+    if (equals != std::string::npos) {
+      parsed.convert = argument.substr(equals + 1);
+    } else if (i + 1 < rest.size()) {
+      parsed.convert = rest[++i];
+    } else {
+      return usage_error{"选项 --convert 缺少值"};
+    }
+    if (auto failure = check_conversion(*parsed.convert)) return *failure;
+  }
+  if (parsed.paths.empty()) return usage_error{"缺少 PATH（要更新的书或文件夹）"};
+  return parsed;
+}
+
+// `qorel config`, `qorel config convert NAME`.
+parse_result parse_config(const std::vector<std::string>& rest) {
+  command parsed;
+  parsed.kind = command_kind::config;
+  if (rest.empty()) return parsed;
+  if (rest.front() != "convert")
+    return usage_error{"未知的设置：" + rest.front() + "（可用 convert）"};
+  if (rest.size() < 2) return usage_error{"缺少 NAME（可用 " + conversion_names() + "）"};
+  if (rest.size() > 2) return usage_error{"多余的参数：" + rest[2]};
+  if (auto failure = check_conversion(rest[1])) return *failure;
+  parsed.set_convert = rest[1];
+  return parsed;
+}
+
 // The options of `download`, each taking one value (as "--name VALUE" or "--name=VALUE").
 parse_result parse_download(const std::vector<std::string>& arguments, const endpoints& site) {
   command parsed;
   parsed.kind = command_kind::download;
-  std::optional<std::string> book, format, encoding, output, from, user_agent;
+  std::optional<std::string> book, format, encoding, output, from, user_agent, convert;
   const std::pair<std::string_view, std::optional<std::string>*> options[] = {
-      {"--format", &format},
-      {"--encoding", &encoding},
-      {"--output", &output},
-      {"--from", &from},
-      {"--user-agent", &user_agent}};
+      {"--format", &format}, {"--encoding", &encoding},     {"--output", &output},
+      {"--from", &from},     {"--user-agent", &user_agent}, {"--convert", &convert}};
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (!argument.starts_with("--")) {
@@ -107,9 +161,24 @@ parse_result parse_download(const std::vector<std::string>& arguments, const end
     if (!named) return usage_error{"未知的编码：" + *encoding + closest_encodings(*encoding)};
     parsed.encoding = *named;
   }
+  if (convert) {
+    if (auto failure = check_conversion(*convert)) return *failure;
+  }
   parsed.output = output;
   parsed.user_agent = user_agent;
+  parsed.convert = convert;
   return parsed;
+}
+
+// One line per conversion: its name and what it does.
+std::string conversion_list() {
+  std::string list;
+  for (const chinese_script_conversion& conversion : chinese_script_conversions()) {
+    std::string name(conversion.name);
+    name.resize(std::max<std::size_t>(name.size(), 8), ' ');
+    list += "  " + name + std::string(conversion.description) + "\n";
+  }
+  return list;
 }
 
 }  // namespace
@@ -120,11 +189,18 @@ std::string usage_text() {
          "  qorel download BOOK [--format " +
          format_names("|", "|") +
          "] [--encoding NAME] [--output PATH]\n"
-         "                      [--from CHAPTER_ID] [--user-agent UA]\n"
-         "  qorel update PATH...       更新文本书（.txt）、EPUB书（.epub）或文件夹中的这些书\n"
+         "                      [--from CHAPTER_ID] [--user-agent UA] [--convert NAME]\n"
+         "  qorel update PATH... [--convert NAME]\n"
+         "                             更新文本书（.txt）、EPUB书（.epub）或文件夹中的这些书\n"
          "  qorel search KEYWORD       搜索书籍：每行一个结果（书号、书名、作者，以制表符分隔）\n"
+         "  qorel config [convert NAME]\n"
+         "                             显示设置；设置交互式程序每次下载的简繁转换\n"
          "  qorel --help | --version\n"
-         "退出状态：0 完成或无更新，3 有章节被跳过，1 失败，2 用法错误，130 按下了Ctrl+C\n";
+         "退出状态：0 完成或无更新，3 有章节被跳过，1 失败，2 用法错误，130 按下了Ctrl+C\n"
+         "简繁转换 NAME（--convert、config convert）：用 OpenCC "
+         "转换整本书（书名、章节名、正文）；\n"
+         "更新时沿用书本身的转换，不必再写 --convert：\n" +
+         conversion_list();
 }
 
 std::variant<command, usage_error> parse_command_line(const std::vector<std::string>& arguments,
@@ -139,15 +215,8 @@ std::variant<command, usage_error> parse_command_line(const std::vector<std::str
     return parsed;
   }
   if (name == "download") return parse_download(arguments, site);
-  if (name == "update") {
-    for (const std::string& path : rest) {
-      if (path.starts_with("--")) return usage_error{"未知的选项：" + path};
-    }
-    if (rest.empty()) return usage_error{"缺少 PATH（要更新的书或文件夹）"};
-    parsed.kind = command_kind::update;
-    parsed.paths = rest;
-    return parsed;
-  }
+  if (name == "update") return parse_update(rest);
+  if (name == "config") return parse_config(rest);
   if (name == "search") {
     if (rest.empty()) return usage_error{"缺少 KEYWORD"};
     if (rest.size() > 1) return usage_error{"多余的参数：" + rest[1]};

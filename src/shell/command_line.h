@@ -3,9 +3,10 @@
 // scheduled tasks. Without arguments the program is the interactive one.
 //
 //   qorel download BOOK [--format text|chapters|epub] [--encoding NAME] [--output PATH]
-//                       [--from CHAPTER_ID] [--user-agent UA]
-//   qorel update PATH...
+//                       [--from CHAPTER_ID] [--user-agent UA] [--convert NAME]
+//   qorel update PATH... [--convert NAME]
 //   qorel search KEYWORD
+//   qorel config [convert NAME]
 //   qorel --help | --version
 //
 // Messages go to standard error; standard output carries one JSON line per book downloaded or
@@ -28,7 +29,7 @@ inline constexpr int exit_usage = 2;
 inline constexpr int exit_partial = 3;
 inline constexpr int exit_interrupted = 130;
 
-enum class command_kind { download, update, search, help, version };
+enum class command_kind { download, update, search, config, help, version };
 
 struct command {
   command_kind kind = command_kind::help;
@@ -39,10 +40,15 @@ struct command {
   std::optional<std::string> output;
   std::string start_chapter_id = "0";
   std::optional<std::string> user_agent;
+  // download and update: the conversion between Simplified and Traditional characters; an
+  // update refuses a book converted otherwise
+  std::optional<std::string> convert;
   // update
   std::vector<std::string> paths;
   // search
   std::string keyword;
+  // config: the conversion to set; nothing prints the settings
+  std::optional<std::string> set_convert;
 };
 
 // What is wrong with the arguments, in words for the user.

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "encoding/chinese_script.h"
+#include "formats/reader_settings.h"
 #include "modes/mode_table.h"
 #include "modes/save_path.h"
 #include "platform/console.h"
@@ -83,9 +85,12 @@ int run_download(const command& c) {
   // The parser takes only formats that the command line offers.
   if (mode == nullptr) throw std::logic_error("no mode of the command line writes this format");
   request.site = process().site;
+  if (c.convert) request.options.convert = *c.convert;
   status_tally tally;
   book_report report;
   try {
+    // Dictionaries that cannot be read fail the book before anything is fetched.
+    run_chinese_script_converter(request.options.convert).load();
     report = mode->entry(request, job_folders()).report;
   } catch (const user_interrupt&) {
     report = interrupted(new_report(request.book.id, c.format));
@@ -134,7 +139,7 @@ bool update_one(const fs::path& path, bool found_in_folder, const update_options
 // that cannot be listed fails with its JSON line; one without a book of this program says so.
 int run_update(const command& c) {
   const update_options options{update_kind::unattended, std::string(default_user_agent),
-                               job_folders(), process().site};
+                               job_folders(), process().site, c.convert};
   status_tally tally;
   for (const std::string& typed : c.paths) {
     const fs::path path = to_path(typed);
@@ -164,6 +169,26 @@ int run_update(const command& c) {
     if (!any_book) print(no_books_to_update);
   }
   return tally.exit_status();
+}
+
+// `qorel config`: prints the settings, or sets the conversion of the dialogue's downloads.
+int run_config(const command& c) {
+  const fs::path& data_folder = process().data_path;
+  try {
+    if (c.set_convert) {
+      write_reader_conversion(data_folder, *c.set_convert);
+      print("已设置简繁转换：" + *c.set_convert + "（" +
+            std::string(chinese_script_description(*c.set_convert)) + "）");
+    }
+    const reader_settings settings = read_reader_settings(data_folder);
+    write_result_line("convert=" + settings.convert + "\t" +
+                      std::string(chinese_script_description(settings.convert)));
+    print("设置文件：" + path_string(reader_settings_path(data_folder)));
+    return exit_complete;
+  } catch (const std::exception& failure) {
+    print_red(failure.what());
+    return exit_failed;
+  }
 }
 
 // Tabs and line breaks inside a field would break the line's columns.
@@ -216,6 +241,8 @@ int run_command(const command& c) {
       break;
   }
   if (!open_data_folder()) return exit_failed;
+  // The settings are the reader's own and touch no site: no agreement is needed for them.
+  if (c.kind == command_kind::config) return run_config(c);
   bool accepted = false;
   try {
     accepted = agreement_accepted();

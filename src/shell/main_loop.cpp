@@ -4,6 +4,7 @@
 #include <functional>
 #include <system_error>
 
+#include "encoding/chinese_script.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
 #include "shell/agreement.h"
@@ -55,6 +56,15 @@ bool open_data_folder() {
 
 namespace {
 
+// The reader set a conversion once; every download of the dialogue applies it, so it is named
+// above the first menu with the way to change it.
+void print_conversion_line() {
+  const book_options options = dialogue_book_options();
+  if (options.convert == book_options{}.convert) return;
+  print_yellow("简繁转换：" + std::string(chinese_script_description(options.convert)) +
+               "，修改：qorel config convert none");
+}
+
 [[noreturn]] void run_dialogue(const program_options& options) {
   if (!open_data_folder()) throw program_exit{1};
   if (has_placeholder_endpoint(process().site))
@@ -68,6 +78,7 @@ namespace {
   check_update(std::string(version), process().site);
   clear_screen();
   if (!options.start_note.empty()) print_yellow(options.start_note);
+  print_conversion_line();
   for (;;) {
     start();
     after_operation();

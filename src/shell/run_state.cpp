@@ -1,6 +1,9 @@
 #include "shell/run_state.h"
 
+#include "encoding/chinese_script.h"
+#include "formats/reader_settings.h"
 #include "modes/mode_table.h"
+#include "platform/console.h"
 #include "site/endpoints.h"
 
 namespace qorel {
@@ -29,6 +32,17 @@ void init_process_values(const endpoints& site) {
 
 program_folders job_folders() { return {values.data_path, values.config_path, values.store_path}; }
 
+book_options dialogue_book_options() {
+  book_options options;
+  try {
+    options.convert = read_reader_settings(values.data_path).convert;
+  } catch (const std::exception& failure) {
+    print_yellow(std::string(failure.what()) +
+                 "；本次不做简繁转换。修改：qorel config convert NAME");
+  }
+  return options;
+}
+
 void perform_user_mode_action() {
   run_state& s = state();
   const download_mode* mode = s.mode ? find_mode(*s.mode) : nullptr;
@@ -39,6 +53,15 @@ void perform_user_mode_action() {
   request.user_agent = s.ua;
   request.start_chapter_id = s.start_chapter_id;
   request.site = values.site;
+  request.options = dialogue_book_options();
+  // Dictionaries that cannot be read are reported before anything is fetched.
+  try {
+    run_chinese_script_converter(request.options.convert).load();
+  } catch (const chinese_script_dictionary_error& failure) {
+    print_red(std::string(failure.what()) + "：下载未开始。");
+    s.return_info.reset();
+    return;
+  }
   if (s.type_path_num.value_or(0) == 1) request.save = ask_location{};
   s.return_info = mode->entry(request, job_folders()).retry_text;
 }

@@ -56,6 +56,10 @@ void init_process_values(const endpoints& site);
 // The folders every job is handed: the data folder, config.json and the chapter store.
 program_folders job_folders();
 
+// The book options the dialogue's downloads apply: the reader's settings in the data folder. A
+// damaged settings file is named in yellow and converts nothing.
+book_options dialogue_book_options();
+
 // Calls the download operation of the current mode with the run state's values and stores its
 // result in `return_info`. Any other mode dispatches nothing.
 void perform_user_mode_action();

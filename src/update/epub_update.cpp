@@ -161,6 +161,13 @@ book_report update_epub_book(const fs::path& book_path, const update_options& op
   book_details details;
   details.book_id = id.id;
   details.page_url = book_page_url(id.id, options.site);
+  // The book's options stay with it: its new chapters and texts are in the book's own script.
+  details.options = options_from_record(id.options);
+  if (const std::optional<std::string> refusal =
+          conversion_refusal(details.options, options.convert)) {
+    print_red(*refusal);
+    return stop(*refusal);
+  }
   // A UUID the book already has stays: readers know the book by it.
   if (is_uuid_identifier(old_book.unique_identifier()))
     details.identifier = old_book.unique_identifier();
@@ -196,7 +203,7 @@ book_report update_epub_book(const fs::path& book_path, const update_options& op
   book_store_run store(options.folders.store_folder, id.id);
   chapter_loop_job loop = rebuild_job(book, old_book, page, details.page_url);
   loop.site = options.site;
-  loop.options = options_from_record(id.options);
+  loop.options = details.options;
   const loop_outcome outcome =
       run_chapter_loop(volume_sections(page.volumes, page.title), loop, store, report);
   if (!outcome.completed()) {

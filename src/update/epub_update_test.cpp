@@ -94,7 +94,8 @@ TEST_F(EpubUpdate, TheBooksOptionsGoInsideItAndStayThroughItsUpdate) {
   download_request request = epub_request("7400");
   request.options.convert = "s2t";
   qorel_epub(request, folders());
-  const std::string path = folder.file(testing::generated_book("7400", 3, 9400).title + ".epub");
+  // The book's title is converted with it.
+  const std::string path = folder.file("生成之書7400.epub");
   const auto recorded = [&path] {
     epub_reader book(path);
     return read_id_record(book.item_by_id("yaml").value_or("")).options;

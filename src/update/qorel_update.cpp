@@ -27,7 +27,7 @@ fs::path normalised(const std::string& typed) { return to_path(typed).lexically_
 
 update_options options_for(update_kind kind, const std::optional<std::string>& user_agent,
                            const program_folders& folders, const endpoints& site) {
-  return update_options{kind, user_agent, folders, site};
+  return update_options{kind, user_agent, folders, site, std::nullopt};
 }
 
 }  // namespace

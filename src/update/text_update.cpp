@@ -192,6 +192,7 @@ std::string download_novel(const download_request& request, const append_target&
     }
   }
 
+  convert_book_page(request.options, page);
   const directory_walk walk = walk_directory(url, page.chapters, request.start_chapter_id);
   report.title = page.title;
   report.note_directory(page.chapters.size());
@@ -301,6 +302,11 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
     print_red("更新失败");
     return stop(*cause);
   }
+  if (const std::optional<std::string> refusal =
+          conversion_refusal(options_from_record(record.options), options.convert)) {
+    print_red(*refusal);
+    return stop(*refusal);
+  }
   print("上次更新时间" + record.last_update_time);
 
   report.site_asked = true;
@@ -321,7 +327,7 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
     report.mark_failed(report.error.value_or("更新失败"));
     print_red("更新失败");
   } else {
-    report_written_book(report, record.encoding);
+    report_written_book(report, record.encoding, request.options);
     // The dialogue has always called an interrupted update done once the appended chapters are
     // recorded; the command line's log says that only part of the new chapters came.
     if (options.kind == update_kind::unattended && (report.interrupted || report.error))

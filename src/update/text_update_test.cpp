@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "encoding/chinese_script.h"
 #include "encoding/encode.h"
 #include "failing_files.h"
 #include "fake_site.h"
@@ -593,7 +594,8 @@ TEST_F(TextUpdate, TheBooksOptionsStayInItsRecordThroughUpdatesAndKilledUpdates)
     if (killed) kill_update(book, failing_files::step::append, 2, 7);
     console.answer("1").answer(path_string(book));
     run_update();
-    expect_whole_book(book, before, appended(3, 6));
+    // The new chapters in the book's script.
+    expect_whole_book(book, before, run_chinese_script_converter("s2t").convert(appended(3, 6)));
     const update_record record = read_update_record(record_of("测试之书.txt"));
     EXPECT_EQ(record.last_chapter_id, "8013");
     EXPECT_EQ(record.options, options);

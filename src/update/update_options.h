@@ -18,6 +18,8 @@ struct update_options {
   std::optional<std::string> user_agent;
   program_folders folders;
   endpoints site;
+  // A conversion the command line named (`--convert`): a book in another one is not updated.
+  std::optional<std::string> convert;
 };
 
 }  // namespace qorel
