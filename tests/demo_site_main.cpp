@@ -153,8 +153,7 @@ std::optional<demo_options> read_options(int argc, char** argv) {
     }
     if (value.empty() || value.size() > 5 ||
         value.find_first_not_of("0123456789") != std::string::npos || std::stoi(value) > 65535) {
-      std::fprintf(stderr,
-                   "qorel_demo_site：--port 需要 0 到 65535 之间的端口号，而不是“%s”\n",
+      std::fprintf(stderr, "qorel_demo_site：--port 需要 0 到 65535 之间的端口号，而不是“%s”\n",
                    value.c_str());
       return std::nullopt;
     }

@@ -6,6 +6,7 @@ set(QOREL_TESTKIT_SOURCES
   tests/sample_images.cpp
   tests/scratch_folder.cpp
   tests/silent_listener.cpp
+  tests/raw_reply_server.cpp
   tests/test_system.cpp
   tests/piped_run.cpp
   tests/terminal_run.cpp
@@ -34,4 +35,5 @@ set(QOREL_INTEGRATION_TESTS
   tests/install_test.cpp
   tests/two_sites_test.cpp
   tests/epub_book_shapes_test.cpp
+  tests/reader_words_test.cpp
 )

@@ -68,8 +68,7 @@ TEST_F(DebugDownload, TracesAFirstReplyThatIsNotJson) {
   ASSERT_EQ(lines.size(), 13u) << console.text();
   const std::vector<std::string> before_failure = {
       "[DEBUG]正在获取章节:第1章 无题", "[DEBUG]章节id:9001",
-      "[DEBUG]api网址:" + chapter_api_url("9001", site_endpoints),
-      "[DEBUG]HTTP状态码:200（成功）"};
+      "[DEBUG]api网址:" + chapter_api_url("9001", site_endpoints), "[DEBUG]HTTP状态码:200（成功）"};
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), before_failure);
   EXPECT_TRUE(lines[4].starts_with("发生异常: ")) << lines[4];
   const std::vector<std::string> after_failure = {"第1章 无题 获取失败，正在尝试重试...",

@@ -49,11 +49,16 @@ std::string operation_of(std::string_view what) {
     const char* words;
   };
   static constexpr row rows[] = {
-      {"create director", "无法创建文件夹"},  {"remove", "无法删除"},
-      {"rename", "无法重命名"},               {"copy", "无法复制"},
-      {"directory iterator", "无法读取文件夹"}, {"status", "无法读取文件信息"},
-      {"resize", "无法改变文件大小"},         {"permissions", "无法设置文件权限"},
-      {"last write time", "无法读取文件时间"},  {"canonical", "无法确定文件位置"},
+      {"create director", "无法创建文件夹"},
+      {"remove", "无法删除"},
+      {"rename", "无法重命名"},
+      {"copy", "无法复制"},
+      {"directory iterator", "无法读取文件夹"},
+      {"status", "无法读取文件信息"},
+      {"resize", "无法改变文件大小"},
+      {"permissions", "无法设置文件权限"},
+      {"last write time", "无法读取文件时间"},
+      {"canonical", "无法确定文件位置"},
   };
   for (const row& r : rows) {
     if (what.find(r.english) != std::string_view::npos) return r.words;

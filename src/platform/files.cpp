@@ -368,7 +368,9 @@ void check_writable(const fs::path& path) {
 bool has_extension(std::string_view file_name, std::string_view extension) {
   if (file_name.size() < extension.size()) return false;
   const std::string_view end = file_name.substr(file_name.size() - extension.size());
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
   return std::equal(end.begin(), end.end(), extension.begin(),
                     [&](char a, char b) { return lower(a) == lower(b); });
 }
