@@ -97,8 +97,8 @@ int next_serial_count(const std::filesystem::path& state_folder) {
       count = std::min(last + 1, serial_last_count);
     } else {
       std::fprintf(stderr,
-                   "qorel_demo_site: %s holds no chapter count from %d to %d; starting "
-                   "the serial book again at %d chapters\n",
+                   "qorel_demo_site：%s 中没有 %d 到 %d 之间的章节数，连载中的示例书籍从 %d "
+                   "章重新开始\n",
                    file.string().c_str(), serial_first_count, serial_last_count, count);
     }
   }
@@ -107,7 +107,7 @@ int next_serial_count(const std::filesystem::path& state_folder) {
   std::ofstream out(file, std::ios::trunc);
   out << count << '\n';
   if (!out.flush())
-    std::fprintf(stderr, "qorel_demo_site: cannot write %s; the next start shows the same book\n",
+    std::fprintf(stderr, "qorel_demo_site：无法写入 %s，下次演示时连载中的示例书籍不会新增章节\n",
                  file.string().c_str());
   return count;
 }
@@ -123,7 +123,7 @@ std::optional<demo_options> read_options(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view name = argv[i];
     if (i + 1 >= argc || (name != "--port" && name != "--state")) {
-      std::fprintf(stderr, "usage: qorel_demo_site [--port N] [--state FOLDER]\n");
+      std::fprintf(stderr, "用法：qorel_demo_site [--port 端口] [--state 文件夹]\n");
       return std::nullopt;
     }
     const std::string value = argv[++i];
@@ -133,8 +133,7 @@ std::optional<demo_options> read_options(int argc, char** argv) {
     }
     if (value.empty() || value.size() > 5 ||
         value.find_first_not_of("0123456789") != std::string::npos || std::stoi(value) > 65535) {
-      std::fprintf(stderr,
-                   "qorel_demo_site: --port needs a port number from 0 to 65535, not '%s'\n",
+      std::fprintf(stderr, "qorel_demo_site：--port 需要 0 到 65535 之间的端口号，而不是“%s”\n",
                    value.c_str());
       return std::nullopt;
     }
@@ -164,9 +163,9 @@ int main(int argc, char** argv) {
       started.emplace(demo_port);
   } catch (const std::exception&) {
     std::fprintf(stderr,
-                 "qorel_demo_site: port %d on 127.0.0.1 is taken (is another demo running?). The "
-                 "demo keeps its port so that the books it saved keep their address: end the "
-                 "program that holds the port and start the demo again.\n",
+                 "qorel_demo_site：127.0.0.1 的端口 %d 已被占用（是否有另一个演示正在运行？）。"
+                 "演示总是使用这个端口，这样已保存的书籍地址不变：请结束占用该端口的程序，"
+                 "然后重新开始演示。\n",
                  options->port.value_or(demo_port));
     return 1;
   }

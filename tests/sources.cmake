@@ -6,6 +6,7 @@ set(QOREL_TESTKIT_SOURCES
   tests/sample_images.cpp
   tests/scratch_folder.cpp
   tests/silent_listener.cpp
+  tests/raw_reply_server.cpp
   tests/test_system.cpp
   tests/piped_run.cpp
   tests/terminal_run.cpp
@@ -39,4 +40,5 @@ set(QOREL_INTEGRATION_TESTS
   tests/page_failures_test.cpp
   tests/chinese_script_books_test.cpp
   tests/chinese_script_book_fixture_test.cpp
+  tests/reader_words_test.cpp
 )

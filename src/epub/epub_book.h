@@ -7,13 +7,18 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/failure_cause.h"
 
 namespace qorel {
 
-// A file that is no readable EPUB, or a book that cannot be written. what() says why.
-struct epub_error : std::runtime_error {
-  using std::runtime_error::runtime_error;
+// A file that is no readable EPUB, or a book that cannot be written. what() says why in the
+// reader's words; libzip's or the XML parser's own words, if any, are in `words`.
+struct epub_error : std::runtime_error, library_words {
+  explicit epub_error(const std::string& cause, std::string library = {})
+      : std::runtime_error(cause), library_words{std::move(library)} {}
 };
 
 // Writing failed (bad book description, or the file system refused); any file that was at the

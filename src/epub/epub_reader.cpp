@@ -39,8 +39,8 @@ pugi::xml_document parse_xml(const std::string& text, const std::string& what,
   pugi::xml_document doc;
   pugi::xml_parse_result result = doc.load_buffer(text.data(), text.size());
   if (!result) {
-    throw epub_error("not a readable EPUB book: " + path + " (" + what + ": " +
-                     result.description() + ")");
+    throw epub_error("EPUB文件无法读取：" + path + "（其中的 " + what + " 不是有效的XML）",
+                     result.description());
   }
   return doc;
 }
@@ -74,12 +74,12 @@ epub_reader::epub_reader(const std::string& path, const epub_read_limits& limits
     zip_error_init_with_code(&details, error);
     std::string why = zip_error_strerror(&details);
     zip_error_fini(&details);
-    throw epub_error("not a readable EPUB book: " + path + " (" + why + ")");
+    throw epub_error("EPUB文件无法读取：" + path + "（不是EPUB文件，或文件已损坏）", why);
   }
   try {
     std::optional<std::string> container = read_entry("META-INF/container.xml");
     if (!container) {
-      throw epub_error("not a readable EPUB book: " + path + " (no META-INF/container.xml)");
+      throw epub_error("EPUB文件无法读取：" + path + "（缺少 META-INF/container.xml）");
     }
     pugi::xml_document container_doc = parse_xml(*container, "container.xml", path);
     pugi::xml_node rootfile =
@@ -94,7 +94,7 @@ epub_reader::epub_reader(const std::string& path, const epub_read_limits& limits
         break;
       }
     }
-    if (!package) throw epub_error("not a readable EPUB book: " + path + " (no package document)");
+    if (!package) throw epub_error("EPUB文件无法读取：" + path + "（缺少内容清单）");
 
     pugi::xml_document package_doc = parse_xml(*package, "package document", path);
     std::string_view folder = parent_folder(package_path_);
@@ -139,13 +139,14 @@ std::optional<std::string> epub_reader::item_by_name(std::string_view file_name)
 }
 
 std::optional<std::string> epub_reader::read_entry(std::string_view name) {
-  if (!archive_) throw epub_error("EPUB book already closed: " + path_);
+  if (!archive_) throw epub_error("EPUB文件已关闭：" + path_);
   std::string entry_name(name);
   zip_int64_t index = zip_name_locate(archive_, entry_name.c_str(), 0);
   if (index < 0) return std::nullopt;
 
   auto damaged = [&](const std::string& why) {
-    return epub_error("damaged EPUB book: " + path_ + " (" + entry_name + ": " + why + ")");
+    return epub_error("EPUB文件已损坏：" + path_ + "（其中的 " + entry_name + " 无法解压）",
+                      entry_name + ": " + why);
   };
   zip_stat_t stat;
   zip_stat_init(&stat);

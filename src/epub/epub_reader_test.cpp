@@ -137,7 +137,8 @@ TEST_F(EpubReader, HugeDeclaredSizeIsRefusedBeforeAnythingIsAllocated) {
     reader.item_by_id("yaml");
     ADD_FAILURE() << "read an entry whose size is a lie";
   } catch (const epub_error& e) {
-    EXPECT_NE(std::string(e.what()).find("implausible size"), std::string::npos) << e.what();
+    EXPECT_TRUE(std::string(e.what()).starts_with("EPUB文件已损坏：")) << e.what();
+    EXPECT_NE(e.words.find("implausible size"), std::string::npos) << e.words;
   }
 }
 

@@ -61,8 +61,10 @@ std::string utc_now() {
   return text;
 }
 
+// libzip's or the book description's trouble: the reader learns that the book was not written,
+// the developer's words are kept for the debug mode.
 [[noreturn]] void fail(const std::string& path, const std::string& why) {
-  throw epub_write_error("cannot write EPUB book " + path + ": " + why);
+  throw epub_write_error("无法生成EPUB文件：" + path + "（原书保持不变）", why);
 }
 
 // An item as the manifest lists it, without its bytes.
@@ -397,7 +399,7 @@ void write_epub(const epub_book& book, const std::string& path) {
   try {
     write_bytes(to_path(path), bytes);
   } catch (const file_error& e) {
-    fail(path, e.what());
+    throw epub_write_error(e.what());  // names the file and the system's reason in Chinese
   }
 }
 

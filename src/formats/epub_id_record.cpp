@@ -46,7 +46,13 @@ std::string id_record_text(std::string_view book_id, bool as_number,
 }
 
 book_id_record read_id_record(const std::string& bytes) {
-  YAML::Node record = YAML::Load(bytes);
+  YAML::Node record;
+  try {
+    record = YAML::Load(bytes);
+  } catch (const YAML::Exception& failure) {  // also a nesting too deep to follow
+    throw id_record_error("metadata.yaml 无法读取（不是有效的YAML，书籍可能已损坏）",
+                          failure.what());
+  }
   if (!record.IsMap()) throw id_record_error("metadata.yaml 不是 YAML 映射");
   YAML::Node value = record["qrid"];
   if (!value.IsDefined() || !value.IsScalar()) throw id_record_error("metadata.yaml 缺少 qrid");

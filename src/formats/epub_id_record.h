@@ -5,8 +5,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "formats/recorded_options.h"
+#include "platform/failure_cause.h"
 
 namespace qorel {
 
@@ -19,9 +21,10 @@ inline constexpr std::string_view id_record_file_name = "metadata.yaml";
 std::string id_record_text(std::string_view book_id, bool as_number = false,
                            const recorded_options& options = {});
 
-// The id record did not give a book id.
-struct id_record_error : std::runtime_error {
-  using std::runtime_error::runtime_error;
+// The id record did not give a book id. yaml-cpp's own words, if any, are in `words`.
+struct id_record_error : std::runtime_error, library_words {
+  explicit id_record_error(const std::string& cause, std::string library = {})
+      : std::runtime_error(cause), library_words{std::move(library)} {}
 };
 
 struct book_id_record {
@@ -32,8 +35,7 @@ struct book_id_record {
 
 // The book id of the record `bytes`: digits only, since it goes into a page address; and the
 // book's options. Throws `id_record_error` (also for options that are no mapping of texts: an
-// update without them would change how its new chapters read), and yaml-cpp's exceptions for
-// text that is no YAML.
+// update without them would change how its new chapters read, and for text that is no YAML).
 book_id_record read_id_record(const std::string& bytes);
 
 }  // namespace qorel

@@ -91,19 +91,27 @@ recorded_options read_options_line(std::string_view line, const fs::path& record
   return options;
 }
 
+// `name` with its extension ".txt" in lower case, as the download wrote it: a reader's tool that
+// wrote "书名.TXT" leaves the book with its record.
+std::string with_book_extension(std::string_view name) {
+  std::string book(name);
+  if (has_extension(book, ".txt")) book.replace(book.size() - 4, 4, ".txt");
+  return book;
+}
+
 }  // namespace
 
 fs::path record_path_for(const fs::path& data_folder, std::string_view book_file_name) {
-  return data_folder / to_path(replace_all(book_file_name, ".txt", ".upd"));
+  return data_folder / to_path(replace_all(with_book_extension(book_file_name), ".txt", ".upd"));
 }
 
 std::string novel_name_for(std::string_view book_file_name) {
-  return replace_all(book_file_name, ".txt", "");
+  return replace_all(with_book_extension(book_file_name), ".txt", "");
 }
 
 fs::path download_record_path(const fs::path& data_folder, const std::string& title,
                               const fs::path& book_path) {
-  const std::string file_name = path_string(book_path.filename());
+  const std::string file_name = with_book_extension(path_string(book_path.filename()));
   // A name without ".txt" can never be updated; it keeps the title's record.
   const fs::path first_record =
       file_name == fit_file_name(title, ".txt") || file_name.find(".txt") == std::string::npos

@@ -8,6 +8,7 @@
 #include "modes/saved_book.h"
 #include "platform/console.h"
 #include "platform/digest.h"
+#include "platform/failure_cause.h"
 #include "platform/interrupt.h"
 #include "site/book_reference.h"
 #include "site/text_helpers.h"
@@ -236,7 +237,7 @@ void fetch_and_save_text_book(const download_request& request, const book_page& 
       report.mark_interrupted();
       outcome = {loop_end::interrupted, std::current_exception()};
     } catch (const std::exception& failure) {
-      report.mark_stopped(failure.what());
+      report.mark_stopped(failure_cause(failure));
       outcome = {loop_end::failed, std::current_exception()};
     }
   }

@@ -1,6 +1,7 @@
 #include "modes/chapter_loop.h"
 
 #include "platform/console.h"
+#include "platform/failure_cause.h"
 #include "platform/interrupt.h"
 #include "platform/progress.h"
 #include "site/text_helpers.h"
@@ -94,7 +95,7 @@ loop_outcome run_chapter_loop(std::span<const chapter_section> sections,
     report.mark_interrupted();
     return {loop_end::interrupted, std::current_exception()};
   } catch (const std::exception& failure) {
-    report.mark_stopped(failure.what());
+    report.mark_stopped(failure_cause(failure));
     return {loop_end::failed, std::current_exception()};
   }
 }

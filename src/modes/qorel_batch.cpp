@@ -12,6 +12,7 @@
 #include "platform/charset.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/failure_cause.h"
 #include "platform/interrupt.h"
 #include "site/book_reference.h"
 
@@ -127,7 +128,7 @@ std::optional<std::string> qorel_b(const download_request& request,
     }
     print_batch_tally(tally);
   } catch (const std::exception& failure) {
-    const std::string message = std::string("发生错误：") + failure.what();
+    const std::string message = "发生错误：" + failure_cause(failure);
     print_red(message);
     return message;
   }

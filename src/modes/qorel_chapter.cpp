@@ -14,6 +14,7 @@
 #include "modes/mode_table.h"
 #include "modes/save_path.h"
 #include "platform/console.h"
+#include "platform/failure_cause.h"
 #include "platform/interrupt.h"
 #include "site/chapter_fetch.h"
 
@@ -95,8 +96,8 @@ book_report qorel_c(const download_request& request, const program_folders& fold
   report.note_directory(page->chapters.size());
   // Files already written stay whatever ends the run; a failure here only ends it.
   const auto stopped = [&](std::string_view message, const std::exception& failure) {
-    print_red(std::string(message) + failure.what());
-    report.mark_stopped(failure.what());
+    print_red(std::string(message) + failure_cause(failure));
+    report.mark_stopped(failure_cause(failure));
   };
   try {
     const std::vector<std::string> names = chapter_file_names(page->chapters, preamble_file);

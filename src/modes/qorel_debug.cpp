@@ -32,6 +32,30 @@ std::string_view step_trace(page_step step) {
   return {};
 }
 
+// The reply's status code with a few words on what it means.
+std::string reply_description(long status) {
+  struct row {
+    long status;
+    const char* words;
+  };
+  static constexpr row known[] = {
+      {200, "成功"},           {301, "页面已永久移动"}, {302, "页面已临时移动"},
+      {304, "页面未改变"},     {400, "请求有误"},       {401, "需要登录"},
+      {403, "禁止访问"},       {404, "页面不存在"},     {429, "请求过于频繁"},
+      {500, "服务器内部错误"}, {502, "网关错误"},       {503, "服务暂时不可用"},
+      {504, "网关超时"},
+  };
+  for (const row& r : known) {
+    if (r.status == status) return std::to_string(status) + "（" + r.words + "）";
+  }
+  const char* by_class = status >= 500   ? "服务器错误"
+                         : status >= 400 ? "请求被拒绝"
+                         : status >= 300 ? "页面已移动"
+                         : status >= 200 ? "成功"
+                                         : "未知状态";
+  return std::to_string(status) + "（" + by_class + "）";
+}
+
 // The chapter fetch of the debug download: the title as the page gives it, every step traced,
 // and the chapter id made the book's last chapter id before the first attempt.
 chapter_hooks traced_fetch(book_text& book) {
@@ -44,8 +68,9 @@ chapter_hooks traced_fetch(book_text& book) {
     trace("api网址:" + std::string(url));
   };
   hooks.attempts.on_reply = [](const http_reply& reply) {
-    trace("HTTP状态码:<Response [" + std::to_string(reply.status) + "]>");
+    trace("HTTP状态码:" + reply_description(reply.status));
   };
+  hooks.attempts.show_library_words = true;
   return hooks;
 }
 

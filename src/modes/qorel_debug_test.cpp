@@ -68,13 +68,12 @@ TEST_F(DebugDownload, TracesAFirstReplyThatIsNotJson) {
   ASSERT_EQ(lines.size(), 13u) << console.text();
   const std::vector<std::string> before_failure = {
       "[DEBUG]正在获取章节:第1章 无题", "[DEBUG]章节id:9001",
-      "[DEBUG]api网址:" + chapter_api_url("9001", site_endpoints),
-      "[DEBUG]HTTP状态码:<Response [200]>"};
+      "[DEBUG]api网址:" + chapter_api_url("9001", site_endpoints), "[DEBUG]HTTP状态码:200（成功）"};
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), before_failure);
   EXPECT_TRUE(lines[4].starts_with("发生异常: ")) << lines[4];
   const std::vector<std::string> after_failure = {"第1章 无题 获取失败，正在尝试重试...",
                                                   "第 (1/3) 次重试获取章节内容",
-                                                  "[DEBUG]HTTP状态码:<Response [200]>",
+                                                  "[DEBUG]HTTP状态码:200（成功）",
                                                   "已获取 第1章 无题",
                                                   "已保存生成之书7100.txt",
                                                   "[DEBUG]已保存.upd更新元数据文件到用户文件夹",
@@ -93,12 +92,12 @@ TEST_F(DebugDownload, TracesEvery404ReplyWithoutDataAndRecordsTheSkippedChapter)
       "[DEBUG]正在获取章节:第2章 无题",
       "[DEBUG]章节id:9002",
       "[DEBUG]api网址:" + chapter_api_url("9002", site_endpoints),
-      "[DEBUG]HTTP状态码:<Response [404]>",
+      "[DEBUG]HTTP状态码:404（页面不存在）",
       "第2章 无题 获取失败，正在尝试重试...",
       "第 (1/3) 次重试获取章节内容",
-      "[DEBUG]HTTP状态码:<Response [404]>",
+      "[DEBUG]HTTP状态码:404（页面不存在）",
       "第 (2/3) 次重试获取章节内容",
-      "[DEBUG]HTTP状态码:<Response [404]>",
+      "[DEBUG]HTTP状态码:404（页面不存在）",
       "第 (3/3) 次重试获取章节内容",
       "无法获取章节内容: 第2章 无题，跳过。",
       "已保存生成之书7100.txt",

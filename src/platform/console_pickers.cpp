@@ -24,7 +24,8 @@ std::optional<std::string> folder_problem(const fs::path& folder) {
 
 std::optional<std::string> ask_folder_at_console() {
   for (;;) {
-    const std::string answer = read_line("请输入保存文件夹的路径（直接按Enter取消）：\n");
+    const std::string answer =
+        read_line("请输入保存文件夹的路径（不输入而直接按Enter会重新询问）：\n");
     if (answer.empty()) return std::nullopt;
     const std::optional<std::string> problem = folder_problem(to_path(answer));
     if (!problem) return answer;
@@ -35,7 +36,8 @@ std::optional<std::string> ask_folder_at_console() {
 std::optional<std::string> ask_save_file_at_console(const std::string& extension,
                                                     const std::string& initial_name) {
   for (;;) {
-    const std::string answer = read_line("请输入保存文件的路径（直接按Enter取消）：\n");
+    const std::string answer =
+        read_line("请输入保存文件的路径（不输入而直接按Enter会重新询问）：\n");
     if (answer.empty()) return std::nullopt;
     fs::path path = to_path(answer);
     std::error_code error;

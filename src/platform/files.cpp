@@ -365,6 +365,16 @@ void check_writable(const fs::path& path) {
   remove_quietly(probe);
 }
 
+bool has_extension(std::string_view file_name, std::string_view extension) {
+  if (file_name.size() < extension.size()) return false;
+  const std::string_view end = file_name.substr(file_name.size() - extension.size());
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  return std::equal(end.begin(), end.end(), extension.begin(),
+                    [&](char a, char b) { return lower(a) == lower(b); });
+}
+
 std::string fit_file_name(std::string_view stem, std::string_view extension) {
   constexpr std::size_t longest = max_file_name_bytes - derived_suffix_room;
   if (stem.size() + extension.size() <= longest) return std::string(stem) + std::string(extension);

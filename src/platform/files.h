@@ -130,6 +130,10 @@ inline constexpr std::size_t derived_suffix_room = 15;
 // stays whole.
 std::string fit_file_name(std::string_view stem, std::string_view extension = {});
 
+// Whether `file_name` ends with `extension` (".txt") in any letter case: Windows takes every name
+// so, and readers' tools write "书名.TXT".
+bool has_extension(std::string_view file_name, std::string_view extension);
+
 // The names of the regular files directly in `folder`, in the order the system gives. Reaches a
 // folder at any length (on Windows through the `\\?\` form). Throws `file_error`, naming
 // `folder` as given, when it cannot be listed (no permission, say).

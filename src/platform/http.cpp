@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <utility>
@@ -160,6 +161,81 @@ void configure(CURL* easy, const std::string& url, const http_options& options,
   }
 }
 
+// "host:port" of `url`, to name the server in a message.
+std::string server_of(const std::string& url) {
+  std::string host = url;
+  if (const auto scheme = host.find("://"); scheme != std::string::npos) host.erase(0, scheme + 3);
+  if (const auto end = host.find_first_of("/?#"); end != std::string::npos) host.erase(end);
+  if (const auto user = host.rfind('@'); user != std::string::npos) host.erase(0, user + 1);
+  return host;
+}
+
+bool connection_refused(long os_error) {
+#ifdef _WIN32
+  return os_error == 10061;  // WSAECONNREFUSED
+#else
+  return os_error == ECONNREFUSED;
+#endif
+}
+
+// curl's result in the reader's words, with what to do; curl's own words go with it for the
+// debug mode.
+http_error failure_of(CURLcode result, const std::string& url, long os_error,
+                      const std::string& curl_words) {
+  const std::string server = "服务器 " + server_of(url);
+  const auto failed = [&](http_failure kind, const std::string& cause) {
+    return http_error(cause, kind, curl_words);
+  };
+  switch (result) {
+    case CURLE_COULDNT_CONNECT:
+      return failed(http_failure::refused,
+                    (connection_refused(os_error) ? server + " 拒绝连接（网站可能暂时关闭）"
+                                                  : "网络无法到达" + server) +
+                        "，请检查网络连接，或稍后再试");
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return failed(http_failure::name_lookup,
+                    "找不到" + server + "（域名无法解析），请检查网络连接和地址是否正确");
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return failed(http_failure::name_lookup,
+                    "找不到代理服务器（域名无法解析），请检查系统的代理设置");
+    case CURLE_GOT_NOTHING:
+      return failed(http_failure::empty_reply, server + " 没有回复就关闭了连接，请稍后再试");
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+      return failed(http_failure::tls, "无法与" + server +
+                                           " 建立安全连接（证书无法验证），"
+                                           "请检查系统时间是否正确、网络是否被拦截");
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+      return failed(http_failure::tls,
+                    "无法与" + server + " 建立安全连接（加密握手失败），请检查网络是否被拦截");
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+      return failed(http_failure::other, "与" + server + " 的连接中断，请稍后再试");
+    case CURLE_OUT_OF_MEMORY:  // also a header line longer than curl takes
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return failed(http_failure::broken_reply,
+                    server + " 的回复无法读取（回复过长、不完整或格式错误），请稍后再试");
+    case CURLE_TOO_MANY_REDIRECTS:
+      return failed(http_failure::broken_reply, server + " 的跳转次数过多，无法到达页面");
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return failed(http_failure::other, "地址无法访问（格式不正确或不是网页地址）：" + url);
+    default:
+      return failed(http_failure::other, "网络请求失败（" + server + "），请稍后再试");
+  }
+}
+
 // Removes the easy handle from the multi handle however the request ends.
 struct attached {
   CURLM* multi;
@@ -246,14 +322,19 @@ http_reply time_http_doorway::get(const std::string& url, const http_options& op
   }
 
   if (state.too_large) {
-    throw http_error("回复过大，超过 " + std::to_string(options.max_body) + " 字节（" + url + "）");
+    throw http_error("回复过大，超过 " + std::to_string(options.max_body) + " 字节（" + url + "）",
+                     http_failure::too_large);
   }
+  const std::string curl_words = error_buffer[0] ? error_buffer : curl_easy_strerror(result);
   if (result == CURLE_OPERATION_TIMEDOUT) {
-    throw http_timeout(std::string("连接超时：") + (error_buffer[0] ? error_buffer : url.c_str()));
+    throw http_timeout("连接超时：服务器 " + server_of(url) + " 在 " + std::to_string(timeout_ms) +
+                           " 毫秒内没有回应，请检查网络连接，或稍后再试",
+                       curl_words);
   }
   if (result != CURLE_OK) {
-    throw http_error(std::string("网络请求失败：") +
-                     (error_buffer[0] ? error_buffer : curl_easy_strerror(result)));
+    long os_error = 0;
+    curl_easy_getinfo(curl.easy(), CURLINFO_OS_ERRNO, &os_error);
+    throw failure_of(result, url, os_error, curl_words);
   }
 
   http_reply reply;

@@ -9,6 +9,9 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+
+#include "platform/failure_cause.h"
 
 namespace qorel {
 
@@ -54,14 +57,31 @@ struct http_reply {
   std::string text() const;
 };
 
-// The request took longer than the time-out to connect, waited longer for data, or took longer
-// than `whole_request_waits` time-outs in all.
-struct http_timeout : std::runtime_error {
-  using std::runtime_error::runtime_error;
+// What went wrong with a request that got no usable reply, so that callers can tell a site that
+// is down from a network that is not there.
+enum class http_failure {
+  refused,       // nothing listens at the address (the site is down, or the port is wrong)
+  name_lookup,   // the host name has no address (no network, or a mistyped address)
+  empty_reply,   // the server closed the connection without a reply
+  tls,           // the secure connection was refused (certificate, protocol)
+  broken_reply,  // a reply that is no HTTP (a header line too long, a garbled status line)
+  too_large,     // the body is larger than the request accepts
+  other,
 };
-// Any other transport failure (refused connection, name resolution, TLS, body too large).
-struct http_error : std::runtime_error {
-  using std::runtime_error::runtime_error;
+
+// The request took longer than the time-out to connect, waited longer for data, or took longer
+// than `whole_request_waits` time-outs in all. what() is the reader's words; curl's, if any, in
+// `words`.
+struct http_timeout : std::runtime_error, library_words {
+  explicit http_timeout(const std::string& cause, std::string library = {})
+      : std::runtime_error(cause), library_words{std::move(library)} {}
+};
+// Any other transport failure. what() is the reader's words for `kind`; curl's in `words`.
+struct http_error : std::runtime_error, library_words {
+  explicit http_error(const std::string& cause, http_failure failure_kind = http_failure::other,
+                      std::string library = {})
+      : std::runtime_error(cause), library_words{std::move(library)}, kind(failure_kind) {}
+  http_failure kind;
 };
 
 // Through the doorway `time_http()` (platform/time_http.h). Throws `http_timeout`, `http_error` or

@@ -6,6 +6,7 @@ set(QOREL_PLATFORM_SOURCES
   src/platform/console.cpp
   src/platform/console_pickers.cpp
   src/platform/dialogs.cpp
+  src/platform/failure_cause.cpp
   src/platform/file_lock.cpp
   src/platform/lock_wait.cpp
   src/platform/files.cpp

@@ -11,6 +11,7 @@
 #include "modes/mode_table.h"
 #include "modes/save_path.h"
 #include "platform/console.h"
+#include "platform/failure_cause.h"
 #include "platform/interrupt.h"
 #include "report/book_report.h"
 #include "shell/agreement.h"
@@ -19,6 +20,7 @@
 #include "shell/main_loop.h"
 #include "shell/parameter_dialog.h"
 #include "shell/run_state.h"
+#include "site/endpoints.h"
 #include "update/update_book.h"
 #include "update/update_folder.h"
 
@@ -70,7 +72,7 @@ book_report failed_job(book_report report, const std::string& reason) {
 }
 
 book_report unhandled_failure(book_report report, const std::exception& failure) {
-  return failed_job(std::move(report), std::string("发生错误：") + failure.what());
+  return failed_job(std::move(report), "发生错误：" + failure_cause(failure));
 }
 
 int run_download(const command& c) {
@@ -202,6 +204,8 @@ std::string one_field(std::string_view text) {
 int run_search(const command& c) {
   const std::optional<std::vector<found_book>> books = find_books(c.keyword);
   if (!books) return exit_failed;
+  // Standard output stays empty for a script; the reader at the terminal learns why.
+  if (books->empty()) print("没有找到与“" + strip_control(c.keyword) + "”相关的书籍");
   for (const found_book& book : *books)
     write_result_line(book.id + "\t" + one_field(book.name) + "\t" + one_field(book.author));
   return exit_complete;
@@ -240,6 +244,11 @@ int run_command(const command& c) {
     default:
       break;
   }
+  // Said before the failure that follows, so that a scheduled job's log tells why.
+  if (has_placeholder_endpoint(process().site))
+    print_yellow(
+        "提示：此程序构建时没有设置网站地址，仍在使用以 .example 结尾的占位地址，无法连接小说网站；"
+        "正式使用请在构建时设置 QOREL_SITE_ORIGIN 等地址（见 README）。");
   if (!open_data_folder()) return exit_failed;
   // The settings are the reader's own and touch no site: no agreement is needed for them.
   if (c.kind == command_kind::config) return run_config(c);
@@ -281,7 +290,7 @@ int run_command_line(const std::vector<std::string>& arguments, const endpoints&
   } catch (const input_ended&) {
     return exit_failed;
   } catch (const std::exception& e) {
-    print_red(std::string("发生错误：") + e.what());
+    print_red("发生错误：" + failure_cause(e));
     return exit_failed;
   }
 }

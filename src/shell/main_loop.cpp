@@ -6,6 +6,7 @@
 
 #include "encoding/chinese_script.h"
 #include "platform/console.h"
+#include "platform/failure_cause.h"
 #include "platform/interrupt.h"
 #include "shell/agreement.h"
 #include "shell/menu.h"
@@ -98,7 +99,7 @@ int run_program(const endpoints& site, const program_options& options) {
     print("");
     return 130;
   } catch (const std::exception& e) {
-    print_red(std::string("发生错误：") + e.what());
+    print_red("发生错误：" + failure_cause(e));
     return 1;
   }
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/run_state.h"
+#include "site/project_links.h"
 
 namespace qorel {
 
@@ -41,12 +42,15 @@ std::string about_text() {
       "作者不对使用本程序所造成的任何损失或损害承担责任。\n"
       "\n"
       "请遵守当地法律法规以及小说网站的使用条款；如有疑问，请咨询专业律师。\n"
-      "\n"
-      "灵感来源（用户脚本）：https://userscripts.qorel-downloader.example/qorel-reader\n"
-      "源码仓库：https://code.qorel-downloader.example/qorel/qorel-downloader\n"
-      "镜像仓库：https://mirror.qorel-downloader.example/qorel/qorel-downloader\n"
-      "作者的视频频道：https://video.qorel-downloader.example/qorel\n"
-      "问题反馈：https://code.qorel-downloader.example/qorel/qorel-downloader/issues\n"
+      "\n";
+  const project_links& links = built_in_project_links();
+  const std::string source(links.source_repository);
+  text += "灵感来源（用户脚本）：" + std::string(links.userscript_page) + "\n";
+  text += "源码仓库：" + source + "\n";
+  text += "镜像仓库：" + std::string(links.mirror_repository) + "\n";
+  text += "作者的视频频道：" + std::string(links.video_channel) + "\n";
+  text += "问题反馈：" + source + "/issues\n";
+  text +=
       "反馈问题时请选择对应的问题类型。\n"
       "\n"
       "最终用户许可协议(EULA)：";

@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/failure_cause.h"
 #include "platform/http.h"
 #include "platform/interrupt.h"
 #include "site/book_reference.h"
@@ -44,7 +45,8 @@ attempt_outcome attempt(const std::string& url, const request_headers& headers,
   } catch (const nlohmann::json::exception&) {
     return {std::nullopt, "章节回复不是有效的JSON"};
   } catch (const std::exception& failure) {
-    return {std::nullopt, std::string(failure.what())};
+    return {std::nullopt,
+            hooks.show_library_words ? failure_cause_in_detail(failure) : failure_cause(failure)};
   }
 }
 

@@ -42,6 +42,8 @@ struct attempt_hooks {
   std::function<void(const http_reply&)> on_reply;
   // Called once the chapter's content API address is made, before the store is asked.
   std::function<void(std::string_view chapter_id, std::string_view url)> on_address;
+  // A failed attempt's cause followed by the library's own words in brackets (the debug mode).
+  bool show_library_words = false;
 };
 
 // What a chapter loop adds to every fetch: the pause before each request, the book's chapter

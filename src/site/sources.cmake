@@ -5,6 +5,7 @@ set(QOREL_SITE_SOURCES
   src/site/text_helpers.cpp
   src/site/markup_removal.cpp
   src/site/text_preamble.cpp
+  src/site/project_links.cpp
   src/site/book_reference.cpp
   src/site/html.cpp
   src/site/book_page.cpp

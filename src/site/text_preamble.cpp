@@ -1,20 +1,16 @@
 #include "site/text_preamble.h"
 
+#include "site/project_links.h"
+
 namespace qorel {
 
-const std::array<std::string_view, 4> attribution_lines = {
-    "本书由 Qorel 下载器下载，下载器作者：Qorel 开发组",
-    "开源仓库地址:https://code.qorel-downloader.example/qorel/qorel-downloader",
-    "镜像仓库地址:https://mirror.qorel-downloader.example/qorel/qorel-downloader",
-    "qorel-dev@qorel-downloader.example",
-};
-
 std::string text_preamble(std::string_view title, std::string_view info, std::string_view intro) {
+  const project_links& links = built_in_project_links();
   std::string text = "如果需要小说更新，请勿修改文件名\n";
-  for (auto line : attribution_lines) {
-    text += line;
-    text += '\n';
-  }
+  text += "本书由 Qorel 下载器下载，下载器作者：Qorel 开发组\n";
+  text += "开源仓库地址:" + std::string(links.source_repository) + "\n";
+  text += "镜像仓库地址:" + std::string(links.mirror_repository) + "\n";
+  text += std::string(links.contact_mail) + "\n";
   text += '\n';
   for (auto part : {title, info, intro}) {
     text += part;

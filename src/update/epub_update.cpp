@@ -19,10 +19,10 @@
 #include "modes/epub_images.h"
 #include "modes/epub_layout.h"
 #include "platform/console.h"
+#include "platform/failure_cause.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/interrupt.h"
-#include "platform/system.h"
 #include "site/book_page.h"
 #include "site/book_reference.h"
 #include "site/chapter_fetch.h"
@@ -123,6 +123,13 @@ chapter_loop_job rebuild_job(book_in_progress& book, epub_reader& old_book, cons
 
 namespace {
 
+// The kind of a failure in the reader's words, for the details passed on to the developers.
+std::string kind_of(const std::exception& failure) {
+  if (dynamic_cast<const epub_error*>(&failure)) return "EPUB文件错误";
+  if (dynamic_cast<const id_record_error*>(&failure)) return "书号记录错误";
+  return failure_kind(failure);
+}
+
 // The update of the book at `book_path`; `step` names what it is doing, for a failure.
 book_report update_epub_book(const fs::path& book_path, const update_options& options,
                              std::string& step) {
@@ -195,7 +202,7 @@ book_report update_epub_book(const fs::path& book_path, const update_options& op
     return stop(message);
   }
 
-  step = "读取资源文件";
+  step = "读取字体和样式表";
   // The book's options stay with it and apply to the chapters fetched now.
   book_in_progress book = start_book(details, read_book_assets(), update_style(),
                                      id_record_text(id.id, id.as_number, id.options));
@@ -250,7 +257,7 @@ book_report qorel_epub_update(const fs::path& book_path, const update_options& o
   } catch (const epub_update_failure&) {
     throw;
   } catch (const std::exception& failure) {
-    throw epub_update_failure(step, type_name_of(failure), failure.what());
+    throw epub_update_failure(step, kind_of(failure), failure_cause(failure));
   }
 }
 
@@ -261,10 +268,10 @@ void print_updating(const fs::path& book_path) {
 void report_update_failure(const std::exception& failure) {
   const auto* in_update = dynamic_cast<const epub_update_failure*>(&failure);
   print_red("发生错误，请保存以下信息并联系开发者：");
-  print_red("类型: " + (in_update ? in_update->kind : type_name_of(failure)));
-  print_red(std::string("描述: ") + failure.what());
+  print_red("类型: " + (in_update ? in_update->kind : kind_of(failure)));
+  print_red("描述: " + (in_update ? std::string(failure.what()) : failure_cause(failure)));
   const std::string step = in_update && !in_update->step.empty() ? in_update->step : "未知";
-  print_red("位置: qorel_epub_update，" + step);
+  print_red("位置: 更新EPUB书籍时，" + step);
 }
 
 }  // namespace qorel

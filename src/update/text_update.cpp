@@ -132,26 +132,28 @@ bool digest_allows_update(const update_record& record, const fs::path& book_path
 }
 
 // Settles what an update killed mid-way left behind, before the digest check sees the book.
-// False when the book is not to be updated now.
-bool settle_interrupted_update(const fs::path& book_path, const fs::path& record_path) {
+// The cause, printed, when the book is not to be updated now.
+std::optional<std::string> settle_interrupted_update(const fs::path& book_path,
+                                                     const fs::path& record_path) {
   try {
     switch (recover_interrupted_update(book_path, record_path)) {
       case journal_recovery::none:
       case journal_recovery::not_matched:
-        return true;
+        return std::nullopt;
       case journal_recovery::moved_on:
       case journal_recovery::held_back:
         print_yellow("上次更新曾被中断，已按书中实际内容修正更新信息文件");
-        return true;
+        return std::nullopt;
       case journal_recovery::cut_back:
         print_yellow("上次更新曾被中断，已删去书末不完整的章节并修正更新信息文件");
-        return true;
+        return std::nullopt;
     }
   } catch (const file_error& failure) {
-    print_red(std::string("无法恢复上次中断的更新：") + failure.what());
-    return false;
+    std::string cause = std::string("无法恢复上次中断的更新：") + failure.what();
+    print_red(cause);
+    return cause;
   }
-  return true;
+  return std::nullopt;
 }
 
 // Reports the appending stopped by what `report` notes; the record then names the last chapter
@@ -182,6 +184,8 @@ std::string download_novel(const download_request& request, const append_target&
   if (const std::optional<reported_page_failure> failure =
           request_book_page([&] { page = get_qorel(url, request.user_agent); },
                             connection_failure::reported, update_page_wording)) {
+    // The JSON line of the command line names the cause its console line gave.
+    report.mark_stopped(failure->message);
     switch (failure->kind) {
       case page_failure::timeout:
         return std::string(update_timeout);
@@ -276,19 +280,22 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
     return book_outcome::stopped;
   };
   print("正在尝试更新: " + novel_name);
-  if (!settle_interrupted_update(book_path, record_path)) return stop("无法恢复上次中断的更新");
+  if (std::optional<std::string> cause = settle_interrupted_update(book_path, record_path))
+    return stop(std::move(*cause));
   update_record record;
   try {
     record = read_update_record(record_path);
   } catch (const record_error& failure) {
-    print_red(std::string("无法读取更新信息文件：") + failure.what());
-    return stop(failure.what());
+    std::string cause = std::string("无法读取更新信息文件：") + failure.what();
+    print_red(cause);
+    return stop(std::move(cause));
   }
   const book_ref book = book_ref_for_url(record.url, options.site);
   report.book_id = book.id;
   if (record.damaged) {
-    print_red("信息文件已损坏，可能由于使用2.8.0/1/2版本导致，请重新下载此小说");
-    return stop("信息文件已损坏");
+    std::string cause = "信息文件已损坏，可能由于使用2.8.0/1/2版本导致，请重新下载此小说";
+    print_red(cause);
+    return stop(std::move(cause));
   }
   try {
     if (!digest_allows_update(record, book_path, novel_name, options.kind))

@@ -5,6 +5,7 @@
 #include "formats/record_copies.h"
 #include "modes/book_lock.h"
 #include "platform/console.h"
+#include "platform/failure_cause.h"
 #include "update/epub_update.h"
 #include "update/text_update.h"
 
@@ -52,8 +53,8 @@ book_report update_epub(const fs::path& path, const update_options& options) {
     report_update_failure(failure);
     book_report report = new_report("", book_format::epub);
     report.file = path;
-    if (options.kind == update_kind::unattended) print_red(failure.what());
-    report.mark_failed(failure.what());
+    if (options.kind == update_kind::unattended) print_red(failure_cause(failure));
+    report.mark_failed(failure_cause(failure));
     return report;
   }
 }
@@ -103,8 +104,8 @@ book_report update_text(const fs::path& path, const update_options& options) {
 
 book_format format_of(const fs::path& path) {
   const std::string name = path_string(path.filename());
-  if (name.ends_with(".txt")) return book_format::text;
-  if (name.ends_with(".epub")) return book_format::epub;
+  if (has_extension(name, ".txt")) return book_format::text;
+  if (has_extension(name, ".epub")) return book_format::epub;
   return book_format::unknown;
 }
 

@@ -16,7 +16,8 @@ inline constexpr std::string_view no_books_to_update = "没有可更新的文件
 inline constexpr std::string_view epub_update_test_notice =
     "EPUB更新模式处于测试阶段，如发现问题请及时反馈。";
 
-// The format a book's file name shows: text for ".txt", EPUB for ".epub", unknown otherwise.
+// The format a book's file name shows: text for ".txt", EPUB for ".epub" (in any letter case:
+// readers' tools write "书名.TXT", and Windows takes names so), unknown otherwise.
 book_format format_of(const fs::path& path);
 
 // Updates the book at `path` as `format` (`format_of` unless the caller decided otherwise). A

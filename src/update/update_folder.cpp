@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/console.h"
+#include "platform/failure_cause.h"
 #include "platform/files.h"
 
 namespace qorel {
@@ -20,7 +21,7 @@ std::optional<std::vector<std::string>> books_in_update_folder(std::string_view 
       if (name.ends_with(extension)) names.push_back(std::move(name));
     }
   } catch (const fs::filesystem_error& failure) {
-    print_red("无法读取“" + std::string(folder) + "”文件夹：" + failure.what());
+    print_red("无法读取“" + std::string(folder) + "”文件夹：" + failure_cause(failure));
     return std::nullopt;
   }
   return names;
