@@ -128,12 +128,18 @@ std::vector<std::string> red_lines(const std::string& raw) {
   return lines;
 }
 
-// Whether `lines` are the `expected` ones; one ending in "：" matches a line that begins with it.
+// Whether `lines` are the `expected` ones; one ending in "：" matches a line that begins with it,
+// one ending in "…" a line that begins with what stands before it.
 bool lines_match(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
   if (lines.size() != expected.size()) return false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const bool prefix = expected[i].ends_with("：");
-    if (prefix ? !lines[i].starts_with(expected[i]) : lines[i] != expected[i]) return false;
+    const bool elided = expected[i].ends_with("…");
+    const bool prefix = elided || expected[i].ends_with("：");
+    const std::string_view start =
+        elided ? std::string_view(expected[i])
+                     .substr(0, expected[i].size() - std::string_view("…").size())
+               : std::string_view(expected[i]);
+    if (prefix ? !lines[i].starts_with(start) : lines[i] != expected[i]) return false;
   }
   return true;
 }
@@ -183,7 +189,8 @@ TEST_F(PageFailures, EveryModeSaysWhatFailedAndLeavesTheDiskAsItWas) {
   const std::string time_out = "连接超时，请检查网络连接是否正常。";
   const std::string not_found = "获取详情失败：该小说不存在或禁止网页阅读！（或网络连接异常）";
   const std::string gone = "该小说已不存在或禁止网页阅读！（或网络连接异常）";
-  const std::string refused = "无法连接到小说网站：网络请求失败：";
+  // The cause (which server refused, what to do) follows.
+  const std::string refused = "无法连接到小说网站：服务器 …";
   const std::string skipped = "跳过此书籍";
   const std::string failed = "更新失败";
   using messages = std::map<page_fault, std::vector<std::string>>;
@@ -231,7 +238,7 @@ TEST_F(PageFailures, EveryModeSaysWhatFailedAndLeavesTheDiskAsItWas) {
        {{page_fault::time_out, {time_out, skipped}},
         {page_fault::missing_element, {not_found, skipped}},
         {page_fault::error_status, {not_found, skipped}},
-        {page_fault::unreachable, {"发生错误：网络请求失败："}}}},
+        {page_fault::unreachable, {"发生错误：服务器 …"}}}},
       {"one file per chapter", nothing,
        [&](const std::string& origin, const fs::path&) {
          qorel_c(request_at(origin), folders());
@@ -253,7 +260,7 @@ TEST_F(PageFailures, EveryModeSaysWhatFailedAndLeavesTheDiskAsItWas) {
        {{page_fault::time_out, {time_out}},
         {page_fault::missing_element, {not_found}},
         {page_fault::error_status, {not_found}},
-        {page_fault::unreachable, {not_found, "网络请求失败："}}},
+        {page_fault::unreachable, {not_found, "服务器 …"}}},
        true},
       {"text update", [&](const std::string& origin) { return text_book_from(origin); },
        [&](const std::string&, const fs::path& book) {
