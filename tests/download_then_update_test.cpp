@@ -104,6 +104,31 @@ TEST_F(TextDownloadThenUpdate, DownloadKilledBetweenBookAndRecordIsSettledByTheN
   }
 }
 
+// A download with options killed between its book and its record: the record the next update
+// puts right holds the options of the book on disk, not those of the record it replaces, so the
+// update goes on in the book's script.
+TEST_F(TextDownloadThenUpdate, DownloadKilledBeforeItsRecordLeavesTheRecordTheBooksOptions) {
+  using testing::failing_files;
+  const program_folders without_store{data, config, {}};
+  site.replace_book(generated_book("7100", 8, 9001));
+  download("7100");  // no options: a record of five lines and the book's path
+  ASSERT_EQ(record_of("生成之书7100").size(), 6u);
+  site.replace_book(generated_book("7100", 10, 9001));
+  download_request request = request_for(book_page_url("7100", site_endpoints));
+  request.options.convert = "t2s";  // keeps the Simplified title, so the same book is replaced
+  {
+    failing_files disk(failing_files::step::rename, 2, failing_files::effect::kill);
+    EXPECT_THROW(qorel_n(request, without_store), testing::simulated_kill);
+  }
+  const fs::path book = work / to_path("生成之书7100.txt");
+  console.answer("1").answer(path_string(book));
+  qorel_update(std::nullopt, folders(), site_endpoints);
+  const std::vector<std::string> record = record_of("生成之书7100");
+  ASSERT_EQ(record.size(), 7u) << console.text();
+  EXPECT_EQ(record[2], "9010");
+  EXPECT_EQ(record[6], "options:convert=t2s");
+}
+
 TEST_F(TextDownloadThenUpdate, BookWithAVeryLongTitleIsDownloadedUpdatedAndSavedBeside) {
   std::string title;
   for (int i = 0; i < 90; ++i) title += "长";  // 270 bytes

@@ -15,7 +15,8 @@ namespace {
 constexpr std::uintmax_t pending_record_limit = std::uintmax_t{4} * (64u << 20) + small_file_limit;
 
 // The pending record: one field per line, in the order of `pending_fields`. Records of earlier
-// versions stop after `after_digest`; they settle everything but a torn piece.
+// versions stop after `after_digest` (they settle everything but a torn piece) or after the
+// piece (they hold no options).
 struct pending_fields {
   std::string url;
   std::string encoding;
@@ -26,13 +27,17 @@ struct pending_fields {
   std::string after_digest;
   // The bytes being appended, so that a torn piece of them can be told from the reader's text.
   std::string piece;
+  // A download's options, for the record it writes next; nothing for an update's append, whose
+  // record keeps its own.
+  std::optional<recorded_options> options;
 };
 
 std::string serialise(const pending_fields& p) {
   return p.url + "\n" + p.encoding + "\n" + p.before_id + "\n" + std::to_string(p.before_size) +
          "\n" + p.before_digest + "\n" + p.after_id + "\n" + p.after_digest + "\n" +
          std::to_string(p.piece.size()) + "\n" +
-         hex_digits(reinterpret_cast<const unsigned char*>(p.piece.data()), p.piece.size()) + "\n";
+         hex_digits(reinterpret_cast<const unsigned char*>(p.piece.data()), p.piece.size()) + "\n" +
+         (p.options ? options_line(*p.options) + "\n" : "");
 }
 
 bool read_number(const std::string& text, std::uintmax_t& number) {
@@ -61,7 +66,7 @@ std::optional<std::string> read_hex(const std::string& text) {
 
 // Nothing when the file is not a whole pending record (a kill cannot tear it: it is replaced
 // safely, but a user may have touched it).
-std::optional<pending_fields> parse(std::string_view text) {
+std::optional<pending_fields> parse(std::string_view text, const fs::path& pending_path) {
   std::vector<std::string> lines;
   std::string line;
   for (char c : text) {
@@ -73,8 +78,8 @@ std::optional<pending_fields> parse(std::string_view text) {
       line += c;
     }
   }
-  if (lines.size() != 7 && lines.size() != 9) return std::nullopt;
-  pending_fields p{lines[0], lines[1], lines[2], 0, lines[4], lines[5], lines[6], {}};
+  if (lines.size() != 7 && lines.size() != 9 && lines.size() != 10) return std::nullopt;
+  pending_fields p{lines[0], lines[1], lines[2], 0, lines[4], lines[5], lines[6], {}, {}};
   if (!read_number(lines[3], p.before_size)) return std::nullopt;
   if (lines.size() == 9) {
     std::uintmax_t piece_size = 0;
@@ -82,6 +87,14 @@ std::optional<pending_fields> parse(std::string_view text) {
     if (!read_number(lines[7], piece_size) || !piece || piece->size() != piece_size)
       return std::nullopt;
     p.piece = std::move(*piece);
+  }
+  if (lines.size() == 10) {
+    if (!lines[9].starts_with("options:")) return std::nullopt;
+    try {
+      p.options = read_options_line(lines[9], pending_path);
+    } catch (const record_error&) {
+      return std::nullopt;
+    }
   }
   return p;
 }
@@ -112,10 +125,11 @@ bool ends_in_torn_piece(const fs::path& book_path, std::uintmax_t size, const pe
 
 void write_pending_record(const fs::path& record_path, const pending_state& before,
                           const pending_state& after, const std::string& url,
-                          const std::string& encoding, std::string_view piece) {
-  const pending_fields pending{url,          encoding,          before.chapter_id,
-                               before.size,  before.digest,     after.chapter_id,
-                               after.digest, std::string(piece)};
+                          const std::string& encoding, std::string_view piece,
+                          const std::optional<recorded_options>& options) {
+  const pending_fields pending{url,          encoding,           before.chapter_id,
+                               before.size,  before.digest,      after.chapter_id,
+                               after.digest, std::string(piece), options};
   write_text(pending_record_path(record_path), serialise(pending));
 }
 
@@ -155,7 +169,7 @@ journal_recovery recover_interrupted_update(const fs::path& book_path,
     return journal_recovery::none;
   }
   const std::optional<pending_fields> pending =
-      parse(read_small_file(pending_path, pending_record_limit));
+      parse(read_small_file(pending_path, pending_record_limit), pending_path);
   if (!pending) {
     remove_with_temporaries(pending_path);
     return journal_recovery::not_matched;
@@ -171,8 +185,9 @@ journal_recovery recover_interrupted_update(const fs::path& book_path,
     files().truncate(book_path, pending->before_size);
     outcome = journal_recovery::cut_back;
   }
-  // The record put right keeps the book's options.
-  const recorded_options options = options_of_record(record_path);
+  // The record put right holds the options of the download that wrote the book, or else keeps
+  // the book's own.
+  const recorded_options options = pending->options.value_or(options_of_record(record_path));
   if (outcome == journal_recovery::not_matched) {
     // The reader's text after the book as it was before or after the append: the book stays,
     // the record names the chapter its start holds and keeps that state's digest, so that the

@@ -15,6 +15,7 @@
 // a kill between the two leaves a pair the next update puts right.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,10 +34,13 @@ struct pending_state {
 };
 
 // Writes the pending record of the update record at `record_path`: the book goes from `before`
-// to `after` by appending `piece` (empty when the whole book is replaced).
+// to `after` by appending `piece` (empty when the whole book is replaced). A download gives the
+// options of the book it writes, which the record settled after a kill then holds; an append
+// gives none and the record keeps its own.
 void write_pending_record(const fs::path& record_path, const pending_state& before,
                           const pending_state& after, const std::string& url,
-                          const std::string& encoding, std::string_view piece);
+                          const std::string& encoding, std::string_view piece,
+                          const std::optional<recorded_options>& options = std::nullopt);
 
 class append_journal {
  public:

@@ -55,6 +55,14 @@ std::optional<fs::path> read_path_line(std::string_view line) {
   return path;
 }
 
+// `name` with its extension ".txt" in lower case, as the download wrote it: a reader's tool that
+// wrote "书名.TXT" leaves the book with its record.
+std::string with_book_extension(std::string_view name) {
+  std::string book(name);
+  if (has_extension(book, ".txt")) book.replace(book.size() - 4, 4, ".txt");
+  return book;
+}
+
 // The options line: "options:" and the options as "name=value" pairs joined by "&", each name
 // and value percent-encoded but for letters, digits and "-._".
 constexpr std::string_view options_prefix = "options:";
@@ -63,6 +71,8 @@ bool stays_in_options_line(unsigned char byte) {
   return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
          (byte >= 'a' && byte <= 'z') || byte == '-' || byte == '.' || byte == '_';
 }
+
+}  // namespace
 
 std::string options_line(const recorded_options& options) {
   std::string line(options_prefix);
@@ -74,8 +84,6 @@ std::string options_line(const recorded_options& options) {
   return line;
 }
 
-// Nothing for a line without the prefix (one the reader added, say). Throws `record_error` for
-// a line with it that holds no options.
 recorded_options read_options_line(std::string_view line, const fs::path& record_path) {
   recorded_options options;
   if (!line.starts_with(options_prefix)) return options;
@@ -90,16 +98,6 @@ recorded_options read_options_line(std::string_view line, const fs::path& record
   }
   return options;
 }
-
-// `name` with its extension ".txt" in lower case, as the download wrote it: a reader's tool that
-// wrote "书名.TXT" leaves the book with its record.
-std::string with_book_extension(std::string_view name) {
-  std::string book(name);
-  if (has_extension(book, ".txt")) book.replace(book.size() - 4, 4, ".txt");
-  return book;
-}
-
-}  // namespace
 
 fs::path record_path_for(const fs::path& data_folder, std::string_view book_file_name) {
   return data_folder / to_path(replace_all(with_book_extension(book_file_name), ".txt", ".upd"));

@@ -70,6 +70,13 @@ void write_update_record_with_digest(const fs::path& record_path, const std::str
                                      const fs::path& book_path,
                                      const recorded_options& options = {});
 
+// The options line of a record: "options:" and the options as "name=value" pairs joined by "&",
+// percent-encoded but for letters, digits and "-._".
+std::string options_line(const recorded_options& options);
+// The options of such a line; none for a line without the prefix (one the reader added, say).
+// Throws `record_error`, naming `record_path`, for a line with it that holds no options.
+recorded_options read_options_line(std::string_view line, const fs::path& record_path);
+
 // The options of the record at `record_path`; none when it cannot be read (a record that a
 // rewrite replaces keeps the book's options).
 recorded_options options_of_record(const fs::path& record_path);

@@ -48,7 +48,7 @@ std::size_t write_book_and_record(book_text& book, const download_request& reque
   write_pending_record(
       record_path, state_before_download(report.file),
       {book.last_chapter_id.value_or("None"), encoded.bytes.size(), digest.finish_hex()}, url,
-      encoding, {});
+      encoding, {}, options_record(request.options));
   write_bytes(report.file, encoded.bytes);
   book.written = true;
   print("已保存" + report.title + ".txt");
