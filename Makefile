@@ -81,15 +81,15 @@ deb: deps $(BUILD)/Makefile
 
 # The Windows program, cross-built with mingw-w64 (see README.md, "Windows").
 windows:
-	QOREL_WERROR=$(WERROR) scripts/build-windows $(WINDOWS_BUILD)
+	JOBS=$(JOBS) QOREL_WERROR=$(WERROR) scripts/build-windows $(WINDOWS_BUILD)
 
 # Its tests under Wine, then a smoke run whose books are compared with the Linux build's.
 windows-test: build windows
-	scripts/windows-test $(WINDOWS_BUILD) $(BUILD)
+	JOBS=$(JOBS) scripts/windows-test $(WINDOWS_BUILD) $(BUILD)
 
 # Only qorel.exe: the zip needs neither the testbed nor the tests.
 windows-package:
-	QOREL_WERROR=$(WERROR) QOREL_WINDOWS_TARGETS=qorel scripts/build-windows $(WINDOWS_BUILD)
+	JOBS=$(JOBS) QOREL_WERROR=$(WERROR) QOREL_WINDOWS_TARGETS=qorel scripts/build-windows $(WINDOWS_BUILD)
 	scripts/windows-package $(WINDOWS_BUILD)
 
 format:
