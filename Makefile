@@ -22,8 +22,10 @@ build: deps $(BUILD)/Makefile
 program: deps $(BUILD)/Makefile
 	cmake --build $(BUILD) -j$(JOBS) --target qorel
 
-run: program
-	$(BUILD)/qorel
+# The program; with the placeholder addresses (a fresh clone), against the bundled sample site as
+# `make demo` runs it, since the placeholders reach no site.
+run: deps $(BUILD)/Makefile
+	@JOBS=$(JOBS) scripts/run $(BUILD)
 
 # The tests start with the checks of `make lint`; clang-tidy looks only at the units changed since
 # the last clean pass recorded in scripts/lint-passed.txt.
