@@ -78,7 +78,7 @@ bench: build
 # The Debian package qorel_<version>_amd64.deb, in $(BUILD)/package (see README.md, "Install on
 # Debian"); the package test of `make test` checks it.
 deb: deps $(BUILD)/Makefile
-	cmake --build $(BUILD) -j$(JOBS) --target qorel qorel_man
+	cmake --build $(BUILD) -j$(JOBS) --target qorel qorel_documents
 	cd $(BUILD) && cpack -G DEB
 
 # The Windows program, cross-built with mingw-w64 (see README.md, "Windows").
