@@ -22,8 +22,10 @@ build: deps $(BUILD)/Makefile
 program: deps $(BUILD)/Makefile
 	cmake --build $(BUILD) -j$(JOBS) --target qorel
 
-run: program
-	$(BUILD)/qorel
+# The program; with the placeholder addresses (a fresh clone), against the bundled sample site as
+# `make demo` runs it, since the placeholders reach no site.
+run: deps $(BUILD)/Makefile
+	@JOBS=$(JOBS) scripts/run $(BUILD)
 
 # The tests start with the checks of `make lint`; clang-tidy looks only at the units changed since
 # the last clean pass recorded in scripts/lint-passed.txt.
@@ -76,20 +78,20 @@ bench: build
 # The Debian package qorel_<version>_amd64.deb, in $(BUILD)/package (see README.md, "Install on
 # Debian"); the package test of `make test` checks it.
 deb: deps $(BUILD)/Makefile
-	cmake --build $(BUILD) -j$(JOBS) --target qorel qorel_man
+	cmake --build $(BUILD) -j$(JOBS) --target qorel qorel_documents
 	cd $(BUILD) && cpack -G DEB
 
 # The Windows program, cross-built with mingw-w64 (see README.md, "Windows").
 windows:
-	QOREL_WERROR=$(WERROR) scripts/build-windows $(WINDOWS_BUILD)
+	JOBS=$(JOBS) QOREL_WERROR=$(WERROR) scripts/build-windows $(WINDOWS_BUILD)
 
 # Its tests under Wine, then a smoke run whose books are compared with the Linux build's.
 windows-test: build windows
-	scripts/windows-test $(WINDOWS_BUILD) $(BUILD)
+	JOBS=$(JOBS) scripts/windows-test $(WINDOWS_BUILD) $(BUILD)
 
 # Only qorel.exe: the zip needs neither the testbed nor the tests.
 windows-package:
-	QOREL_WERROR=$(WERROR) QOREL_WINDOWS_TARGETS=qorel scripts/build-windows $(WINDOWS_BUILD)
+	JOBS=$(JOBS) QOREL_WERROR=$(WERROR) QOREL_WINDOWS_TARGETS=qorel scripts/build-windows $(WINDOWS_BUILD)
 	scripts/windows-package $(WINDOWS_BUILD)
 
 format:

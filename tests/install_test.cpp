@@ -1,10 +1,14 @@
 // The program as a reader gets it: installed with `cmake --install` under a prefix of its own,
 // and unpacked from the Debian package. Either way the installed program finds its assets from
-// its own folder and makes an EPUB book in a working folder that holds no `assets`.
+// its own folder and makes an EPUB book in a working folder that holds no `assets`. The package
+// is one Debian's tools accept, and its manual pages tell every command of `--help`.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "piped_run.h"
 #include "platform/files.h"
 #include "scratch_folder.h"
+#include "shell/command_line.h"
 #include "shell/run_state.h"
 #include "terminal_run.h"
 #include "test_system.h"
@@ -35,6 +40,23 @@ bool runs_to_success(const std::vector<std::string>& command, const fs::path& lo
   return std::system(line.c_str()) == 0;
 }
 
+// What `man` shows without its bold and underlined letters, which it writes as overstrikes
+// (a character, a backspace, the character again or after "_"): each backspace takes back the
+// whole UTF-8 character before it.
+std::string without_overstrikes(const std::string& shown) {
+  std::string text;
+  for (char c : shown) {
+    if (c != '\b') {
+      text += c;
+      continue;
+    }
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+      text.pop_back();
+    if (!text.empty()) text.pop_back();
+  }
+  return text;
+}
+
 class InstalledProgram : public ::testing::Test {
  protected:
   void SetUp() override { QOREL_SKIP_ON_WINDOWS("installs and packages are made on Linux"); }
@@ -46,13 +68,35 @@ class InstalledProgram : public ::testing::Test {
     return result;
   }
 
-  // Every file a reader needs, under the prefix `root`.
-  static void expect_installed_files(const fs::path& root) {
-    for (const char* name :
-         {"bin/qorel", "share/qorel/HarmonyOS_Sans_SC_Regular.ttf", "share/qorel/page_styles.css",
-          "share/qorel/stylesheet.css", "share/qorel/FONT-LICENSE.txt", "share/doc/qorel/LICENSE",
-          "share/man/man1/qorel.1.gz"})
+  // Every file a reader needs, under the prefix `root`. An install under any prefix carries the
+  // licences as files of their own; the Debian package has them all in its copyright file.
+  enum class install_kind { prefix, debian_package };
+  static void expect_installed_files(const fs::path& root, install_kind kind) {
+    for (const char* name : {"bin/qorel", "share/qorel/HarmonyOS_Sans_SC_Regular.ttf",
+                             "share/qorel/page_styles.css", "share/qorel/stylesheet.css",
+                             "share/man/man1/qorel.1.gz", "share/man/zh_CN/man1/qorel.1.gz",
+                             "share/doc/qorel/copyright", "share/doc/qorel/changelog.Debian.gz"})
       EXPECT_TRUE(fs::is_regular_file(root / name)) << name << " is missing under " << root;
+    for (const char* name : {"share/qorel/FONT-LICENSE.txt", "share/doc/qorel/LICENSE"})
+      EXPECT_EQ(fs::is_regular_file(root / name), kind == install_kind::prefix)
+          << name << " under " << root;
+  }
+
+  // The Debian package packed anew into `folder` (qorel_<version>-<revision>_<architecture>.deb).
+  fs::path make_debian_package(const fs::path& folder) {
+    const fs::path log = folder / "cpack.log";
+    EXPECT_TRUE(runs_to_success(
+        {QOREL_CPACK_COMMAND, "-G", "DEB", "--config",
+         std::string(QOREL_BINARY_DIR) + "/CPackConfig.cmake", "-B", path_string(folder)},
+        log))
+        << read_file(log);
+    const std::string stem = "qorel_" + std::string(qorel::version.substr(1)) + "-";
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = path_string(entry.path().filename());
+      if (name.starts_with(stem) && name.ends_with(".deb")) return entry.path();
+    }
+    ADD_FAILURE() << "no " << stem << "*.deb in " << folder << "\n" << read_file(log);
+    return {};
   }
 
   // The program in `bin` answers --version, and the testbed put beside it (the same program,
@@ -95,7 +139,7 @@ TEST_F(InstalledProgram, WorksUnderAnyPrefix) {
       log))
       << read_file(log);
   fs::remove(log);
-  expect_installed_files(prefix.path());
+  expect_installed_files(prefix.path(), install_kind::prefix);
   expect_epub_from(prefix.path() / "bin");
 }
 
@@ -103,22 +147,8 @@ TEST_F(InstalledProgram, WorksFromTheDebianPackage) {
   const std::string dpkg_deb = QOREL_DPKG_DEB_COMMAND;
   if (dpkg_deb.empty()) GTEST_SKIP() << "dpkg-deb is not installed";
   const testing::scratch_folder packages("deb");
-  const fs::path log = packages / "cpack.log";
-  ASSERT_TRUE(runs_to_success(
-      {QOREL_CPACK_COMMAND, "-G", "DEB", "--config",
-       std::string(QOREL_BINARY_DIR) + "/CPackConfig.cmake", "-B", path_string(packages.path())},
-      log))
-      << read_file(log);
-
-  // qorel_<version>_<architecture>.deb
-  const std::string stem = "qorel_" + std::string(qorel::version.substr(1)) + "_";
-  fs::path deb;
-  for (const auto& entry : fs::directory_iterator(packages.path())) {
-    const std::string name = path_string(entry.path().filename());
-    if (name.starts_with(stem) && name.ends_with(".deb")) deb = entry.path();
-  }
-  ASSERT_FALSE(deb.empty()) << "no " << stem << "*.deb in " << packages.path() << "\n"
-                            << read_file(log);
+  const fs::path deb = make_debian_package(packages.path());
+  ASSERT_FALSE(deb.empty());
 
   // The runtime packages of the linked libraries, and of the data read at run time.
   const testing::piped_result depends = run(dpkg_deb, {"-f", path_string(deb), "Depends"});
@@ -131,8 +161,116 @@ TEST_F(InstalledProgram, WorksFromTheDebianPackage) {
   const testing::piped_result unpack =
       run(dpkg_deb, {"-x", path_string(deb), path_string(root.path())});
   ASSERT_EQ(unpack.status, 0) << unpack.err;
-  expect_installed_files(root.path() / "usr");
+  expect_installed_files(root.path() / "usr", install_kind::debian_package);
   expect_epub_from(root.path() / "usr" / "bin");
+}
+
+// What lintian checks and a Debian user expects of a package: a description of short lines, a
+// machine-readable copyright file naming every licence it uses, a changelog for this version,
+// and every compressed document made with gzip -9n (best compression, no name, no time stamp,
+// so two builds make the same bytes). Where lintian is installed, it reports no error and no
+// warning.
+TEST_F(InstalledProgram, DebianPackageIsOneDebianAccepts) {
+  const std::string dpkg_deb = QOREL_DPKG_DEB_COMMAND;
+  if (dpkg_deb.empty()) GTEST_SKIP() << "dpkg-deb is not installed";
+  const testing::scratch_folder packages("deb");
+  const fs::path deb = make_debian_package(packages.path());
+  ASSERT_FALSE(deb.empty());
+
+  const testing::piped_result description = run(dpkg_deb, {"-f", path_string(deb), "Description"});
+  ASSERT_EQ(description.status, 0) << description.err;
+  std::istringstream description_lines(description.out);
+  for (std::string line; std::getline(description_lines, line);)
+    EXPECT_LE(line.size(), 80U) << line;
+
+  const testing::scratch_folder root("deb-root");
+  ASSERT_EQ(run(dpkg_deb, {"-x", path_string(deb), path_string(root.path())}).status, 0);
+  const fs::path doc = root / "usr/share/doc/qorel";
+  const std::string copyright = read_file(doc / "copyright");
+  EXPECT_TRUE(copyright.starts_with(
+      "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+  // Each licence a Files paragraph names has a paragraph of its own with its text.
+  std::set<std::string> named;
+  std::set<std::string> given;
+  const std::regex licence_line("(?:^|\n)License: ([^\n]+)");
+  std::size_t at = 0;
+  while (at < copyright.size()) {
+    std::size_t end = copyright.find("\n\n", at);
+    if (end == std::string::npos) end = copyright.size();
+    const std::string paragraph = copyright.substr(at, end - at);
+    std::smatch licence;
+    if (std::regex_search(paragraph, licence, licence_line))
+      (paragraph.starts_with("Files:") ? named : given).insert(licence[1]);
+    at = end + 2;
+  }
+  for (const char* licence : {"GPL-3", "Apache-2.0", "OFL-1.1"})
+    EXPECT_TRUE(named.contains(licence)) << licence << " in\n" << copyright;
+  for (const std::string& licence : named)
+    EXPECT_TRUE(given.contains(licence)) << "no text for " << licence;
+
+  for (const char* name :
+       {"usr/share/doc/qorel/changelog.Debian.gz", "usr/share/man/man1/qorel.1.gz",
+        "usr/share/man/zh_CN/man1/qorel.1.gz"}) {
+    const std::string gz = read_file(root / name);
+    ASSERT_GE(gz.size(), 10U) << name;
+    EXPECT_EQ(gz.substr(0, 3), std::string("\x1f\x8b\x08", 3)) << name;
+    EXPECT_EQ(gz[3] & 0x08, 0) << name << " holds the compressed file's name";
+    EXPECT_EQ(gz.substr(4, 4), std::string(4, '\0')) << name << " holds a time stamp";
+    EXPECT_EQ(gz[8], 2) << name << " is not compressed with -9";
+  }
+  const std::string gzip = QOREL_GZIP_COMMAND;
+  const testing::piped_result changelog =
+      run(gzip, {"-dc", path_string(doc / "changelog.Debian.gz")});
+  ASSERT_EQ(changelog.status, 0) << changelog.err;
+  EXPECT_TRUE(changelog.out.starts_with("qorel (" + std::string(qorel::version.substr(1)) + "-"))
+      << changelog.out;
+
+  const std::string lintian = QOREL_LINTIAN_COMMAND;
+  if (lintian.empty()) GTEST_SKIP() << "lintian is not installed";
+  const testing::piped_result report = run(lintian, {path_string(deb)});
+  std::istringstream report_lines(report.out);
+  for (std::string line; std::getline(report_lines, line);)
+    EXPECT_FALSE(line.starts_with("E:") || line.starts_with("W:")) << line;
+}
+
+// The manual pages, as `man` shows them: in English and in Chinese, without a warning of groff,
+// each naming every command and option that `--help` names; the Chinese page's text flows
+// without a blank put between two Chinese characters where the source breaks its lines.
+TEST_F(InstalledProgram, ManualPagesTellEveryCommandInBothLanguages) {
+  const std::string man = QOREL_MAN_COMMAND;
+  if (man.empty()) GTEST_SKIP() << "man is not installed";
+  const fs::path pages = to_path(QOREL_BINARY_DIR);
+  std::set<std::string> words;
+  const std::string usage = usage_text();
+  const std::regex option("--[a-z][a-z-]*");
+  for (std::sregex_iterator it(usage.begin(), usage.end(), option), end; it != end; ++it)
+    words.insert(it->str());
+  const std::regex command("\\n  qorel ([a-z]+)");
+  for (std::sregex_iterator it(usage.begin(), usage.end(), command), end; it != end; ++it)
+    words.insert((*it)[1]);
+  ASSERT_TRUE(words.contains("download") && words.contains("--format")) << usage;
+
+  for (const char* page : {"man-en/qorel.1.gz", "man-zh_CN/qorel.1.gz"}) {
+    const testing::piped_result shown =
+        run(man, {"--warnings", "-E", "UTF-8", "-l", "-Tutf8", path_string(pages / page)});
+    ASSERT_EQ(shown.status, 0) << page << ": " << shown.err;
+    EXPECT_EQ(shown.err, "") << page;
+    const std::string text = without_overstrikes(shown.out);
+    for (const std::string& word : words)
+      EXPECT_NE(text.find(word), std::string::npos) << word << " is missing from " << page;
+    for (const char* word : {"check", "list", "config", "--recheck", "--convert", "crontab",
+                             "new_chapters", "updatable", "130", "qorel_data"})
+      EXPECT_NE(text.find(word), std::string::npos) << word << " is missing from " << page;
+  }
+  const testing::piped_result chinese =
+      run(man, {"-l", "-Tutf8", path_string(pages / "man-zh_CN/qorel.1.gz")});
+  const std::string text = without_overstrikes(chinese.out);
+  for (const char* heading : {"概要", "命令", "选项", "输出", "退出状态", "文件", "示例"})
+    EXPECT_NE(text.find(heading), std::string::npos) << heading;
+  // U+4E00 to U+9FFF in UTF-8: E4 B8 80 to E9 BF BF.
+  const std::regex blank_between("[\xe4-\xe9][\x80-\xbf]{2} [\xe4-\xe9][\x80-\xbf]{2}");
+  std::smatch found;
+  EXPECT_FALSE(std::regex_search(text, found, blank_between)) << "\"" << found.str() << "\"";
 }
 
 }  // namespace
