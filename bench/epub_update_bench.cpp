@@ -49,7 +49,6 @@ void reset_peak() {
 // scratch working folder that holds the assets.
 struct update_fixture {
   qorel::testing::fake_site site;
-  qorel::testing::test_time_http no_pauses{{.pause_scale = 0.0}};
   std::filesystem::path folder;
   std::map<int, std::string> books;
 
@@ -76,6 +75,7 @@ struct update_fixture {
     request.book = {id, site.origin() + "/page/" + id};
     request.user_agent = "bench";
     request.site = site.endpoint_settings();
+    const qorel::testing::test_time_http no_pauses({.pause_scale = 0.0});
     qorel_epub(request, folders());
     return books[chapters] = (folder / (fake.title + ".epub")).string();
   }
@@ -89,6 +89,8 @@ update_fixture& fixture() {
 void BM_update_unchanged_book(benchmark::State& state) {
   silent_console console;
   set_console(&console);
+  // Only while this benchmark runs: a later one measures the real pauses.
+  const qorel::testing::test_time_http no_pauses({.pause_scale = 0.0});
   const std::string& path = fixture().book(static_cast<int>(state.range(0)));
   std::size_t requests =
       fixture().site.requests_to(qorel::testing::fake_site::chapter_api_path).size();
