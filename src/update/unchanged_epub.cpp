@@ -20,7 +20,7 @@ heading_lookup stored_heading(epub_reader& old_book, const std::string& file_nam
     const std::optional<std::string> start =
         old_book.item_start_by_name(file_name, page_start_bytes);
     if (!start) return {true, std::nullopt};
-    const heading_lookup lookup = heading_of_start(*start, start->size() < page_start_bytes);
+    heading_lookup lookup = heading_of_start(*start, start->size() < page_start_bytes);
     if (lookup.decided) return lookup;
     std::optional<std::string> page = old_book.item_by_name(file_name);
     if (!page) return {true, std::nullopt};

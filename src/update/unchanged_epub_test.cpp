@@ -34,7 +34,7 @@ std::string book_of(const scratch_folder& folder, const std::vector<std::string>
                       {"chapter" + std::to_string(i), name, "application/xhtml+xml", pages[i], ""});
     book.spine.push_back("chapter" + std::to_string(i));
   }
-  const std::string path = folder.file("book.epub");
+  std::string path = folder.file("book.epub");
   write_epub(book, path);
   return path;
 }
