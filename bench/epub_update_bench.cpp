@@ -1,7 +1,8 @@
-// The EPUB update of a long book that has not changed: every page comes from the old book, no
-// chapter is requested. Targets: 3,000 chapters in at most 1 s and 32 MiB peak memory, and time
-// growing linearly with the chapter count. Also the cost of checking reused page bodies against
-// rewriting them all.
+// The EPUB update of a long book that has not changed, on the command line: every page comes
+// from the old book, no chapter is requested, nothing is rebuilt. Targets: at 3,000 and 30,000
+// chapters within 2 × the time and memory of reading the book page and opening the book (timed
+// beside it), and time growing linearly with the chapter count. Also the cost of checking reused
+// page bodies against rewriting them all.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -12,13 +13,17 @@
 #include <memory>
 #include <string>
 
+#include "epub/epub_reader.h"
 #include "epub/xhtml.h"
 #include "fake_site.h"
+#include "formats/epub_id_record.h"
+#include "modes/book_page_read.h"
 #include "modes/epub_layout.h"
 #include "modes/qorel_epub.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "silent_console.h"
+#include "site/book_reference.h"
 #include "test_time_http.h"
 #include "update/epub_update.h"
 
@@ -49,7 +54,6 @@ void reset_peak() {
 // scratch working folder that holds the assets.
 struct update_fixture {
   qorel::testing::fake_site site;
-  qorel::testing::test_time_http no_pauses{{.pause_scale = 0.0}};
   std::filesystem::path folder;
   std::map<int, std::string> books;
 
@@ -76,6 +80,7 @@ struct update_fixture {
     request.book = {id, site.origin() + "/page/" + id};
     request.user_agent = "bench";
     request.site = site.endpoint_settings();
+    const qorel::testing::test_time_http no_pauses({.pause_scale = 0.0});
     qorel_epub(request, folders());
     return books[chapters] = (folder / (fake.title + ".epub")).string();
   }
@@ -89,6 +94,8 @@ update_fixture& fixture() {
 void BM_update_unchanged_book(benchmark::State& state) {
   silent_console console;
   set_console(&console);
+  // Only while this benchmark runs: a later one measures the real pauses.
+  const qorel::testing::test_time_http no_pauses({.pause_scale = 0.0});
   const std::string& path = fixture().book(static_cast<int>(state.range(0)));
   std::size_t requests =
       fixture().site.requests_to(qorel::testing::fake_site::chapter_api_path).size();
@@ -101,7 +108,7 @@ void BM_update_unchanged_book(benchmark::State& state) {
     before_kib = status_kib("VmRSS");
     state.ResumeTiming();
     qorel_epub_update(qorel::to_path(path),
-                      {qorel::update_kind::single, "bench", fixture().folders(),
+                      {qorel::update_kind::unattended, "bench", fixture().folders(),
                        fixture().site.endpoint_settings()});
     peak_kib = std::max(peak_kib, status_kib("VmHWM"));
     growth_kib = std::max(growth_kib, status_kib("VmHWM") - before_kib);
@@ -119,7 +126,42 @@ void BM_update_unchanged_book(benchmark::State& state) {
 }
 BENCHMARK(BM_update_unchanged_book)
     ->Arg(3000)
-    ->Arg(10000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// What the unchanged update cannot do without, its yardstick: the book page read as the update
+// reads it (with the cover) and the old book opened with its id record.
+void BM_read_book_page_and_open_book(benchmark::State& state) {
+  silent_console console;
+  set_console(&console);
+  const qorel::testing::test_time_http no_pauses({.pause_scale = 0.0});
+  const std::string& path = fixture().book(static_cast<int>(state.range(0)));
+  const std::string id = std::to_string(900000 + state.range(0));
+  long peak_kib = 0;
+  long before_kib = 0;
+  bool read = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    reset_peak();
+    before_kib = status_kib("VmRSS");
+    state.ResumeTiming();
+    book_details details;
+    details.book_id = id;
+    details.page_url = book_page_url(id, fixture().site.endpoint_settings());
+    const epub_page_read page =
+        read_epub_book_page(details, std::string("bench"), info_line::skipped, update_page_wording);
+    epub_reader book(path);
+    read = read && !page.failure && book.item_by_id(id_record_item_id).has_value();
+    peak_kib = std::max(peak_kib, status_kib("VmHWM") - before_kib);
+  }
+  set_console(nullptr);
+  if (!read) state.SkipWithError("the page or the book was not read");
+  state.counters["peak_MiB"] = static_cast<double>(peak_kib) / 1024;
+}
+BENCHMARK(BM_read_book_page_and_open_book)
+    ->Arg(3000)
+    ->Arg(30000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

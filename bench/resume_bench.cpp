@@ -33,7 +33,6 @@ using bench::silent_console;
 // it: every run of the benchmark starts from a copy of it.
 struct resume_fixture {
   qorel::testing::fake_site site;
-  qorel::testing::test_time_http no_pauses{{.pause_scale = 0.0}};
   fs::path folder = fs::temp_directory_path() / "qorel-resume-bench";
   fs::path snapshot = folder / "interrupted-store";
   fs::path store = folder / "chapters";
@@ -65,6 +64,7 @@ struct resume_fixture {
 
     silent_console console;
     set_console(&console);
+    const qorel::testing::test_time_http no_pauses({.pause_scale = 0.0});
     qorel_epub(request(), folders());
     set_console(nullptr);
     fs::copy(store, snapshot, fs::copy_options::recursive);
@@ -77,6 +77,8 @@ resume_fixture& fixture() {
 }
 
 void BM_resume_interrupted_epub_download(benchmark::State& state) {
+  // Only while this benchmark runs: a later one measures the real pauses.
+  const qorel::testing::test_time_http no_pauses({.pause_scale = 0.0});
   resume_fixture& f = fixture();
   silent_console console;
   set_console(&console);

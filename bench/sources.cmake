@@ -2,6 +2,7 @@ set(QOREL_BENCH_SOURCES
   bench/encoding_bench.cpp
   bench/epub_bench.cpp
   bench/site_bench.cpp
+  bench/chapter_reply_bench.cpp
   bench/epub_update_bench.cpp
   bench/sha256_bench.cpp
   bench/chinese_script_bench.cpp

@@ -1,7 +1,7 @@
 // A chapter page of an EPUB book, taken apart by the update that reuses it: any page gives its
-// body and heading or is refused with `stored_page_error`. The body is the page's body with
-// pieces removed (never anything added), and a page the program wrote gives back the heading it
-// was written with.
+// body and heading or is refused with `stored_page_error`, and any start of it tells the same
+// heading or leaves it open. The body is the page's body with pieces removed (never anything
+// added), and a page the program wrote gives back the heading it was written with.
 
 #include "epub/xhtml.h"
 #include "formats/chapter_page.h"
@@ -30,6 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const std::size_t open = page.find("<body>");
     FUZZ_CHECK(open != std::string_view::npos);
     FUZZ_CHECK(is_subsequence(taken.body, page.substr(open + 6)));
+    // Any start of the page tells the same heading, or leaves it open; the whole page tells.
+    FUZZ_CHECK(heading_of_start(page, true).decided);
+    for (std::size_t length = 0; length <= page.size(); ++length) {
+      const heading_lookup lookup = heading_of_start(page.substr(0, length), length == page.size());
+      if (lookup.decided) FUZZ_CHECK(lookup.heading == taken.heading);
+    }
   } catch (const stored_page_error&) {
     FUZZ_CHECK(page.find("<body>") == std::string_view::npos);
   }

@@ -4,6 +4,7 @@ set(QOREL_FUZZ_TARGETS
   book_page
   book_reference
   chapter_page
+  chapter_reply
   chapter_store_entry
   chapter_text
   charset

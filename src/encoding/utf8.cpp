@@ -1,8 +1,23 @@
 #include "encoding/utf8.h"
 
+#include <simdjson.h>
+
 namespace qorel::utf8 {
+namespace {
+
+// Valid text, nearly every text the program reads (a chapter reply is some 10 KB), is checked
+// with SIMD instructions at many bytes a cycle, not step by step.
+bool valid_at_once(std::string_view text) {
+  return simdjson::validate_utf8(text.data(), text.size());
+}
+
+}  // namespace
 
 void append_sanitized(std::string_view text, std::string_view replacement, std::string& out) {
+  if (valid_at_once(text)) {
+    out.append(text);
+    return;
+  }
   std::size_t run_start = 0;
   for_each_step(text, [&](const step& s, std::size_t i) {
     if (s.valid) return;
@@ -33,14 +48,7 @@ std::u32string code_points(std::string_view text) {
   return result;
 }
 
-bool is_valid(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const step s = decode(text, i);
-    if (!s.valid) return false;
-    i += s.length;
-  }
-  return true;
-}
+bool is_valid(std::string_view text) { return valid_at_once(text); }
 
 }  // namespace qorel::utf8
 

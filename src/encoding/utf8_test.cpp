@@ -61,6 +61,43 @@ TEST(Utf8Sanitize, ReplacesOrDropsEachBadByte) {
   EXPECT_EQ(utf8::code_points("a\xFF\xE6\x96\x87"), U"a\u6587");
 }
 
+// Whole texts are judged at once, many bytes at a time; the verdict is the one of reading the
+// text step by step, for each kind of sequence, alone and deep in a long text.
+TEST(Utf8Validity, AWholeTextIsValidExactlyWhenEachOfItsStepsIs) {
+  const std::string cases[] = {
+      "",
+      "plain",
+      "\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+      "\xE6\x96\x87\xF0\x9F\x98\x80",
+      "\xC0\x80",          // an overlong NUL
+      "\xC1\xBF",          // an overlong two-byte form
+      "\xE0\x9F\xBF",      // an overlong three-byte form
+      "\xF0\x8F\xBF\xBF",  // an overlong four-byte form
+      "\xED\xA0\x80",      // a surrogate
+      "\xED\x9F\xBF",      // the last character before the surrogates
+      "\xF4\x90\x80\x80",  // past U+10FFFF
+      "\xF5\x80\x80\x80",
+      "\xE6\x96",  // cut off
+      "\x80",
+      "\xFF",
+      std::string(1, '\0'),
+  };
+  const auto stepwise_valid = [](std::string_view text) {
+    bool valid = true;
+    utf8::for_each_step(text, [&](const utf8::step& s, std::size_t) { valid = valid && s.valid; });
+    return valid;
+  };
+  for (const std::string& bytes : cases) {
+    for (const std::string& text :
+         {bytes, std::string(70, 'a') + bytes, std::string(130, 'a') + bytes + "tail"}) {
+      const bool valid = stepwise_valid(text);
+      EXPECT_EQ(utf8::is_valid(text), valid) << text.size();
+      if (valid) EXPECT_EQ(utf8::sanitize(text), text);
+      if (!valid) EXPECT_NE(utf8::sanitize(text), text);
+    }
+  }
+}
+
 TEST(Utf8BoundaryAtMost, NeverCutsACharacter) {
   // "a文😀" : a at 0, 文 at 1-3, 😀 at 4-7.
   const std::string_view text = "a\xE6\x96\x87\xF0\x9F\x98\x80";

@@ -138,7 +138,14 @@ std::optional<std::string> epub_reader::item_by_name(std::string_view file_name)
   return read_entry(*entry);
 }
 
-std::optional<std::string> epub_reader::read_entry(std::string_view name) {
+std::optional<std::string> epub_reader::item_start_by_name(std::string_view file_name,
+                                                           std::size_t bytes) {
+  auto entry = resolve_path(parent_folder(package_path_), file_name);
+  if (!entry) return std::nullopt;
+  return read_entry(*entry, bytes);
+}
+
+std::optional<std::string> epub_reader::read_entry(std::string_view name, std::size_t at_most) {
   if (!archive_) throw epub_error("EPUB文件已关闭：" + path_);
   std::string entry_name(name);
   zip_int64_t index = zip_name_locate(archive_, entry_name.c_str(), 0);
@@ -170,7 +177,8 @@ std::optional<std::string> epub_reader::read_entry(std::string_view name) {
   zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
   if (!file) throw damaged(zip_strerror(archive_));
   // Straight into room for the declared size, which the limits bound: one allocation, no copy.
-  std::string data(static_cast<std::size_t>(stat.size), '\0');
+  const bool whole = stat.size <= at_most;
+  std::string data(whole ? static_cast<std::size_t>(stat.size) : at_most, '\0');
   std::size_t have = 0;
   std::string failure;
   while (have < data.size()) {
@@ -187,7 +195,7 @@ std::optional<std::string> epub_reader::read_entry(std::string_view name) {
   }
   // Reading to the end makes libzip check the CRC.
   char probe;
-  if (failure.empty()) {
+  if (failure.empty() && whole) {
     zip_int64_t extra = zip_fread(file, &probe, 1);
     if (extra < 0) failure = zip_file_strerror(file);
     if (extra > 0) failure = "entry longer than declared";

@@ -2,6 +2,7 @@
 // Reads items out of an existing EPUB file: books written by `write_epub` and ordinary EPUB 3
 // books (package document anywhere in the container, percent-encoded hrefs).
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -42,6 +43,11 @@ class epub_reader {
   // separated, not percent-encoded, e.g. "chapter_1_2.xhtml"), whether in the manifest or not.
   std::optional<std::string> item_by_name(std::string_view file_name);
 
+  // The first `bytes` bytes of that file (all of it when it is shorter), inflated no further: a
+  // look at the start of a page without reading the page. The entry's checksum, which only a
+  // whole read can check, is not checked. Throws as `item_by_name` does.
+  std::optional<std::string> item_start_by_name(std::string_view file_name, std::size_t bytes);
+
   // The ids of the manifest's items, in id order.
   std::vector<std::string> item_ids() const;
 
@@ -57,7 +63,9 @@ class epub_reader {
   void close();
 
  private:
-  std::optional<std::string> read_entry(std::string_view name);
+  // The entry's bytes, or only its first `at_most`.
+  std::optional<std::string> read_entry(std::string_view name,
+                                        std::size_t at_most = static_cast<std::size_t>(-1));
 
   ::zip* archive_ = nullptr;
   std::string path_;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <pugixml.hpp>
 #include <utility>
 
@@ -29,6 +30,40 @@ std::string xml_unescape(std::string_view text) {
     return std::string(text);
   }
   return document.first_child().text().get();
+}
+
+// A one-line heading of a body: the whole element and its escaped text.
+struct heading_span {
+  std::size_t start = 0;
+  std::string_view whole;
+  std::size_t text_from = 0;  // in `whole`
+  std::string_view text() const { return whole.substr(text_from, whole.size() - text_from - 5); }
+};
+
+struct heading_search {
+  std::optional<heading_span> found;
+  bool open = false;  // the body read so far cannot tell
+};
+
+// The first "<h2" ... ">" ... "</h2>" at or after `from` in `body` that crosses no line break.
+// A body of which only the start was read (`complete` false) may go on past its end: where that
+// end cuts the element or its line, or comes before any, the search is left `open`.
+heading_search next_heading(std::string_view body, std::size_t from, bool complete) {
+  constexpr std::size_t npos = std::string_view::npos;
+  for (std::size_t at = body.find("<h2", from); at != npos; at = body.find("<h2", at + 1)) {
+    std::size_t line_end = body.find('\n', at);
+    // A line that runs on past what was read ends at least there.
+    const bool line_known = line_end != npos || complete;
+    if (line_end == npos) line_end = body.size();
+    const std::size_t gt = body.find('>', at + 3);
+    const std::size_t end_tag = gt == npos ? npos : body.find("</h2>", gt + 1);
+    if (gt == npos || gt >= line_end || end_tag == npos || end_tag + 5 > line_end) {
+      if (line_known) continue;
+      return {std::nullopt, true};
+    }
+    return {heading_span{at, body.substr(at, end_tag + 5 - at), gt + 1 - at}, false};
+  }
+  return {std::nullopt, !complete};
 }
 
 }  // namespace
@@ -59,23 +94,35 @@ stored_chapter take_apart(std::string page, const std::string& file_name) {
   };
   // Every "<h2" ... ">" ... "</h2>" that crosses no line break goes; the rest stays as stored.
   std::size_t copied = 0;
-  for (std::size_t at = body.find("<h2"); at != std::string_view::npos;
-       at = body.find("<h2", at + 1)) {
-    std::size_t line_end = body.find('\n', at);
-    if (line_end == std::string_view::npos) line_end = body.size();
-    const std::size_t gt = body.find('>', at + 3);
-    if (gt == std::string_view::npos || gt >= line_end) continue;
-    const std::size_t end_tag = body.find("</h2>", gt + 1);
-    if (end_tag == std::string_view::npos || end_tag + 5 > line_end) continue;
-    if (!chapter.heading) chapter.heading = xml_unescape(body.substr(gt + 1, end_tag - gt - 1));
-    keep(body.substr(copied, at - copied));
-    copied = end_tag + 5;
-    at = copied - 1;
+  for (heading_search search = next_heading(body, 0, true); search.found;
+       search = next_heading(body, copied, true)) {
+    const heading_span& found = *search.found;
+    if (!chapter.heading) chapter.heading = xml_unescape(found.text());
+    keep(body.substr(copied, found.start - copied));
+    copied = found.start + found.whole.size();
   }
   keep(body.substr(copied));
   page.resize(kept);
   chapter.body = std::move(page);
   return chapter;
+}
+
+}  // namespace qorel
+
+namespace qorel {
+
+heading_lookup heading_of_start(std::string_view start, bool whole_page) {
+  std::size_t open = start.find("<body>");
+  if (open == std::string_view::npos) return {};
+  open += std::string_view("<body>").size();
+  const std::size_t close = start.find("</body>", open);
+  const bool complete = whole_page || close != std::string_view::npos;
+  const std::string_view body =
+      start.substr(open, close == std::string_view::npos ? start.size() - open : close - open);
+  const heading_search search = next_heading(body, 0, complete);
+  if (search.open) return {};
+  if (!search.found) return {true, std::nullopt};
+  return {true, xml_unescape(search.found->text())};
 }
 
 }  // namespace qorel

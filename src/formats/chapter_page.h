@@ -32,4 +32,13 @@ struct stored_page_error : std::runtime_error {
 // memory, so a caller that has no more use for the page moves it in. Throws `stored_page_error`.
 stored_chapter take_apart(std::string page, const std::string& file_name);
 
+// What the start of a stored page tells of its heading: when `decided`, the heading
+// `take_apart` gives the whole page (nothing when it gives none). Not decided when the start
+// ends before that is certain (`whole_page` false), or holds no "<body>" at all.
+struct heading_lookup {
+  bool decided = false;
+  std::optional<std::string> heading;
+};
+heading_lookup heading_of_start(std::string_view start, bool whole_page);
+
 }  // namespace qorel

@@ -1,13 +1,12 @@
 #include "site/chapter_fetch.h"
 
-#include <nlohmann/json.hpp>
-
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/failure_cause.h"
 #include "platform/http.h"
 #include "platform/interrupt.h"
 #include "site/book_reference.h"
+#include "site/chapter_reply.h"
 #include "site/endpoints.h"
 #include "site/markup_removal.h"
 #include "site/pattern.h"
@@ -18,9 +17,9 @@ namespace {
 
 constexpr int attempt_count = 3;
 
-// The result of one attempt: the content, or why it failed.
+// The result of one attempt: the reply's reading, or why the request failed.
 struct attempt_outcome {
-  std::optional<nlohmann::json> content;
+  chapter_reply reply;
   std::optional<std::string> failure;  // set when the request or the JSON failed
 };
 
@@ -33,19 +32,11 @@ attempt_outcome attempt(const std::string& url, const request_headers& headers,
   try {
     http_reply reply = http_get(url, options);
     if (hooks.on_reply) hooks.on_reply(reply);
-    auto json = nlohmann::json::parse(reply.text());
-    if (json.is_object()) {
-      auto data = json.find("data");
-      if (data != json.end() && data->is_object()) {
-        auto content = data->find("content");
-        if (content != data->end()) return {std::move(*content), std::nullopt};
-      }
-    }
-    return {};
-  } catch (const nlohmann::json::exception&) {
-    return {std::nullopt, "章节回复不是有效的JSON"};
+    chapter_reply read = read_chapter_reply(reply.text());
+    if (read.reading == reply_reading::not_json) return {{}, "章节回复不是有效的JSON"};
+    return {std::move(read), std::nullopt};
   } catch (const std::exception& failure) {
-    return {std::nullopt,
+    return {{},
             hooks.show_library_words ? failure_cause_in_detail(failure) : failure_cause(failure)};
   }
 }
@@ -96,9 +87,10 @@ std::optional<std::string> fetch_chapter_content(std::string_view chapter_id,
   if (plan.pause_seconds > 0) pause(plan.pause_seconds);
   for (int retry_count = 1; retry_count <= attempt_count; ++retry_count) {
     attempt_outcome outcome = attempt(url, headers, hooks);
-    if (outcome.content) {
-      if (!outcome.content->is_string()) throw missing_article("章节内容不是文本");
-      std::string content = outcome.content->get<std::string>();
+    if (outcome.reply.reading == reply_reading::content_not_text)
+      throw missing_article("章节内容不是文本");
+    if (outcome.reply.reading == reply_reading::content) {
+      std::string content = std::move(outcome.reply.content);
       // Content without an article fails the caller's loop: kept, it would fail every resume
       // without a new request.
       if (plan.store && has_article(content)) plan.store->keep(chapter_id, content);

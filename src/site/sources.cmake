@@ -10,6 +10,7 @@ set(QOREL_SITE_SOURCES
   src/site/html.cpp
   src/site/book_page.cpp
   src/site/chapter_fetch.cpp
+  src/site/chapter_reply.cpp
   src/site/keyword_search.cpp
 )
 set(QOREL_SITE_TESTS
@@ -17,5 +18,6 @@ set(QOREL_SITE_TESTS
   src/site/book_reference_test.cpp
   src/site/book_page_test.cpp
   src/site/chapter_fetch_test.cpp
+  src/site/chapter_reply_test.cpp
   src/site/markup_removal_test.cpp
 )

@@ -27,19 +27,10 @@
 #include "site/book_reference.h"
 #include "site/chapter_fetch.h"
 #include "site/text_helpers.h"
+#include "update/unchanged_epub.h"
 
 namespace qorel {
 namespace {
-
-// A chapter title reduced to what names the chapter: file-name safe as the download makes it,
-// without blanks and line breaks, which the site's markup and our heading may place differently.
-std::string title_key(std::string_view title) {
-  std::string key;
-  for (char c : rename(xml_safe_text(title))) {
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') key += c;
-  }
-  return key;
-}
 
 // An image of a stored page: the old book's copy goes into the new book (an image from the net,
 // which books of older versions may hold, is downloaded). One the old book lacks leaves its alt
@@ -67,7 +58,8 @@ std::optional<std::string> reusable_body(book_in_progress& book, epub_reader& ol
   // The page is held once: its body takes over its memory, and the markup that is already
   // well-formed is moved on as it is.
   stored_chapter stored = take_apart(std::move(*page), file_name);
-  if (!stored.heading || title_key(*stored.heading) != title_key(link_text)) return std::nullopt;
+  if (!stored.heading || chapter_title_key(*stored.heading) != chapter_title_key(link_text))
+    return std::nullopt;
   // Written again, so that a page of a book made by an older version takes the present form
   // (its site-relative links lead to the site, its pictures and indents get their classes).
   return to_xhtml_fragment(
@@ -202,17 +194,23 @@ book_report update_epub_book(const fs::path& book_path, const update_options& op
     return stop(message);
   }
 
+  // On the command line a book in which nothing is new is found before anything is rebuilt.
+  const std::vector<chapter_section> sections = volume_sections(page.volumes, page.title);
+  const bool unchanged =
+      options.kind == update_kind::unattended && every_page_reusable(old_book, sections);
   step = "读取字体和样式表";
   // The book's options stay with it and apply to the chapters fetched now.
-  book_in_progress book = start_book(details, read_book_assets(), update_style(),
-                                     id_record_text(id.id, id.as_number, id.options));
+  std::optional<book_in_progress> book;
+  if (!unchanged)
+    book.emplace(start_book(details, read_book_assets(), update_style(),
+                            id_record_text(id.id, id.as_number, id.options)));
   report.note_directory(chapter_count(page.volumes));
   book_store_run store(options.folders.store_folder, id.id);
-  chapter_loop_job loop = rebuild_job(book, old_book, page, details.page_url);
+  chapter_loop_job loop = unchanged ? unchanged_book_job(update_style().progress_label)
+                                    : rebuild_job(*book, old_book, page, details.page_url);
   loop.site = options.site;
   loop.options = details.options;
-  const loop_outcome outcome =
-      run_chapter_loop(volume_sections(page.volumes, page.title), loop, store, report);
+  const loop_outcome outcome = run_chapter_loop(sections, loop, store, report);
   if (!outcome.completed()) {
     // Nothing of the book is written.
     print_loop_stop(report);
@@ -225,7 +223,7 @@ book_report update_epub_book(const fs::path& book_path, const update_options& op
     print(page.title + " 已是最新，不需要更新。");
     return report;
   }
-  epub_book rebuilt = finish_book(std::move(book));
+  epub_book rebuilt = finish_book(std::move(*book));
 
   // Windows cannot replace an open file. The writer writes beside the old book and renames over
   // it only when complete, so a failure here leaves the old book as it was.
