@@ -112,6 +112,52 @@ parse_result parse_download(const std::vector<std::string>& arguments, const end
   return parsed;
 }
 
+// The number of `--recheck N`: a count of chapters, decimal digits.
+std::optional<std::size_t> recheck_count(const std::string& value) {
+  if (!is_decimal_digits(value) || value.size() > 6) return std::nullopt;
+  return static_cast<std::size_t>(std::stoul(value));
+}
+
+// update, check and list: PATHs, and for update `--recheck N` (as "--recheck N" or
+// "--recheck=N").
+parse_result parse_library(const std::string& name, const std::vector<std::string>& rest) {
+  command parsed;
+  parsed.kind = name == "update"  ? command_kind::update
+                : name == "check" ? command_kind::check
+                                  : command_kind::list;
+  std::optional<std::size_t> recheck;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    const std::string& argument = rest[i];
+    if (!argument.starts_with("--")) {
+      parsed.paths.push_back(argument);
+      continue;
+    }
+    const std::size_t equals = argument.find('=');
+    const std::string option = argument.substr(0, equals);
+    if (option != "--recheck" || parsed.kind != command_kind::update)
+      return usage_error{"未知的选项：" + option};
+    if (recheck) return usage_error{"选项重复：--recheck"};
+    std::string value;
+    if (equals != std::string::npos) {
+      value = argument.substr(equals + 1);
+    } else if (i + 1 < rest.size()) {
+      value = rest[++i];
+    } else {
+      return usage_error{"选项 --recheck 缺少值"};
+    }
+    recheck = recheck_count(value);
+    if (!recheck) return usage_error{"--recheck 的值必须是章节数（不大于六位的数字）：" + value};
+  }
+  if (parsed.paths.empty()) {
+    const char* what = parsed.kind == command_kind::update  ? "要更新的书或文件夹"
+                       : parsed.kind == command_kind::check ? "要检查的书或文件夹"
+                                                            : "要列出的书或文件夹";
+    return usage_error{std::string("缺少 PATH（") + what + "）"};
+  }
+  parsed.recheck = recheck.value_or(0);
+  return parsed;
+}
+
 }  // namespace
 
 std::string usage_text() {
@@ -121,10 +167,15 @@ std::string usage_text() {
          format_names("|", "|") +
          "] [--encoding NAME] [--output PATH]\n"
          "                      [--from CHAPTER_ID] [--user-agent UA]\n"
-         "  qorel update PATH...       更新文本书（.txt）、EPUB书（.epub）或文件夹中的这些书\n"
+         "  qorel update PATH... [--recheck N]\n"
+         "                             更新文本书（.txt）、EPUB书（.epub）或文件夹中的这些书；\n"
+         "                             --recheck N：重新获取书中最后 N 章，替换网站修订过的章节\n"
+         "  qorel check PATH...        只读取小说页面，检查这些书是否有新章节（不下载、不写入）\n"
+         "  qorel list PATH...         列出这些书及能否更新（不访问网络、不写入）\n"
          "  qorel search KEYWORD       搜索书籍：每行一个结果（书号、书名、作者，以制表符分隔）\n"
          "  qorel --help | --version\n"
-         "退出状态：0 完成或无更新，3 有章节被跳过，1 失败，2 用法错误，130 按下了Ctrl+C\n";
+         "退出状态：0 完成或无更新，3 有章节被跳过，1 失败，2 用法错误，130 按下了Ctrl+C；\n"
+         "          check：0 全部已是最新，10 有书有新章节（且无失败），1 有书检查失败\n";
 }
 
 std::variant<command, usage_error> parse_command_line(const std::vector<std::string>& arguments,
@@ -139,15 +190,7 @@ std::variant<command, usage_error> parse_command_line(const std::vector<std::str
     return parsed;
   }
   if (name == "download") return parse_download(arguments, site);
-  if (name == "update") {
-    for (const std::string& path : rest) {
-      if (path.starts_with("--")) return usage_error{"未知的选项：" + path};
-    }
-    if (rest.empty()) return usage_error{"缺少 PATH（要更新的书或文件夹）"};
-    parsed.kind = command_kind::update;
-    parsed.paths = rest;
-    return parsed;
-  }
+  if (name == "update" || name == "check" || name == "list") return parse_library(name, rest);
   if (name == "search") {
     if (rest.empty()) return usage_error{"缺少 KEYWORD"};
     if (rest.size() > 1) return usage_error{"多余的参数：" + rest[1]};

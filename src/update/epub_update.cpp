@@ -193,6 +193,7 @@ book_report update_epub_book(const fs::path& book_path, const update_options& op
   book_in_progress book = start_book(details, read_book_assets(), update_style(),
                                      id_record_text(id.id, id.as_number, id.options));
   report.note_directory(chapter_count(page.volumes));
+  report.note_numbering(page);
   book_store_run store(options.folders.store_folder, id.id);
   chapter_loop_job loop = rebuild_job(book, old_book, page, details.page_url);
   loop.site = options.site;

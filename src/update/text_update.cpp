@@ -195,6 +195,7 @@ std::string download_novel(const download_request& request, const append_target&
   const directory_walk walk = walk_directory(url, page.chapters, request.start_chapter_id);
   report.title = page.title;
   report.note_directory(page.chapters.size());
+  report.note_numbering(page);
   // Appending the whole directory again would put every chapter in the book twice.
   if (!walk.found)
     return failed_before_appending(

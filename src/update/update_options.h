@@ -18,6 +18,9 @@ struct update_options {
   std::optional<std::string> user_agent;
   program_folders folders;
   endpoints site;
+  // The last chapters the book holds, fetched again so that those the site has revised are
+  // replaced (0: none, only the new chapters).
+  std::size_t recheck = 0;
 };
 
 }  // namespace qorel
