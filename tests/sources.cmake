@@ -34,4 +34,5 @@ set(QOREL_INTEGRATION_TESTS
   tests/install_test.cpp
   tests/two_sites_test.cpp
   tests/epub_book_shapes_test.cpp
+  tests/library_commands_test.cpp
 )

@@ -27,6 +27,7 @@
 #include "site/book_reference.h"
 #include "site/chapter_fetch.h"
 #include "site/text_helpers.h"
+#include "update/epub_recheck.h"
 
 namespace qorel {
 namespace {
@@ -198,6 +199,9 @@ book_report update_epub_book(const fs::path& book_path, const update_options& op
   chapter_loop_job loop = rebuild_job(book, old_book, page, details.page_url);
   loop.site = options.site;
   loop.options = options_from_record(id.options);
+  // The chapters the book holds last, fetched again for the text the site revised since.
+  epub_recheck recheck = plan_epub_recheck(page.volumes, old_book.item_ids(), options.recheck);
+  apply_epub_recheck(loop, recheck, old_book, report);
   const loop_outcome outcome =
       run_chapter_loop(volume_sections(page.volumes, page.title), loop, store, report);
   if (!outcome.completed()) {
@@ -206,7 +210,8 @@ book_report update_epub_book(const fs::path& book_path, const update_options& op
     report.mark_failed();
     return report;
   }
-  if (options.kind == update_kind::unattended && report.fetched == 0 && report.skipped.empty()) {
+  if (options.kind == update_kind::unattended && report.fetched == recheck.fetched &&
+      report.revised == 0 && report.skipped.empty()) {
     report.mark_unchanged();
     store.finish(report);
     print(page.title + " 已是最新，不需要更新。");
