@@ -67,9 +67,9 @@ std::optional<std::uint64_t> digits_in_order(std::u32string_view numeral) {
 // only marks a skipped place.
 std::optional<std::uint64_t> with_place_values(std::u32string_view numeral) {
   constexpr int no_digit = -1;
-  std::uint64_t total = 0;    // the groups of ten thousand already closed
-  std::uint64_t section = 0;  // below ten thousand
-  int digit = no_digit;       // the digit waiting for its place
+  std::uint64_t total = 0;            // the groups of ten thousand already closed
+  std::uint64_t section = 0;          // below ten thousand
+  int digit = no_digit;               // the digit waiting for its place
   std::uint64_t last_place = 10'000;  // places must fall: "十百" is no numeral
   for (char32_t c : numeral) {
     if (const std::optional<unsigned> d = digit_value(c)) {

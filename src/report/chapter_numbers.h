@@ -34,8 +34,8 @@ std::optional<chapter_number> title_number(std::string_view title);
 // `volume_starts` into `chapters`) whose first number is not above the last one before it, so a
 // volume that counts from 1 again skips nothing; inside a run, a number not above the last one
 // (a repeated or misplaced title) adds nothing, and neither does a gap wider than the whole
-// directory (a jump in the numbering, not chapters left out). Titles without number are passed over. In the
-// order of the directory.
+// directory (a jump in the numbering, not chapters left out). Titles without number are passed
+// over. In the order of the directory.
 std::vector<chapter_number> missing_chapter_numbers(const std::vector<chapter_entry>& chapters,
                                                     const std::vector<std::size_t>& volume_starts);
 

@@ -50,14 +50,9 @@ TEST(TitleNumber, FindsTheFirstNumberedUnitOfATitle) {
     std::optional<std::uint64_t> value;
     const char* unit;
   } rows[] = {
-      {"第12章 启程", 12, "章"},
-      {"第一百零三章 归来", 103, "章"},
-      {"第3节", 3, "节"},
-      {"第二卷 第5章 夜行", 5, "章"},
-      {"第一次见面", std::nullopt, ""},
-      {"序章", std::nullopt, ""},
-      {"第章", std::nullopt, ""},
-      {"尾声 第", std::nullopt, ""},
+      {"第12章 启程", 12, "章"},      {"第一百零三章 归来", 103, "章"}, {"第3节", 3, "节"},
+      {"第二卷 第5章 夜行", 5, "章"}, {"第一次见面", std::nullopt, ""}, {"序章", std::nullopt, ""},
+      {"第章", std::nullopt, ""},     {"尾声 第", std::nullopt, ""},
   };
   for (const auto& row : rows) {
     const std::optional<chapter_number> number = title_number(row.title);
@@ -70,6 +65,7 @@ TEST(TitleNumber, FindsTheFirstNumberedUnitOfATitle) {
 
 std::vector<chapter_entry> entries(const std::vector<std::string>& titles) {
   std::vector<chapter_entry> list;
+  list.reserve(titles.size());
   for (const std::string& title : titles) list.push_back({title, "/reader/1"});
   return list;
 }
@@ -80,7 +76,8 @@ std::string missing_in(const std::vector<std::string>& titles,
 }
 
 TEST(MissingChapterNumbers, NamesTheNumbersBetweenNeighboursPerRunOfNumbering) {
-  EXPECT_EQ(missing_in({"第1章", "第2章", "第4章", "第5章", "第8章"}), "目录中缺少：第3章、第6章、第7章");
+  EXPECT_EQ(missing_in({"第1章", "第2章", "第4章", "第5章", "第8章"}),
+            "目录中缺少：第3章、第6章、第7章");
   EXPECT_EQ(missing_in({"第九章", "第十章", "第十二章"}), "目录中缺少：第11章");
   EXPECT_EQ(missing_in({"第1节", "第3节"}), "目录中缺少：第2节");
   // Unnumbered titles between them change nothing.

@@ -175,7 +175,14 @@ std::string usage_text() {
          "  qorel search KEYWORD       搜索书籍：每行一个结果（书号、书名、作者，以制表符分隔）\n"
          "  qorel --help | --version\n"
          "退出状态：0 完成或无更新，3 有章节被跳过，1 失败，2 用法错误，130 按下了Ctrl+C；\n"
-         "          check：0 全部已是最新，10 有书有新章节（且无失败），1 有书检查失败\n";
+         "          check：0 全部已是最新，10 有书有新章节（且无失败），1 有书检查失败\n"
+         "JSON行（标准输出，每本书一行）：\n"
+         "  download/update：book、title、file、format、chapters、fetched、reused、skipped、\n"
+         "    dropped_characters、status、error、revised（修订的章数）、\n"
+         "    missing_numbers（目录中缺少的章节号）\n"
+         "  check：book、title、file、format、chapters、new_chapters、\n"
+         "    status（current、behind、failed）、error\n"
+         "  list：book、title、file、format、encoding、last_chapter、updated、updatable、reason\n";
 }
 
 std::variant<command, usage_error> parse_command_line(const std::vector<std::string>& arguments,

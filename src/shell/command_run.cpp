@@ -132,14 +132,13 @@ int run_update(const command& c) {
   const update_options options{update_kind::unattended, std::string(default_user_agent),
                                job_folders(), process().site, c.recheck};
   status_tally tally;
-  walk_books(c.paths,
-             {[&](const fs::path& path, bool found_in_folder) {
-                return update_one(path, found_in_folder, options, tally);
-              },
-              [&](const fs::path& path, book_format format, const std::string& reason) {
-                tally.count(failed_job(report_for(path, format), reason));
-              },
-              [] { print(no_books_to_update); }, [&] { return tally.interrupted; }});
+  walk_books(c.paths, {[&](const fs::path& path, bool found_in_folder) {
+                         return update_one(path, found_in_folder, options, tally);
+                       },
+                       [&](const fs::path& path, book_format format, const std::string& reason) {
+                         tally.count(failed_job(report_for(path, format), reason));
+                       },
+                       [] { print(no_books_to_update); }, [&] { return tally.interrupted; }});
   return tally.exit_status();
 }
 

@@ -26,8 +26,8 @@ void read_text_book(saved_book& book, const fs::path& data_folder, const endpoin
     return;
   }
   if (lookup.match == record_match::other_copies) {
-    book.problem = "更新信息文件属于另一处的同名书籍（" +
-                   path_string(lookup.other_books.front()) + "）";
+    book.problem =
+        "更新信息文件属于另一处的同名书籍（" + path_string(lookup.other_books.front()) + "）";
     return;
   }
   update_record record;

@@ -146,25 +146,24 @@ int run_check(const std::vector<std::string>& paths, const fs::path& data_folder
     behind = behind || check.status == check_status::behind;
   };
   try {
-    walk_books(paths,
-               {[&](const fs::path& path, bool found_in_folder) {
-                  const saved_book book = read_saved_book(path, data_folder, site);
-                  if (book.foreign && found_in_folder) {
-                    pass_over(path);
-                    return false;
-                  }
-                  count(book, check_book(book));
-                  return true;
-                },
-                [&](const fs::path& path, book_format format, const std::string& reason) {
-                  saved_book book;
-                  book.path = path;
-                  book.format = format;
-                  book.name = path_string(path.filename());
-                  book.problem = reason;
-                  count(book, check_book(book));
-                },
-                [] { print("没有可检查的书"); }});
+    walk_books(paths, {[&](const fs::path& path, bool found_in_folder) {
+                         const saved_book book = read_saved_book(path, data_folder, site);
+                         if (book.foreign && found_in_folder) {
+                           pass_over(path);
+                           return false;
+                         }
+                         count(book, check_book(book));
+                         return true;
+                       },
+                       [&](const fs::path& path, book_format format, const std::string& reason) {
+                         saved_book book;
+                         book.path = path;
+                         book.format = format;
+                         book.name = path_string(path.filename());
+                         book.problem = reason;
+                         count(book, check_book(book));
+                       },
+                       [] { print("没有可检查的书"); }});
   } catch (const user_interrupt&) {
     return exit_interrupted;
   }

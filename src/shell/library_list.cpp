@@ -1,7 +1,7 @@
 #include "shell/library_list.h"
 
-#include <nlohmann/json.hpp>
 #include <array>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "encoding/utf8.h"
