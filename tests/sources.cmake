@@ -41,4 +41,5 @@ set(QOREL_INTEGRATION_TESTS
   tests/chinese_script_books_test.cpp
   tests/chinese_script_book_fixture_test.cpp
   tests/reader_words_test.cpp
+  tests/library_commands_test.cpp
 )

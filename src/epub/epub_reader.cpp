@@ -63,6 +63,20 @@ std::string book_identifier(pugi::xml_node package) {
   return text.substr(start, text.find_last_not_of(blanks) - start + 1);
 }
 
+// The text of the package's <meta property="dcterms:modified">, trimmed; empty without one.
+std::string modified_time(pugi::xml_node package) {
+  for (pugi::xml_node node : child_named(package, "metadata").children()) {
+    if (node.type() != pugi::node_element || local_name(node.name()) != "meta") continue;
+    if (std::string_view(node.attribute("property").value()) != "dcterms:modified") continue;
+    std::string text = node.text().get();
+    const char* blanks = " \t\r\n";
+    const std::size_t start = text.find_first_not_of(blanks);
+    if (start == std::string::npos) return {};
+    return text.substr(start, text.find_last_not_of(blanks) - start + 1);
+  }
+  return {};
+}
+
 }  // namespace
 
 epub_reader::epub_reader(const std::string& path, const epub_read_limits& limits)
@@ -99,6 +113,7 @@ epub_reader::epub_reader(const std::string& path, const epub_read_limits& limits
     pugi::xml_document package_doc = parse_xml(*package, "package document", path);
     std::string_view folder = parent_folder(package_path_);
     unique_identifier_ = book_identifier(child_named(package_doc, "package"));
+    modified_ = modified_time(child_named(package_doc, "package"));
     pugi::xml_node manifest = child_named(child_named(package_doc, "package"), "manifest");
     for (pugi::xml_node item : manifest.children()) {
       if (item.type() != pugi::node_element || local_name(item.name()) != "item") continue;

@@ -55,6 +55,9 @@ class epub_reader {
   // unique, else of its first dc:identifier, trimmed; empty when it has none.
   const std::string& unique_identifier() const { return unique_identifier_; }
 
+  // When the book was last written: the text of its dcterms:modified, trimmed; empty when it
+  // has none.
+  const std::string& modified() const { return modified_; }
   // Path of the package document inside the container, e.g. "EPUB/content.opf".
   const std::string& package_path() const { return package_path_; }
 
@@ -71,6 +74,7 @@ class epub_reader {
   std::string path_;
   std::string package_path_;
   std::string unique_identifier_;
+  std::string modified_;
   std::map<std::string, std::string, std::less<>> id_to_entry_;  // id -> container path
   epub_read_limits limits_;
   std::uint64_t inflated_ = 0;  // bytes read so far, against `limits_.book_bytes`

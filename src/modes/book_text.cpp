@@ -201,6 +201,7 @@ void fetch_and_save_text_book(const download_request& request, const book_page& 
   const bool book_stood_there = fs::exists(report.file, error);
   book_text book{page.content, std::nullopt};
   report.note_directory(page.chapters.size());
+  report.note_numbering(page);
 
   chapter_loop_job loop;
   loop.progress_label = "下载进度";

@@ -94,6 +94,7 @@ book_report qorel_c(const download_request& request, const program_folders& fold
   book_report report = new_report(request.book.id, book_format::chapters);
   report.title = page->title;
   report.note_directory(page->chapters.size());
+  report.note_numbering(*page);
   // Files already written stay whatever ends the run; a failure here only ends it.
   const auto stopped = [&](std::string_view message, const std::exception& failure) {
     print_red(std::string(message) + failure_cause(failure));

@@ -52,6 +52,7 @@ book_report qorel_epub(const download_request& request, const program_folders& f
   }
 
   report.note_directory(chapter_count(page.volumes));
+  report.note_numbering(page);
   chapter_loop_job loop = epub_loop_job(book, url);
   loop.headers = page.headers;
   loop.site = request.site;

@@ -30,6 +30,10 @@ void book_report::note_skipped(const chapter_entry& entry) {
   skipped.push_back({chapter_id_from_href(entry.href).value_or(""), entry.link_text});
 }
 
+void book_report::note_numbering(const book_page& page) {
+  missing_numbers = missing_chapter_numbers(page.chapters, page.volume_starts);
+}
+
 void book_report::mark_interrupted() {
   interrupted = true;
   error = "interrupted";
@@ -81,11 +85,12 @@ void print_completeness(const book_report& report) {
   line += "跳过 " + std::to_string(count) + " 章";
   if (report.status == book_status::complete) {
     print_green(line);
-    return;
+  } else {
+    print_yellow(line);
+    for (std::size_t i = 0; i < count && i < titles_shown; ++i) print(report.skipped[i].title);
+    if (count > titles_shown) print("等 " + std::to_string(count) + " 章");
   }
-  print_yellow(line);
-  for (std::size_t i = 0; i < count && i < titles_shown; ++i) print(report.skipped[i].title);
-  if (count > titles_shown) print("等 " + std::to_string(count) + " 章");
+  if (!report.missing_numbers.empty()) print_yellow(missing_numbers_line(report.missing_numbers));
 }
 
 std::string report_json_line(const book_report& report, const fs::path& absolute_file) {
@@ -104,6 +109,10 @@ std::string report_json_line(const book_report& report, const fs::path& absolute
   line["dropped_characters"] = report.dropped_characters;
   line["status"] = status_name(report.status);
   line["error"] = report.error ? json(*report.error) : json();
+  line["revised"] = report.revised;
+  line["missing_numbers"] = json::array();
+  for (const chapter_number& number : report.missing_numbers)
+    line["missing_numbers"].push_back(number.value);
   // Text from the site that is not UTF-8 must not stop the line from being written.
   return line.dump(-1, ' ', false, json::error_handler_t::replace);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "report/chapter_numbers.h"
 #include "site/book_page.h"
 
 namespace qorel {
@@ -66,8 +67,12 @@ struct book_report {
   std::size_t chapters = 0;
   std::size_t fetched = 0;  // taken from the site (or from the chapter store)
   std::size_t reused = 0;   // taken from the existing book in an update
+  std::size_t revised = 0;  // chapters the book held whose text the site has changed since
   std::vector<skipped_chapter> skipped;
   std::size_t dropped_characters = 0;
+  // The chapter numbers the site's directory skips (chapter_numbers.h); the book is as the
+  // directory is.
+  std::vector<chapter_number> missing_numbers;
   book_status status = book_status::failed;
   std::optional<std::string> error;
   bool interrupted = false;  // Ctrl+C stopped the run
@@ -76,6 +81,10 @@ struct book_report {
 
   // The site's directory holds `count` chapters.
   void note_directory(std::size_t count) { chapters = count; }
+  // The numbers the titles of `page`'s directory skip.
+  void note_numbering(const book_page& page);
+  // A chapter the book held, fetched again and found changed on the site.
+  void note_revised() { ++revised; }
   // A chapter taken from the site; one taken from the book being updated; one skipped after
   // its three attempts failed, with the entry it came from.
   void note_fetched() { ++fetched; }
@@ -111,7 +120,8 @@ book_report failed_page_report(std::string book_id, book_format format);
 // The completeness line (green when the book is complete, yellow otherwise, that is when
 // chapters were skipped or the run stopped early), then the skipped titles, at most ten, and
 // "等 {K} 章" after them when there are more. The line is "共 {N} 章：获取 {M} 章，跳过 {K} 章",
-// or "共 {N} 章：获取 {M} 章，沿用 {R} 章，跳过 {K} 章" when chapters were reused.
+// or "共 {N} 章：获取 {M} 章，沿用 {R} 章，跳过 {K} 章" when chapters were reused. Then, in
+// yellow, the chapter numbers the directory skips (`missing_numbers_line`), when any.
 void print_completeness(const book_report& report);
 
 // The report as the command line's JSON line (without line break). `absolute` makes the file's

@@ -57,33 +57,6 @@ std::optional<usage_error> check_conversion(const std::string& name) {
   return usage_error{"未知的简繁转换方式：" + name + "（可用 " + conversion_names() + "）"};
 }
 
-// `qorel update PATH... [--convert NAME]`.
-parse_result parse_update(const std::vector<std::string>& rest) {
-  command parsed;
-  parsed.kind = command_kind::update;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    const std::string& argument = rest[i];
-    if (!argument.starts_with("--")) {
-      parsed.paths.push_back(argument);
-      continue;
-    }
-    const std::size_t equals = argument.find('=');
-    const std::string_view name = std::string_view(argument).substr(0, equals);
-    if (name != "--convert") return usage_error{"未知的选项：" + std::string(name)};
-    if (parsed.convert) return usage_error{"选项重复：--convert"};
-    if (equals != std::string::npos) {
-      parsed.convert = argument.substr(equals + 1);
-    } else if (i + 1 < rest.size()) {
-      parsed.convert = rest[++i];
-    } else {
-      return usage_error{"选项 --convert 缺少值"};
-    }
-    if (auto failure = check_conversion(*parsed.convert)) return *failure;
-  }
-  if (parsed.paths.empty()) return usage_error{"缺少 PATH（要更新的书或文件夹）"};
-  return parsed;
-}
-
 // `qorel config`, `qorel config convert NAME`.
 parse_result parse_config(const std::vector<std::string>& rest) {
   command parsed;
@@ -181,6 +154,60 @@ std::string conversion_list() {
   return list;
 }
 
+// The number of `--recheck N`: a count of chapters, decimal digits.
+std::optional<std::size_t> recheck_count(const std::string& value) {
+  if (!is_decimal_digits(value) || value.size() > 6) return std::nullopt;
+  return static_cast<std::size_t>(std::stoul(value));
+}
+
+// update, check and list: PATHs, and for update `--recheck N` and `--convert NAME` (each as
+// "--name VALUE" or "--name=VALUE").
+parse_result parse_library(const std::string& name, const std::vector<std::string>& rest) {
+  command parsed;
+  parsed.kind = name == "update"  ? command_kind::update
+                : name == "check" ? command_kind::check
+                                  : command_kind::list;
+  std::optional<std::size_t> recheck;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    const std::string& argument = rest[i];
+    if (!argument.starts_with("--")) {
+      parsed.paths.push_back(argument);
+      continue;
+    }
+    const std::size_t equals = argument.find('=');
+    const std::string option = argument.substr(0, equals);
+    const bool is_recheck = option == "--recheck";
+    if ((!is_recheck && option != "--convert") || parsed.kind != command_kind::update)
+      return usage_error{"未知的选项：" + option};
+    if (is_recheck ? recheck.has_value() : parsed.convert.has_value())
+      return usage_error{"选项重复：" + option};
+    std::string value;
+    if (equals != std::string::npos) {
+      value = argument.substr(equals + 1);
+    } else if (i + 1 < rest.size()) {
+      value = rest[++i];
+    } else {
+      return usage_error{"选项 " + option + " 缺少值"};
+    }
+    if (is_recheck) {
+      recheck = recheck_count(value);
+      if (!recheck)
+        return usage_error{"--recheck 的值必须是章节数（不大于六位的数字）：" + value};
+    } else {
+      if (auto failure = check_conversion(value)) return *failure;
+      parsed.convert = value;
+    }
+  }
+  if (parsed.paths.empty()) {
+    const char* what = parsed.kind == command_kind::update  ? "要更新的书或文件夹"
+                       : parsed.kind == command_kind::check ? "要检查的书或文件夹"
+                                                            : "要列出的书或文件夹";
+    return usage_error{std::string("缺少 PATH（") + what + "）"};
+  }
+  parsed.recheck = recheck.value_or(0);
+  return parsed;
+}
+
 }  // namespace
 
 std::string usage_text() {
@@ -190,13 +217,24 @@ std::string usage_text() {
          format_names("|", "|") +
          "] [--encoding NAME] [--output PATH]\n"
          "                      [--from CHAPTER_ID] [--user-agent UA] [--convert NAME]\n"
-         "  qorel update PATH... [--convert NAME]\n"
-         "                             更新文本书（.txt）、EPUB书（.epub）或文件夹中的这些书\n"
+         "  qorel update PATH... [--convert NAME] [--recheck N]\n"
+         "                             更新文本书（.txt）、EPUB书（.epub）或文件夹中的这些书；\n"
+         "                             --recheck N：重新获取书中最后 N 章，替换网站修订过的章节\n"
+         "  qorel check PATH...        只读取小说页面，检查这些书是否有新章节（不下载、不写入）\n"
+         "  qorel list PATH...         列出这些书及能否更新（不访问网络、不写入）\n"
          "  qorel search KEYWORD       搜索书籍：每行一个结果（书号、书名、作者，以制表符分隔）\n"
          "  qorel config [convert NAME]\n"
          "                             显示设置；设置交互式程序每次下载的简繁转换\n"
          "  qorel --help | --version\n"
-         "退出状态：0 完成或无更新，3 有章节被跳过，1 失败，2 用法错误，130 按下了Ctrl+C\n"
+         "退出状态：0 完成或无更新，3 有章节被跳过，1 失败，2 用法错误，130 按下了Ctrl+C；\n"
+         "          check：0 全部已是最新，10 有书有新章节（且无失败），1 有书检查失败\n"
+         "JSON行（标准输出，每本书一行）：\n"
+         "  download/update：book、title、file、format、chapters、fetched、reused、skipped、\n"
+         "    dropped_characters、status、error、revised（修订的章数）、\n"
+         "    missing_numbers（目录中缺少的章节号）\n"
+         "  check：book、title、file、format、chapters、new_chapters、\n"
+         "    status（current、behind、failed）、error\n"
+         "  list：book、title、file、format、encoding、last_chapter、updated、updatable、reason\n" +
          "简繁转换 NAME（--convert、config convert）：用 OpenCC "
          "转换整本书（书名、章节名、正文）；\n"
          "更新时沿用书本身的转换，不必再写 --convert：\n" +
@@ -215,7 +253,7 @@ std::variant<command, usage_error> parse_command_line(const std::vector<std::str
     return parsed;
   }
   if (name == "download") return parse_download(arguments, site);
-  if (name == "update") return parse_update(rest);
+  if (name == "update" || name == "check" || name == "list") return parse_library(name, rest);
   if (name == "config") return parse_config(rest);
   if (name == "search") {
     if (rest.empty()) return usage_error{"缺少 KEYWORD"};

@@ -4,14 +4,17 @@
 //
 //   qorel download BOOK [--format text|chapters|epub] [--encoding NAME] [--output PATH]
 //                       [--from CHAPTER_ID] [--user-agent UA] [--convert NAME]
-//   qorel update PATH... [--convert NAME]
+//   qorel update PATH... [--convert NAME] [--recheck N]
+//   qorel check PATH...
+//   qorel list PATH...
 //   qorel search KEYWORD
 //   qorel config [convert NAME]
 //   qorel --help | --version
 //
 // Messages go to standard error; standard output carries one JSON line per book downloaded or
 // updated (one line per match for `search`). Exit status: 0 every book complete or unchanged,
-// 3 a book written with chapters skipped, 1 a book failed, 2 a usage error, 130 Ctrl+C.
+// 3 a book written with chapters skipped, 1 a book failed, 2 a usage error, 130 Ctrl+C. `check`
+// exits with 10 when a book has new chapters (library_check.h); `check` and `list` write nothing.
 
 #include <optional>
 #include <string>
@@ -27,9 +30,10 @@ inline constexpr int exit_complete = 0;
 inline constexpr int exit_failed = 1;
 inline constexpr int exit_usage = 2;
 inline constexpr int exit_partial = 3;
+inline constexpr int exit_behind = 10;
 inline constexpr int exit_interrupted = 130;
 
-enum class command_kind { download, update, search, config, help, version };
+enum class command_kind { download, update, check, list, search, config, help, version };
 
 struct command {
   command_kind kind = command_kind::help;
@@ -43,8 +47,9 @@ struct command {
   // download and update: the conversion between Simplified and Traditional characters; an
   // update refuses a book converted otherwise
   std::optional<std::string> convert;
-  // update
+  // update, check, list
   std::vector<std::string> paths;
+  std::size_t recheck = 0;  // update: the last chapters the book holds, fetched again
   // search
   std::string keyword;
   // config: the conversion to set; nothing prints the settings

@@ -54,6 +54,23 @@ TEST(CommandLineParse, UpdateSearchHelpAndVersion) {
   EXPECT_EQ(parsed_ok({"--version"}).kind, command_kind::version);
 }
 
+TEST(CommandLineParse, CheckListAndTheRecheckOfUpdate) {
+  EXPECT_EQ(parsed_ok({"update", "a.txt"}).recheck, 0u);
+  for (const arguments& args : {arguments{"update", "--recheck", "5", "a.txt", "书库"},
+                                arguments{"update", "a.txt", "--recheck=5", "书库"}}) {
+    const command update = parsed_ok(args);
+    EXPECT_EQ(update.kind, command_kind::update);
+    EXPECT_EQ(update.recheck, 5u);
+    EXPECT_EQ(update.paths, (arguments{"a.txt", "书库"}));
+  }
+  const command check = parsed_ok({"check", "书库", "b.epub"});
+  EXPECT_EQ(check.kind, command_kind::check);
+  EXPECT_EQ(check.paths, (arguments{"书库", "b.epub"}));
+  const command list = parsed_ok({"list", "书库"});
+  EXPECT_EQ(list.kind, command_kind::list);
+  EXPECT_EQ(list.paths, (arguments{"书库"}));
+}
+
 // The encoding names the codec lookup takes for the listed ones, stored in the list's spelling.
 TEST(CommandLineParse, EncodingNamesAreTakenAsTheCodecLookupTakesThem) {
   const std::pair<std::string, std::string> cases[] = {
@@ -102,6 +119,15 @@ TEST(CommandLineParse, UsageErrorsSayWhatIsWrong) {
       {{"download", " 7001"}, "无法识别的内容"},
       {{"update"}, "缺少 PATH"},
       {{"update", "--all"}, "未知的选项：--all"},
+      {{"update", "a.txt", "--recheck"}, "选项 --recheck 缺少值"},
+      {{"update", "a.txt", "--recheck", "-1"}, "--recheck 的值必须是章节数"},
+      {{"update", "a.txt", "--recheck", "1234567"}, "--recheck 的值必须是章节数"},
+      {{"update", "a.txt", "--recheck=1", "--recheck=2"}, "选项重复：--recheck"},
+      {{"update", "--recheck", "3"}, "缺少 PATH"},
+      {{"check"}, "缺少 PATH（要检查的书或文件夹）"},
+      {{"check", "书库", "--recheck", "1"}, "未知的选项：--recheck"},
+      {{"list"}, "缺少 PATH（要列出的书或文件夹）"},
+      {{"list", "--all"}, "未知的选项：--all"},
       {{"search"}, "缺少 KEYWORD"},
       {{"search", "a", "b"}, "多余的参数：b"},
       {{"--help", "download"}, "多余的参数：download"},

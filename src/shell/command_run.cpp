@@ -15,8 +15,11 @@
 #include "platform/interrupt.h"
 #include "report/book_report.h"
 #include "shell/agreement.h"
+#include "shell/book_paths.h"
 #include "shell/book_search.h"
 #include "shell/command_line.h"
+#include "shell/library_check.h"
+#include "shell/library_list.h"
 #include "shell/main_loop.h"
 #include "shell/parameter_dialog.h"
 #include "shell/run_state.h"
@@ -103,13 +106,6 @@ int run_download(const command& c) {
   return tally.exit_status();
 }
 
-// A file found in a folder that is no book of this program (notes, urls.txt, another program's
-// EPUB book, the files of a one-file-per-chapter book) is passed over: a scheduled update of a
-// library folder must not fail every day on them. Named on the command line, it fails.
-void pass_over(const fs::path& file) {
-  print("跳过：" + path_string(file.filename()) + "（不是本程序下载的书）");
-}
-
 // Updates the book at `path` (named on the command line, or found in a folder named there) and
 // counts it, unless it is no book of this program found in a folder. Returns whether it was
 // counted.
@@ -141,35 +137,15 @@ bool update_one(const fs::path& path, bool found_in_folder, const update_options
 // that cannot be listed fails with its JSON line; one without a book of this program says so.
 int run_update(const command& c) {
   const update_options options{update_kind::unattended, std::string(default_user_agent),
-                               job_folders(), process().site, c.convert};
+                               job_folders(), process().site, c.convert, c.recheck};
   status_tally tally;
-  for (const std::string& typed : c.paths) {
-    const fs::path path = to_path(typed);
-    std::error_code error;
-    const fs::file_status status = fs::status(system_path(path), error);
-    if (!fs::exists(status)) {
-      tally.count(failed_job(report_for(path, format_of(path)), "文件不存在：" + typed));
-      continue;
-    }
-    if (!fs::is_directory(status)) {
-      update_one(path, false, options, tally);
-      if (tally.interrupted) return tally.exit_status();
-      continue;
-    }
-    std::vector<fs::path> files;
-    try {
-      files = files_in_folder(path);
-    } catch (const file_error& failure) {
-      tally.count(failed_job(report_for(path, book_format::unknown), failure.what()));
-      continue;
-    }
-    bool any_book = false;
-    for (const fs::path& file : files) {
-      any_book = update_one(file, true, options, tally) || any_book;
-      if (tally.interrupted) return tally.exit_status();
-    }
-    if (!any_book) print(no_books_to_update);
-  }
+  walk_books(c.paths, {[&](const fs::path& path, bool found_in_folder) {
+                         return update_one(path, found_in_folder, options, tally);
+                       },
+                       [&](const fs::path& path, book_format format, const std::string& reason) {
+                         tally.count(failed_job(report_for(path, format), reason));
+                       },
+                       [] { print(no_books_to_update); }, [&] { return tally.interrupted; }});
   return tally.exit_status();
 }
 
@@ -244,12 +220,15 @@ int run_command(const command& c) {
     default:
       break;
   }
+  // Listing asks nothing of the site and needs no agreement; neither it nor a check creates the
+  // data folder or any file in it.
+  if (c.kind == command_kind::list) return run_list(c.paths, process().data_path, process().site);
   // Said before the failure that follows, so that a scheduled job's log tells why.
   if (has_placeholder_endpoint(process().site))
     print_yellow(
         "提示：此程序构建时没有设置网站地址，仍在使用以 .example 结尾的占位地址，无法连接小说网站；"
         "正式使用请在构建时设置 QOREL_SITE_ORIGIN 等地址（见 README）。");
-  if (!open_data_folder()) return exit_failed;
+  if (c.kind != command_kind::check && !open_data_folder()) return exit_failed;
   // The settings are the reader's own and touch no site: no agreement is needed for them.
   if (c.kind == command_kind::config) return run_config(c);
   bool accepted = false;
@@ -269,6 +248,8 @@ int run_command(const command& c) {
       return run_download(c);
     case command_kind::update:
       return run_update(c);
+    case command_kind::check:
+      return run_check(c.paths, process().data_path, process().site);
     default:
       return run_search(c);
   }

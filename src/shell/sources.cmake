@@ -2,10 +2,14 @@
 set(QOREL_SHELL_SOURCES
   src/shell/agreement.cpp
   src/shell/answers.cpp
+  src/shell/book_paths.cpp
   src/shell/book_search.cpp
   src/shell/command_line.cpp
   src/shell/command_run.cpp
   src/shell/encoding_search.cpp
+  src/shell/library_books.cpp
+  src/shell/library_check.cpp
+  src/shell/library_list.cpp
   src/shell/main_loop.cpp
   src/shell/menu.cpp
   src/shell/menu_texts.cpp

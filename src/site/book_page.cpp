@@ -144,6 +144,9 @@ book_page parse_book_page(std::string_view html, book_form form, info_line info,
   }
   page.chapters.assign(std::make_move_iterator(reader.chapters.begin()),
                        std::make_move_iterator(reader.chapters.end()));
+  for (const std::vector<std::size_t>& volume : reader.volume_chapters) {
+    if (!volume.empty()) page.volume_starts.push_back(volume.front());
+  }
   step(page_step::chapters);
   if (form == book_form::epub) {
     page.author_name = require(reader.author, "作者");

@@ -36,6 +36,9 @@ struct book_page {
   std::string intro;                    // the summary
   std::string content;                  // `text_preamble(title, info, intro)`
   std::vector<chapter_entry> chapters;  // every chapter of the page, in order
+  // Where in `chapters` each volume of the directory begins (both forms), for numbering that
+  // starts again in a new volume.
+  std::vector<std::size_t> volume_starts;
   // EPUB form only:
   std::string author_name;
   std::string img_url;  // cover image address, as the page gives it

@@ -28,6 +28,7 @@
 #include "site/chapter_fetch.h"
 #include "site/text_helpers.h"
 #include "update/unchanged_epub.h"
+#include "update/epub_recheck.h"
 
 namespace qorel {
 namespace {
@@ -196,8 +197,8 @@ book_report update_epub_book(const fs::path& book_path, const update_options& op
 
   // On the command line a book in which nothing is new is found before anything is rebuilt.
   const std::vector<chapter_section> sections = volume_sections(page.volumes, page.title);
-  const bool unchanged =
-      options.kind == update_kind::unattended && every_page_reusable(old_book, sections);
+  const bool unchanged = options.kind == update_kind::unattended && options.recheck == 0 &&
+                         every_page_reusable(old_book, sections);
   step = "读取字体和样式表";
   // The book's options stay with it and apply to the chapters fetched now.
   std::optional<book_in_progress> book;
@@ -205,11 +206,15 @@ book_report update_epub_book(const fs::path& book_path, const update_options& op
     book.emplace(start_book(details, read_book_assets(), update_style(),
                             id_record_text(id.id, id.as_number, id.options)));
   report.note_directory(chapter_count(page.volumes));
+  report.note_numbering(page);
   book_store_run store(options.folders.store_folder, id.id);
   chapter_loop_job loop = unchanged ? unchanged_book_job(update_style().progress_label)
                                     : rebuild_job(*book, old_book, page, details.page_url);
   loop.site = options.site;
   loop.options = details.options;
+  // The chapters the book holds last, fetched again for the text the site revised since.
+  epub_recheck recheck = plan_epub_recheck(page.volumes, old_book.item_ids(), options.recheck);
+  apply_epub_recheck(loop, recheck, old_book, report);
   const loop_outcome outcome = run_chapter_loop(sections, loop, store, report);
   if (!outcome.completed()) {
     // Nothing of the book is written.
@@ -217,7 +222,8 @@ book_report update_epub_book(const fs::path& book_path, const update_options& op
     report.mark_failed();
     return report;
   }
-  if (options.kind == update_kind::unattended && report.fetched == 0 && report.skipped.empty()) {
+  if (options.kind == update_kind::unattended && report.fetched == recheck.fetched &&
+      report.revised == 0 && report.skipped.empty()) {
     report.mark_unchanged();
     store.finish(report);
     print(page.title + " 已是最新，不需要更新。");

@@ -200,14 +200,31 @@ std::string download_novel(const download_request& request, const append_target&
   const directory_walk walk = walk_directory(url, page.chapters, request.start_chapter_id);
   report.title = page.title;
   report.note_directory(page.chapters.size());
+  report.note_numbering(page);
   // Appending the whole directory again would put every chapter in the book twice.
   if (!walk.found)
     return failed_before_appending(
         "上次更新的最后一章已不在目录中，为避免重复，本书未更新；如需完整的书，请重新下载。",
         report);
+  book_store_run store(target.store_folder, request.book.id);
+  if (target.recheck) {
+    try {
+      if (recheck_text_chapters(request, page, walk.start, *target.recheck, store, report) ==
+          recheck_outcome::stopped)
+        return interrupted_at(request.start_chapter_id, report);
+    } catch (const file_error& failure) {
+      return failed_before_appending(failure.what(), report);
+    }
+  }
   if (walk.start >= page.chapters.size()) {
+    // Revised chapters were written, and no chapter is new.
+    if (report.revised > 0) {
+      report.mark_written();
+      store.finish(report);
+      return walk.last_id.value_or(request.start_chapter_id);
+    }
     report.mark_unchanged();
-    book_store_run(target.store_folder, request.book.id).finish(report);
+    store.finish(report);
     return std::string(update_current);
   }
 
@@ -252,7 +269,6 @@ std::string download_novel(const download_request& request, const append_target&
     report.note_dropped(encoded.dropped);
     last_appended = chapter.chapter_id;
   };
-  book_store_run store(target.store_folder, request.book.id);
   const loop_outcome outcome =
       run_chapter_loop(entries_from(page.chapters, walk.start), loop, store, report);
   // A failure before the first chapter went in (the journal could not be written, say) left
@@ -315,6 +331,17 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
     return stop(*refusal);
   }
   print("上次更新时间" + record.last_update_time);
+  std::optional<text_recheck_job> recheck;
+  if (options.recheck > 0) {
+    // Only a book exactly as the program left it is rewritten: the reader's own changes stay.
+    if (record.older || file_sha256(book_path) != *record.save_sha256)
+      print_yellow("《" + novel_name + "》" +
+                   (record.older ? "的更新信息文件没有hash，无法确认书未被改动" : "已被修改") +
+                   "，已有的章节不重新获取");
+    else
+      recheck = text_recheck_job{book_path,      record_path,    record.url, record.last_chapter_id,
+                                 record.options, options.recheck};
+  }
 
   report.site_asked = true;
   download_request request;
@@ -325,8 +352,8 @@ book_outcome update_text_book(const fs::path& book_path, const fs::path& record_
   request.site = options.site;
   // The options the book was downloaded with apply to its new chapters too.
   request.options = options_from_record(record.options);
-  const std::string result =
-      download_novel(request, {book_path, record_path, options.folders.store_folder}, report);
+  const std::string result = download_novel(
+      request, {book_path, record_path, options.folders.store_folder, recheck}, report);
   if (result == update_current) {
     report.mark_unchanged();
     print(novel_name + " 已是最新，不需要更新。\n");

@@ -10,6 +10,7 @@
 #include "modes/download_request.h"
 #include "platform/files.h"
 #include "report/book_report.h"
+#include "update/text_recheck.h"
 #include "update/update_options.h"
 
 namespace qorel {
@@ -28,6 +29,9 @@ struct append_target {
   fs::path book_path;
   fs::path record_path;
   fs::path store_folder;
+  // The last chapters the book holds, fetched again before the new ones are appended
+  // (update/text_recheck.h); none by default.
+  std::optional<text_recheck_job> recheck;
 };
 
 // Appends to the book every chapter of the page of `request.book` that follows

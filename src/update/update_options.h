@@ -20,6 +20,9 @@ struct update_options {
   endpoints site;
   // A conversion the command line named (`--convert`): a book in another one is not updated.
   std::optional<std::string> convert;
+  // The last chapters the book holds, fetched again so that those the site has revised are
+  // replaced (0: none, only the new chapters).
+  std::size_t recheck = 0;
 };
 
 }  // namespace qorel
