@@ -191,8 +191,7 @@ parse_result parse_library(const std::string& name, const std::vector<std::strin
     }
     if (is_recheck) {
       recheck = recheck_count(value);
-      if (!recheck)
-        return usage_error{"--recheck 的值必须是章节数（不大于六位的数字）：" + value};
+      if (!recheck) return usage_error{"--recheck 的值必须是章节数（不大于六位的数字）：" + value};
     } else {
       if (auto failure = check_conversion(value)) return *failure;
       parsed.convert = value;

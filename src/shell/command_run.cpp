@@ -136,8 +136,12 @@ bool update_one(const fs::path& path, bool found_in_folder, const update_options
 // Each PATH: a book, or a folder whose files directly in it are updated in name order. A folder
 // that cannot be listed fails with its JSON line; one without a book of this program says so.
 int run_update(const command& c) {
-  const update_options options{update_kind::unattended, std::string(default_user_agent),
-                               job_folders(), process().site, c.convert, c.recheck};
+  const update_options options{update_kind::unattended,
+                               std::string(default_user_agent),
+                               job_folders(),
+                               process().site,
+                               c.convert,
+                               c.recheck};
   status_tally tally;
   walk_books(c.paths, {[&](const fs::path& path, bool found_in_folder) {
                          return update_one(path, found_in_folder, options, tally);

@@ -27,8 +27,8 @@
 #include "site/book_reference.h"
 #include "site/chapter_fetch.h"
 #include "site/text_helpers.h"
-#include "update/unchanged_epub.h"
 #include "update/epub_recheck.h"
+#include "update/unchanged_epub.h"
 
 namespace qorel {
 namespace {

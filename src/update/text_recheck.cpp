@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "encoding/encode.h"
+#include "formats/update_journal.h"
 #include "formats/update_record.h"
 #include "modes/book_text.h"
 #include "platform/console.h"
 #include "platform/digest.h"
-#include "formats/update_journal.h"
 
 namespace qorel {
 namespace {
