@@ -38,6 +38,9 @@ qorel_static_package(harfbuzz_subset harfbuzz-subset)
 # OpenCC's dictionaries beside the built programs, where the zip puts them beside qorel.exe:
 # the tests under Wine find them as the program does.
 file(COPY "${QOREL_WINDOWS_PREFIX}/share/opencc" DESTINATION "${CMAKE_BINARY_DIR}")
+# The SC face of Noto Sans CJK in `assets` beside the programs, where the zip carries it.
+file(COPY "${QOREL_WINDOWS_PREFIX}/share/fonts/NotoSansCJKsc-Regular.otf"
+     DESTINATION "${CMAKE_BINARY_DIR}/assets")
 
 # SHA-256 and Base64 come from CNG and Crypt32 (src/platform/digest_win32.cpp); curl's
 # Schannel needs secur32, its resolver iphlpapi.

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "fake_site.h"
+#include "font_contents.h"
 #include "piped_run.h"
 #include "platform/files.h"
 #include "scratch_folder.h"
@@ -20,7 +22,7 @@
 namespace qorel {
 namespace {
 
-constexpr const char* font_name = "HarmonyOS_Sans_SC_Regular.ttf";
+constexpr const char* font_name = "HarmonyOS_Sans_SC_Regular.ttf";  // the name inside books
 
 // Runs `command` through the shell to its end, however long a busy machine takes (ctest's
 // time-out guards against a hang), its output in `log`; whether it ended with status 0.
@@ -49,14 +51,14 @@ class InstalledProgram : public ::testing::Test {
   // Every file a reader needs, under the prefix `root`.
   static void expect_installed_files(const fs::path& root) {
     for (const char* name :
-         {"bin/qorel", "share/qorel/HarmonyOS_Sans_SC_Regular.ttf", "share/qorel/page_styles.css",
-          "share/qorel/stylesheet.css", "share/qorel/FONT-LICENSE.txt", "share/doc/qorel/LICENSE",
-          "share/man/man1/qorel.1.gz"})
+         {"bin/qorel", "share/qorel/page_styles.css", "share/qorel/stylesheet.css",
+          "share/qorel/FONT-LICENSE.txt", "share/doc/qorel/LICENSE", "share/man/man1/qorel.1.gz"})
       EXPECT_TRUE(fs::is_regular_file(root / name)) << name << " is missing under " << root;
   }
 
   // The program in `bin` answers --version, and the testbed put beside it (the same program,
-  // pointed at the fake site) makes an EPUB book whose font is the one of `assets`.
+  // pointed at the fake site) makes an EPUB book whose font is a subset of the system's CJK
+  // font holding the book's characters.
   void expect_epub_from(const fs::path& bin) {
     const testing::piped_result version = run(bin / "qorel", {"--version"});
     EXPECT_EQ(version.status, 0) << version.err;
@@ -78,7 +80,8 @@ class InstalledProgram : public ::testing::Test {
     for (const testing::zip_entry& entry : testing::read_zip(path_string(work / "book.epub")))
       if (entry.name.ends_with(std::string("fonts/") + font_name)) font = entry.data;
     ASSERT_TRUE(font.has_value()) << "the book holds no font";
-    EXPECT_TRUE(*font == read_file(to_path(QOREL_SOURCE_DIR) / "assets" / font_name));
+    const std::set<char32_t> characters = testing::font_characters(*font);
+    EXPECT_TRUE(characters.contains(U'简') && characters.contains(U'介')) << characters.size();
   }
 
   testing::fake_site site;

@@ -4,6 +4,8 @@ set(QOREL_TESTKIT_SOURCES
   tests/scripted_dialogs.cpp
   tests/fake_site.cpp
   tests/sample_images.cpp
+  tests/picture_codecs.cpp
+  tests/font_contents.cpp
   tests/scratch_folder.cpp
   tests/silent_listener.cpp
   tests/test_system.cpp
@@ -34,4 +36,5 @@ set(QOREL_INTEGRATION_TESTS
   tests/install_test.cpp
   tests/two_sites_test.cpp
   tests/epub_book_shapes_test.cpp
+  tests/epub_pictures_and_font_test.cpp
 )
