@@ -88,12 +88,13 @@ raster scaled_down(const raster& source, int width, int height) {
       const axis_share& share = columns[static_cast<std::size_t>(x)];
       float values[4] = {0, 0, 0, 0};
       for (std::size_t k = 0; k < share.weights.size(); ++k) {
-        const unsigned char* pixel = line + (share.first + static_cast<int>(k)) * channels;
-        const float opacity = alpha ? pixel[3] / 255.0F : 1.0F;
+        const unsigned char* pixel =
+            line + static_cast<std::ptrdiff_t>(share.first + static_cast<int>(k)) * channels;
+        const float opacity = alpha ? static_cast<float>(pixel[3]) / 255.0F : 1.0F;
         const float weight = share.weights[k];
         for (int c = 0; c < channels; ++c) {
           const bool colour = alpha && c < 3;
-          values[c] += weight * pixel[c] * (colour ? opacity : 1.0F);
+          values[c] += weight * static_cast<float>(pixel[c]) * (colour ? opacity : 1.0F);
         }
       }
       std::copy(values, values + channels, row.begin() + static_cast<std::ptrdiff_t>(x) * channels);

@@ -119,8 +119,9 @@ TEST(BookPicture, LargePicturesShrinkTo2048OnTheLongSide) {
     EXPECT_EQ(out.width, c.width);
     EXPECT_EQ(out.height, c.height);
     // The gradient runs on: the scaled picture shows the same colours at the same places.
-    EXPECT_NEAR(out.at(out.width / 2, out.height / 2)[0], 128, 6);
-    EXPECT_NEAR(out.at(out.width / 2, out.height / 2)[1], 128, 6);
+    const unsigned char* middle = out.at(out.width / 2, out.height / 2);
+    EXPECT_NEAR(middle[0], 128, 6);
+    EXPECT_NEAR(middle[1], 128, 6);
     EXPECT_NEAR(out.at(out.width - 1, 0)[0], 255, 8);
   }
 }
