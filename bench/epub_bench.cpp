@@ -1,7 +1,7 @@
 // Building and writing a large EPUB book: 3,000 chapters of about 5 KB of Chinese text each,
-// grouped in 10 volumes, with the embedded font. Reports the time and, as counters, the
-// process's peak resident memory during one build and write ("peak_MiB", Linux only) and the
-// size of the written file.
+// grouped in 10 volumes, with the embedded font (the subset holding the book's characters). Reports
+// the time and, as counters, the process's peak resident memory during one build and write
+// ("peak_MiB", Linux only) and the size of the written file.
 
 #include <benchmark/benchmark.h>
 
@@ -12,8 +12,11 @@
 #include <sstream>
 #include <string>
 
+#include "epub/book_characters.h"
 #include "epub/epub_writer.h"
+#include "epub/font_subset.h"
 #include "epub/xhtml.h"
+#include "modes/book_font.h"
 
 namespace {
 
@@ -75,9 +78,9 @@ const std::vector<std::string>& site_chapters() {
   return chapters;
 }
 
-// The book as the EPUB download builds it, from the site's markup of every chapter; the font
-// is read from the asset file while the book is written. With `deflate_pages` each chapter
-// page is compressed as soon as it is made.
+// The book as the EPUB download builds it, from the site's markup of every chapter, with the
+// subset of the font that holds its characters. With `deflate_pages` each chapter page is
+// compressed as soon as it is made.
 qorel::epub_book build_book(bool deflate_pages) {
   using qorel::epub_item;
   qorel::epub_book book;
@@ -92,9 +95,10 @@ qorel::epub_book build_book(bool deflate_pages) {
   intro.body_markup = "<p>简介</p>";
   book.items.push_back(
       {"intro", "intro.xhtml", "application/xhtml+xml", qorel::xhtml_document(intro), ""});
-  book.items.push_back({"font", "fonts/HarmonyOS_Sans_SC_Regular.ttf",
-                        "application/vnd.ms-opentype", "", "",
-                        (asset_folder() / "HarmonyOS_Sans_SC_Regular.ttf").string()});
+  book.items.push_back(
+      {"font", "fonts/HarmonyOS_Sans_SC_Regular.ttf", "application/vnd.ms-opentype", "", ""});
+  const std::size_t font_index = book.items.size() - 1;
+  qorel::book_characters characters;
   book.items.push_back(
       {"style_nav1", "style/page_styles.css", "text/css", read_asset("page_styles.css"), ""});
   book.items.push_back(
@@ -114,6 +118,7 @@ qorel::epub_book build_book(bool deflate_pages) {
                          qorel::to_xhtml_fragment(site_chapters()[(volume * 37 + position) % 64]);
       book.items.push_back(
           {name, name + ".xhtml", "application/xhtml+xml", qorel::xhtml_document(page), ""});
+      characters.add_xhtml(book.items.back().data);
       if (deflate_pages) qorel::deflate_item(book.items.back());
       book.spine.push_back(name);
       if (position == 1) section.href = name + ".xhtml";
@@ -121,6 +126,8 @@ qorel::epub_book build_book(bool deflate_pages) {
     }
     book.toc.push_back(std::move(section));
   }
+  static const qorel::font_face face(qorel::book_font_source(), qorel::book_font_face_name);
+  book.items[font_index].data = face.subset(characters);
   book.items.push_back({"ncx", "toc.ncx", "application/x-dtbncx+xml", "", ""});
   book.items.push_back({"nav", "nav.xhtml", "application/xhtml+xml", "", "nav"});
   return book;

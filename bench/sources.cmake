@@ -1,6 +1,7 @@
 set(QOREL_BENCH_SOURCES
   bench/encoding_bench.cpp
   bench/epub_bench.cpp
+  bench/font_subset_bench.cpp
   bench/site_bench.cpp
   bench/chapter_reply_bench.cpp
   bench/epub_update_bench.cpp

@@ -34,10 +34,18 @@ qorel_static_package(libwebp libwebp)
 qorel_static_package(libjpeg libjpeg)
 qorel_static_package(libpng libpng16)
 qorel_static_package(harfbuzz_subset harfbuzz-subset)
+# HarfBuzz's static subsetter carries its own copies of a few units of the core library
+# (hb-static, hb-number, the CFF tables), which the core's one-unit archive defines too; both
+# are compiled from the same source, so the linker may take the first of each.
+set_property(TARGET qorel::harfbuzz_subset APPEND PROPERTY
+  INTERFACE_LINK_OPTIONS "-Wl,--allow-multiple-definition")
 
 # OpenCC's dictionaries beside the built programs, where the zip puts them beside qorel.exe:
 # the tests under Wine find them as the program does.
 file(COPY "${QOREL_WINDOWS_PREFIX}/share/opencc" DESTINATION "${CMAKE_BINARY_DIR}")
+# The SC face of Noto Sans CJK in `assets` beside the programs, where the zip carries it.
+file(COPY "${QOREL_WINDOWS_PREFIX}/share/fonts/NotoSansCJKsc-Regular.otf"
+     DESTINATION "${CMAKE_BINARY_DIR}/assets")
 
 # SHA-256 and Base64 come from CNG and Crypt32 (src/platform/digest_win32.cpp); curl's
 # Schannel needs secur32, its resolver iphlpapi.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fake_site.h"
+#include "font_contents.h"
 #include "piped_run.h"
 #include "platform/files.h"
 #include "scratch_folder.h"
@@ -25,7 +26,7 @@
 namespace qorel {
 namespace {
 
-constexpr const char* font_name = "HarmonyOS_Sans_SC_Regular.ttf";
+constexpr const char* font_name = "HarmonyOS_Sans_SC_Regular.ttf";  // the name inside books
 
 // Runs `command` through the shell to its end, however long a busy machine takes (ctest's
 // time-out guards against a hang), its output in `log`; whether it ended with status 0.
@@ -72,8 +73,7 @@ class InstalledProgram : public ::testing::Test {
   // licences as files of their own; the Debian package has them all in its copyright file.
   enum class install_kind { prefix, debian_package };
   static void expect_installed_files(const fs::path& root, install_kind kind) {
-    for (const char* name : {"bin/qorel", "share/qorel/HarmonyOS_Sans_SC_Regular.ttf",
-                             "share/qorel/page_styles.css", "share/qorel/stylesheet.css",
+    for (const char* name : {"bin/qorel", "share/qorel/page_styles.css", "share/qorel/stylesheet.css",
                              "share/man/man1/qorel.1.gz", "share/man/zh_CN/man1/qorel.1.gz",
                              "share/doc/qorel/copyright", "share/doc/qorel/changelog.Debian.gz"})
       EXPECT_TRUE(fs::is_regular_file(root / name)) << name << " is missing under " << root;
@@ -100,7 +100,8 @@ class InstalledProgram : public ::testing::Test {
   }
 
   // The program in `bin` answers --version, and the testbed put beside it (the same program,
-  // pointed at the fake site) makes an EPUB book whose font is the one of `assets`.
+  // pointed at the fake site) makes an EPUB book whose font is a subset of the system's CJK
+  // font holding the book's characters.
   void expect_epub_from(const fs::path& bin) {
     const testing::piped_result version = run(bin / "qorel", {"--version"});
     EXPECT_EQ(version.status, 0) << version.err;
@@ -122,7 +123,8 @@ class InstalledProgram : public ::testing::Test {
     for (const testing::zip_entry& entry : testing::read_zip(path_string(work / "book.epub")))
       if (entry.name.ends_with(std::string("fonts/") + font_name)) font = entry.data;
     ASSERT_TRUE(font.has_value()) << "the book holds no font";
-    EXPECT_TRUE(*font == read_file(to_path(QOREL_SOURCE_DIR) / "assets" / font_name));
+    const std::set<char32_t> characters = testing::font_characters(*font);
+    EXPECT_TRUE(characters.contains(U'简') && characters.contains(U'介')) << characters.size();
   }
 
   testing::fake_site site;
@@ -203,7 +205,7 @@ TEST_F(InstalledProgram, DebianPackageIsOneDebianAccepts) {
       (paragraph.starts_with("Files:") ? named : given).insert(licence[1]);
     at = end + 2;
   }
-  for (const char* licence : {"GPL-3", "Apache-2.0", "OFL-1.1"})
+  for (const char* licence : {"GPL-3", "OFL-1.1"})
     EXPECT_TRUE(named.contains(licence)) << licence << " in\n" << copyright;
   for (const std::string& licence : named)
     EXPECT_TRUE(given.contains(licence)) << "no text for " << licence;

@@ -4,6 +4,8 @@ set(QOREL_TESTKIT_SOURCES
   tests/scripted_dialogs.cpp
   tests/fake_site.cpp
   tests/sample_images.cpp
+  tests/picture_codecs.cpp
+  tests/font_contents.cpp
   tests/scratch_folder.cpp
   tests/silent_listener.cpp
   tests/raw_reply_server.cpp
@@ -42,4 +44,5 @@ set(QOREL_INTEGRATION_TESTS
   tests/chinese_script_book_fixture_test.cpp
   tests/reader_words_test.cpp
   tests/library_commands_test.cpp
+  tests/epub_pictures_and_font_test.cpp
 )

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "epub/epub_writer.h"
+#include "epub/font_subset.h"
 #include "epub/xhtml.h"
 #include "epub_test_support.h"
+#include "modes/book_font.h"
 #include "test_system.h"
 
 namespace qorel {
@@ -32,9 +34,13 @@ epub_item chapter_page(const std::string& id, const std::string& title, const st
 // The sample book with the real font and style sheets, chapter pages made from sloppy site
 // markup (compressed as they are made), landmarks and accessibility metadata.
 epub_book representative_book() {
+  book_characters characters;
+  characters.add_text("第二章 A&B <下>他说：“走” 留下未闭合 & 段落红链接第三章一二三断链站内");
+  const std::string font_subset_for_sample =
+      font_face(book_font_source(), book_font_face_name).subset(characters);
   epub_book book = testing::sample_epub("");
   for (epub_item& item : book.items) {
-    if (item.id == "font") item.source_path = asset_file("HarmonyOS_Sans_SC_Regular.ttf");
+    if (item.id == "font") item.data = font_subset_for_sample;
     if (item.id == "style_nav1") item.data = asset("page_styles.css");
     if (item.id == "style_nav2") item.data = asset("stylesheet.css");
     if (item.id == "chapter_1_2") {

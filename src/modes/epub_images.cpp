@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "epub/image_kind.h"
+#include "epub/image_convert.h"
 #include "epub/xhtml.h"
 #include "platform/console.h"
 #include "platform/http.h"
@@ -68,16 +68,18 @@ std::optional<std::string> site_illustration(book_in_progress& book, const std::
 std::string download_image(const std::string& url) { return get_image(url).body; }
 
 std::optional<std::string> add_illustration(book_in_progress& book, std::string_view bytes) {
-  std::optional<image_kind> kind = image_kind_of(bytes);
-  if (!kind) return std::nullopt;
-  std::string name = "img_" + hex_digits(sha1(bytes)).substr(0, 20);
-  std::string file_name = "images/" + name + std::string(kind->extension);
+  std::optional<book_picture> picture = book_picture_of(bytes);
+  if (!picture) return std::nullopt;
+  // Named after the bytes stored, so that an update, which takes the stored copy from the old
+  // book, names it as the download did.
+  std::string name = "img_" + hex_digits(sha1(picture->bytes)).substr(0, 20);
+  std::string file_name = "images/" + name + std::string(picture->kind.extension);
   if (book.image_names.insert(file_name).second) {
     epub_item& item = book.book.items.emplace_back();
     item.id = name;
     item.file_name = file_name;
-    item.media_type = kind->media_type;
-    item.data = bytes;
+    item.media_type = picture->kind.media_type;
+    item.data = std::move(picture->bytes);
   }
   return file_name;
 }

@@ -20,9 +20,10 @@ inline constexpr std::size_t max_image_bytes = 20u << 20;
 // Throws what `http_get` throws.
 std::string download_image(const std::string& url);
 
-// Adds `bytes` to the book as an illustration, named after their content (the same image shown
-// on many pages is stored once, under the same name in every download and update). The file
-// name in the book, or nothing when the bytes are no image (JPEG, PNG, GIF, WebP).
+// Adds `bytes` to the book as an illustration, as `book_picture_of` makes it, named after the
+// bytes stored (the same image shown on many pages is stored once, under the same name in every
+// download and update). The file name in the book, or nothing when the bytes are no whole
+// picture.
 std::optional<std::string> add_illustration(book_in_progress& book, std::string_view bytes);
 
 // The copy in the book of the site's image at `src` (relative to `base_url`), downloaded on

@@ -9,8 +9,10 @@
 #include "epub/book_uuid.h"
 #include "epub/epub_writer.h"
 #include "epub/href.h"
+#include "epub/image_convert.h"
 #include "epub/image_kind.h"
 #include "epub/xhtml.h"
+#include "modes/book_font.h"
 #include "modes/epub_images.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -89,6 +91,25 @@ bool well_formed(std::string_view markup) {
   return doc != nullptr;
 }
 
+// The navigation document's text: the book's title above the table of contents, the titles of
+// its entries and of the landmarks.
+void add_toc_characters(book_characters& characters, const std::vector<epub_toc_entry>& toc) {
+  for (const epub_toc_entry& entry : toc) {
+    characters.add_text(entry.title);
+    add_toc_characters(characters, entry.children);
+  }
+}
+
+void embed_font(book_in_progress& progress) {
+  epub_book& book = progress.book;
+  progress.characters.add_text(book.metadata.title);
+  add_toc_characters(progress.characters, book.toc);
+  for (const epub_landmark& landmark : book.landmarks) progress.characters.add_text(landmark.title);
+  for (epub_item& item : book.items)
+    if (item.id == "font" && item.data.empty() && progress.font)
+      item.data = progress.font->subset(progress.characters);
+}
+
 }  // namespace
 
 const layout_style& download_style() {
@@ -103,10 +124,7 @@ const layout_style& update_style() {
 
 book_assets read_book_assets() {
   book_assets assets;
-  assets.font_path = asset_path(kFontName);
-  std::error_code error;
-  if (!fs::is_regular_file(to_path(assets.font_path), error))
-    throw file_error("字体文件不存在: " + assets.font_path);
+  assets.font = std::make_shared<const font_face>(book_font_source(), book_font_face_name);
   assets.page_styles = read_file(to_path(asset_path("page_styles.css")));
   assets.stylesheet = read_file(to_path(asset_path("stylesheet.css")));
   return assets;
@@ -132,9 +150,10 @@ book_in_progress start_book(const book_details& details, const book_assets& asse
   book.metadata.source = details.page_url;
 
   std::string cover_file;
-  if (const std::optional<image_kind> cover_kind = image_kind_of(details.cover)) {
-    cover_file = cover_file_name(*cover_kind);
-    add_item(book, "cover", cover_file, std::string(cover_kind->media_type), details.cover);
+  if (std::optional<book_picture> cover = book_picture_of(details.cover)) {
+    cover_file = cover_file_name(cover->kind);
+    add_item(book, "cover", cover_file, std::string(cover->kind.media_type),
+             std::move(cover->bytes));
     book.cover_item_id = "cover";
   } else {
     print_yellow("封面不是图片，电子书将不带封面。");
@@ -143,8 +162,10 @@ book_in_progress start_book(const book_details& details, const book_assets& asse
   add_item(book, "intro", "intro.xhtml", std::string(kXhtml),
            intro_page(details, cover_file, book.metadata.language));
   progress.pictures.add(book.items.back().data);
+  progress.characters.add_xhtml(book.items.back().data);
+  // Filled by `finish_book`, once every character of the book is known.
   add_item(book, "font", "fonts/" + std::string(kFontName), style.font_media_type, "");
-  book.items.back().source_path = assets.font_path;
+  progress.font = assets.font;
   add_item(book, "style_nav1", kPageStyles[0], "text/css", assets.page_styles);
   add_item(book, "style_nav2", kPageStyles[1], "text/css", assets.stylesheet);
 
@@ -174,6 +195,7 @@ void add_chapter(book_in_progress& progress, int volume, int position,
   progress.pictures.add(body_markup);
 
   add_item(progress.book, id, file_name, std::string(kXhtml), xhtml_document(page));
+  progress.characters.add_xhtml(progress.book.items.back().data);
   deflate_item(progress.book.items.back());
   progress.book.spine.push_back(id);
   if (position == 1) progress.section_has_first_page = true;
@@ -241,6 +263,7 @@ epub_book finish_book(book_in_progress&& progress) {
   epub_accessibility access = novel_accessibility(progress.pictures);
   access.summary = book_text_in_script(progress.options, access.summary);
   book.metadata.accessibility = std::move(access);
+  embed_font(progress);
   return std::move(book);
 }
 

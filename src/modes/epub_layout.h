@@ -6,13 +6,16 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "epub/book_characters.h"
 #include "epub/epub_book.h"
+#include "epub/font_subset.h"
 #include "epub/xhtml.h"
 #include "formats/chapter_page.h"
 #include "formats/epub_id_record.h"
@@ -49,16 +52,15 @@ struct book_details {
   book_options options;
 };
 
-// The three asset files every book embeds. The font is large: the writer reads it from its
-// file while writing the book, so it is never held in memory.
+// What every book embeds: the complete font it takes its subset from, and the two style sheets.
 struct book_assets {
-  std::string font_path;
+  std::shared_ptr<const font_face> font;
   std::string page_styles;
   std::string stylesheet;
 };
 
-// Finds the assets through `asset_path` and reads the style sheets. Throws `file_error` when
-// one is missing.
+// Loads the font (`book_font_source`) and reads the style sheets found through `asset_path`.
+// Throws `file_error` when one is missing or the font cannot be read.
 book_assets read_book_assets();
 
 // Body markup of a stored page for a new page: as stored when it is well-formed XHTML (the
@@ -79,14 +81,16 @@ struct book_in_progress {
   std::map<std::string, std::optional<std::string>> image_addresses;
   picture_tally pictures;  // of the pages so far, for the book's accessibility metadata
   book_options options;    // the book's, for the texts the program adds at its end
+  std::shared_ptr<const font_face> font;
+  book_characters characters;  // shown by the pages so far, for the font's subset
 };
 
 // Cover, metadata, (id record), intro page, font and style sheets; the table of contents
 // begins with "简介" and the reading order with the navigation document and the intro page.
 // The navigation document stands outside the linear order: readers open the book on the intro
 // page, its landmark "bodymatter", and find the contents, landmark "toc", from their menu.
-// The cover is stored as the kind of image its bytes are ("image.jpg" for a JPEG, else "image"
-// with the kind's extension); bytes that are no image leave the book without cover, with a
+// The cover is stored as `book_picture_of` makes it ("image.jpg" for a JPEG, else "image" with
+// the kind's extension); bytes that are no whole picture leave the book without cover, with a
 // yellow line. The intro page gives every line of the summary a paragraph of its own.
 book_in_progress start_book(const book_details& details, const book_assets& assets,
                             const layout_style& style, std::string id_record);
@@ -117,8 +121,10 @@ std::size_t chapter_count(const std::vector<volume_entry>& volumes);
 // reused page is taken as it is. Entries given nothing get no page, but their positions stay used.
 chapter_loop_job epub_loop_job(book_in_progress& book, const std::string& page_url);
 
-// NCX, navigation document (and the id record, in the update's style), and the accessibility
-// metadata of the pages added: the book is complete.
+// NCX, navigation document (and the id record, in the update's style), the accessibility
+// metadata of the pages added, and the font: the subset holding every character of the pages,
+// the table of contents and the titles. The book is complete. Throws `font_error` when the
+// subset cannot be made.
 epub_book finish_book(book_in_progress&& book);
 
 }  // namespace qorel

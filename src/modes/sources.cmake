@@ -14,6 +14,7 @@ set(QOREL_MODES_SOURCES
   src/modes/chapter_file_names.cpp
   src/modes/qorel_chapter.cpp
   src/modes/qorel_debug.cpp
+  src/modes/book_font.cpp
   src/modes/epub_layout.cpp
   src/modes/epub_images.cpp
   src/modes/qorel_epub.cpp

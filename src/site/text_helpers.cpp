@@ -120,7 +120,7 @@ std::string fix_publisher(std::string_view text) {
 std::string asset_path(std::string_view relative_path) {
   std::error_code ignored;
   const auto holds_assets = [&ignored](const fs::path& folder) {
-    return !folder.empty() && fs::exists(folder / "HarmonyOS_Sans_SC_Regular.ttf", ignored);
+    return !folder.empty() && fs::exists(folder / "stylesheet.css", ignored);
   };
   // Found from the executable, so that an installation works under any prefix: the folder
   // `assets` beside it (the Windows zip), then `../share/qorel` (bin/qorel under a prefix),

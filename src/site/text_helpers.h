@@ -29,8 +29,8 @@ std::string rename(std::string_view name, file_name_rules rules = platform_file_
 std::string fix_publisher(std::string_view text);
 
 // Where the asset `relative_path` (a bare file name such as "stylesheet.css") is read from: the
-// first folder holding the font of `assets` beside the executable, `../share/qorel` from the
-// executable's folder and the configured install folder; otherwise the folder "assets" of the
+// first folder holding the style sheets of `assets` beside the executable, `../share/qorel` from
+// the executable's folder and the configured install folder; otherwise the folder "assets" of the
 // current working folder. Absolute; the file itself is not checked.
 std::string asset_path(std::string_view relative_path);
 

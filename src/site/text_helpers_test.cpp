@@ -105,11 +105,11 @@ TEST(FixPublisher, AppliesTheRemovalsInTheirOrder) {
 TEST(AssetPath, IsTheAssetsFolderOfTheWorkingFolderWithoutAnInstallation) {
   namespace fs = std::filesystem;
 #ifdef QOREL_ASSET_INSTALL_DIR
-  if (fs::exists(fs::path(QOREL_ASSET_INSTALL_DIR) / "HarmonyOS_Sans_SC_Regular.ttf"))
+  if (fs::exists(fs::path(QOREL_ASSET_INSTALL_DIR) / "stylesheet.css"))
     GTEST_SKIP() << "the assets are installed on this machine";
 #endif
-  auto expected = fs::current_path() / "assets" / "HarmonyOS_Sans_SC_Regular.ttf";
-  EXPECT_EQ(fs::path(asset_path("HarmonyOS_Sans_SC_Regular.ttf")), expected);
+  auto expected = fs::current_path() / "assets" / "page_styles.css";
+  EXPECT_EQ(fs::path(asset_path("page_styles.css")), expected);
   EXPECT_TRUE(fs::path(asset_path("stylesheet.css")).is_absolute());
 }
 
