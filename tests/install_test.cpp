@@ -73,9 +73,10 @@ class InstalledProgram : public ::testing::Test {
   // licences as files of their own; the Debian package has them all in its copyright file.
   enum class install_kind { prefix, debian_package };
   static void expect_installed_files(const fs::path& root, install_kind kind) {
-    for (const char* name : {"bin/qorel", "share/qorel/page_styles.css", "share/qorel/stylesheet.css",
-                             "share/man/man1/qorel.1.gz", "share/man/zh_CN/man1/qorel.1.gz",
-                             "share/doc/qorel/copyright", "share/doc/qorel/changelog.Debian.gz"})
+    for (const char* name :
+         {"bin/qorel", "share/qorel/page_styles.css", "share/qorel/stylesheet.css",
+          "share/man/man1/qorel.1.gz", "share/man/zh_CN/man1/qorel.1.gz",
+          "share/doc/qorel/copyright", "share/doc/qorel/changelog.Debian.gz"})
       EXPECT_TRUE(fs::is_regular_file(root / name)) << name << " is missing under " << root;
     for (const char* name : {"share/qorel/FONT-LICENSE.txt", "share/doc/qorel/LICENSE"})
       EXPECT_EQ(fs::is_regular_file(root / name), kind == install_kind::prefix)
