@@ -174,7 +174,10 @@ void write_record_for_book(const fs::path& record_path, const update_record& rec
   std::string text = record.last_update_time + "\n" + record.url + "\n" + record.last_chapter_id +
                      "\n" + record.encoding + "\n" + record.save_sha256.value_or("") + "\n" +
                      path_line(book_path);
-  if (!record.options.empty()) text += "\n" + options_line(record.options);
+  if (!record.options.empty()) {
+    text += '\n';
+    text += options_line(record.options);
+  }
   write_text(record_path, text);
 }
 
