@@ -34,11 +34,6 @@ constexpr std::array<chinese_script_conversion, 11> conversions = {{
 
 constexpr std::string_view identity = "none";
 
-bool holds_dictionaries(const fs::path& folder) {
-  std::error_code ignored;
-  return !folder.empty() && fs::exists(folder / "s2t.json", ignored);
-}
-
 // OpenCC stops at a NUL and throws on bytes that are not UTF-8: it is handed only the runs
 // between them.
 bool convertible(std::string_view text, std::size_t i, std::size_t& length) {
@@ -62,18 +57,12 @@ std::string_view chinese_script_description(std::string_view name) {
 }
 
 fs::path chinese_script_dictionary_folder() {
-  std::vector<fs::path> candidates;
-  const fs::path executable = executable_folder();
-  if (!executable.empty()) {
-    candidates.push_back(executable / "opencc");
-    candidates.push_back(executable.parent_path() / "share" / "opencc");
-  }
 #ifdef QOREL_OPENCC_DATA_DIR
-  candidates.push_back(to_path(QOREL_OPENCC_DATA_DIR));
+  const fs::path configured = to_path(QOREL_OPENCC_DATA_DIR);
+#else
+  const fs::path configured;
 #endif
-  for (const fs::path& folder : candidates)
-    if (holds_dictionaries(folder)) return folder;
-  return {};
+  return installed_data_folder("opencc", "opencc", configured, "s2t.json");
 }
 
 chinese_script_converter::chinese_script_converter(std::string_view name,

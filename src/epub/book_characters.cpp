@@ -6,6 +6,7 @@
 #include <string>
 
 #include "encoding/utf8.h"
+#include "epub/xhtml.h"
 
 namespace qorel {
 namespace {
@@ -78,30 +79,6 @@ void add_shown_attributes(book_characters& characters, std::string_view tag) {
   }
 }
 
-// Where the markup construct starting at `text[at]` ('<') ends, past its last character.
-std::size_t markup_end(std::string_view text, std::size_t at) {
-  const auto past = [&text](std::size_t from, std::string_view closing) {
-    const std::size_t found = text.find(closing, from);
-    return found == std::string_view::npos ? text.size() : found + closing.size();
-  };
-  const std::string_view rest = text.substr(at);
-  if (rest.starts_with("<!--")) return past(at + 4, "-->");
-  if (rest.starts_with("<?")) return past(at + 2, "?>");
-  // A tag: a '>' inside a quoted attribute value does not end it.
-  char quote = 0;
-  for (std::size_t i = at + 1; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      return i + 1;
-    }
-  }
-  return text.size();
-}
-
 }  // namespace
 
 void book_characters::add(char32_t code_point) {
@@ -135,7 +112,7 @@ void book_characters::add_xhtml(std::string_view document) {
       at = std::min(document.size(), end + 3);
       continue;
     }
-    at = markup_end(document, open);
+    at = markup_construct_end(document, open);
     const std::string_view tag = document.substr(open + 1, at - open - 1);
     if (!tag.empty() && tag.front() != '/' && tag.front() != '!' && tag.front() != '?')
       add_shown_attributes(*this, tag);

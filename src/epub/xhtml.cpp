@@ -543,4 +543,27 @@ std::string xhtml_document(const xhtml_page& page) {
   return out;
 }
 
+std::size_t markup_construct_end(std::string_view text, std::size_t at) {
+  const auto past = [&text](std::size_t from, std::string_view closing) {
+    const std::size_t found = text.find(closing, from);
+    return found == std::string_view::npos ? text.size() : found + closing.size();
+  };
+  const std::string_view rest = text.substr(at);
+  if (rest.starts_with("<!--")) return past(at + 4, "-->");
+  if (rest.starts_with("<?")) return past(at + 2, "?>");
+  // A tag: a '>' inside a quoted attribute value does not end it.
+  char quote = 0;
+  for (std::size_t i = at + 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return i + 1;
+    }
+  }
+  return text.size();
+}
+
 }  // namespace qorel

@@ -1,6 +1,7 @@
 #pragma once
 // Well-formed XHTML from text and from the site's chapter markup, for the pages of EPUB books.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +15,11 @@ namespace qorel {
 // feed and carriage return, U+007F to U+009F, U+FFFE, U+FFFF) dropped; invalid UTF-8 becomes
 // U+FFFD.
 std::string escape_xml_text(std::string_view text);
+
+// Where the markup construct that starts with '<' at `text[at]` (a tag, a comment, a processing
+// instruction) ends, one past its last character; the end of `text` when it is not closed. A '>'
+// inside a quoted attribute value does not end a tag.
+std::size_t markup_construct_end(std::string_view text, std::size_t at);
 
 // `text` with invalid UTF-8 replaced and XML-forbidden characters dropped, but not escaped: for
 // XML writers that escape by themselves.

@@ -1,6 +1,7 @@
 #include "modes/book_options.h"
 
 #include "encoding/chinese_script.h"
+#include "epub/xhtml.h"
 #include "site/chapter_fetch.h"
 #include "site/text_helpers.h"
 
@@ -10,27 +11,6 @@ namespace {
 constexpr const char* convert_name = "convert";
 
 bool converts(const book_options& options) { return options.convert != book_options{}.convert; }
-
-// The end of the markup construct that starts with '<' at `start` (one past its '>'), or the end
-// of `markup` when it is not closed. Quoted attribute values may hold '>'.
-std::size_t construct_end(std::string_view markup, std::size_t start) {
-  if (markup.substr(start).starts_with("<!--")) {
-    const std::size_t close = markup.find("-->", start + 4);
-    return close == std::string_view::npos ? markup.size() : close + 3;
-  }
-  char quote = 0;
-  for (std::size_t i = start + 1; i < markup.size(); ++i) {
-    const char c = markup[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      return i + 1;
-    }
-  }
-  return markup.size();
-}
 
 }  // namespace
 
@@ -63,7 +43,7 @@ std::string book_markup_in_script(const book_options& options, std::string_view 
     const std::size_t text_end = tag == std::string_view::npos ? markup.size() : tag;
     if (text_end > i) result += converter.convert(markup.substr(i, text_end - i));
     if (tag == std::string_view::npos) break;
-    const std::size_t end = construct_end(markup, tag);
+    const std::size_t end = markup_construct_end(markup, tag);
     result.append(markup.substr(tag, end - tag));
     i = end;
   }

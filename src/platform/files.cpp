@@ -410,6 +410,21 @@ fs::path executable_folder() {
 #endif
 }
 
+fs::path installed_data_folder(std::string_view beside, std::string_view shared,
+                               const fs::path& configured, std::string_view marker) {
+  std::vector<fs::path> candidates;
+  const fs::path executable = executable_folder();
+  if (!executable.empty()) {
+    candidates.push_back(executable / to_path(beside));
+    candidates.push_back(executable.parent_path() / "share" / to_path(shared));
+  }
+  candidates.push_back(configured);
+  std::error_code ignored;
+  for (const fs::path& folder : candidates)
+    if (!folder.empty() && fs::exists(folder / to_path(marker), ignored)) return folder;
+  return {};
+}
+
 std::string_view platform_line_break() {
 #ifdef _WIN32
   return "\r\n";

@@ -145,6 +145,13 @@ fs::path home_folder();
 // The folder of the running program's executable; empty when the system cannot tell.
 fs::path executable_folder();
 
+// Where an installation keeps a folder of data, found from the executable so that it works under
+// any prefix: `beside` next to the executable (the Windows zip), then `../share/{shared}` (bin/
+// under a prefix), then `configured` (the folder the build was configured for; may be empty). The
+// first of them that holds `marker`; empty when none does.
+fs::path installed_data_folder(std::string_view beside, std::string_view shared,
+                               const fs::path& configured, std::string_view marker);
+
 // The platform's line break in text files.
 std::string_view platform_line_break();
 

@@ -8,11 +8,19 @@
 namespace qorel {
 namespace {
 
-// The reading of a document simdjson refused. Not all its refusals are JSON's: it stops at a
-// nesting depth of its own, at integers past 64 bits and at a leading byte order mark, which
-// the program has always read. Such a reply, and any that is no JSON at all (a failed attempt,
-// rare), is read the slow way, so that no reply reads otherwise than it did.
-chapter_reply read_refused(std::string_view body) {
+// The value of the last member named `key`: a later member of the same name replaces an
+// earlier one, as it does in an object built from the document.
+std::optional<simdjson::dom::element> last_member(simdjson::dom::object object,
+                                                  std::string_view key) {
+  std::optional<simdjson::dom::element> found;
+  for (const simdjson::dom::key_value_pair member : object)
+    if (member.key == key) found = member.value;
+  return found;
+}
+
+}  // namespace
+
+chapter_reply read_chapter_reply_as_object(std::string_view body) {
   try {
     const auto json = nlohmann::json::parse(body);
     if (!json.is_object()) return {reply_reading::no_content, {}};
@@ -27,24 +35,12 @@ chapter_reply read_refused(std::string_view body) {
   }
 }
 
-// The value of the last member named `key`: a later member of the same name replaces an
-// earlier one, as it does in an object built from the document.
-std::optional<simdjson::dom::element> last_member(simdjson::dom::object object,
-                                                  std::string_view key) {
-  std::optional<simdjson::dom::element> found;
-  for (const simdjson::dom::key_value_pair member : object)
-    if (member.key == key) found = member.value;
-  return found;
-}
-
-}  // namespace
-
 chapter_reply read_chapter_reply(std::string_view body) {
   // One parser per thread: its buffers grow to the largest reply once and serve every later one.
   thread_local simdjson::dom::parser parser;
   simdjson::dom::element document;
   if (parser.parse(body.data(), body.size()).get(document) != simdjson::SUCCESS)
-    return read_refused(body);
+    return read_chapter_reply_as_object(body);
   simdjson::dom::object reply;
   if (document.get_object().get(reply) != simdjson::SUCCESS) return {reply_reading::no_content, {}};
   const std::optional<simdjson::dom::element> data_member = last_member(reply, "data");

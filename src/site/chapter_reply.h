@@ -23,4 +23,10 @@ struct chapter_reply {
 // last value, as in a JSON object built from the reply.
 chapter_reply read_chapter_reply(std::string_view body);
 
+// The same reading through a JSON object built from the whole body: the slow way, for the
+// documents simdjson refuses although they are JSON (a nesting depth of its own, integers past
+// 64 bits, a leading byte order mark, which the program has always read) and for bodies that are
+// no JSON at all (a failed attempt, rare), so that no reply reads otherwise than it did.
+chapter_reply read_chapter_reply_as_object(std::string_view body);
+
 }  // namespace qorel

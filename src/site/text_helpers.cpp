@@ -118,26 +118,17 @@ std::string fix_publisher(std::string_view text) {
 }
 
 std::string asset_path(std::string_view relative_path) {
-  std::error_code ignored;
-  const auto holds_assets = [&ignored](const fs::path& folder) {
-    return !folder.empty() && fs::exists(folder / "stylesheet.css", ignored);
-  };
-  // Found from the executable, so that an installation works under any prefix: the folder
-  // `assets` beside it (the Windows zip), then `../share/qorel` (bin/qorel under a prefix),
-  // then the share folder the build was configured for.
-  const fs::path executable = executable_folder();
-  std::vector<fs::path> candidates;
-  if (!executable.empty()) {
-    candidates.push_back(executable / "assets");
-    candidates.push_back(executable.parent_path() / "share" / "qorel");
-  }
 #ifdef QOREL_ASSET_INSTALL_DIR
-  candidates.push_back(to_path(QOREL_ASSET_INSTALL_DIR));
+  const fs::path configured = to_path(QOREL_ASSET_INSTALL_DIR);
+#else
+  const fs::path configured;
 #endif
-  for (const fs::path& folder : candidates)
-    if (holds_assets(folder)) return path_string(folder / to_path(relative_path));
-  fs::path here = fs::current_path(ignored);
-  return path_string(here / "assets" / to_path(relative_path));
+  // The folder `assets` beside the executable (the Windows zip), then `../share/qorel`, then the
+  // share folder the build was configured for; else the working folder's `assets`.
+  const fs::path installed = installed_data_folder("assets", "qorel", configured, "stylesheet.css");
+  if (!installed.empty()) return path_string(installed / to_path(relative_path));
+  std::error_code ignored;
+  return path_string(fs::current_path(ignored) / "assets" / to_path(relative_path));
 }
 
 }  // namespace qorel

@@ -52,6 +52,18 @@ std::vector<std::size_t> chapter_starts(const std::string& book,
 
 }  // namespace
 
+chapter_loop_job text_update_loop(const download_request& request, const book_page& page,
+                                  std::string_view taken_line) {
+  chapter_loop_job loop;
+  loop.progress_label = "更新进度";
+  loop.pause_seconds = update_chapter_pause_seconds;
+  loop.headers = page.headers;
+  loop.site = request.site;
+  loop.options = request.options;
+  loop.taken_line = taken_line;
+  return loop;
+}
+
 recheck_outcome recheck_text_chapters(const download_request& request, const book_page& page,
                                       std::size_t held_end, const text_recheck_job& job,
                                       book_store_run& store, book_report& report) {
@@ -61,13 +73,7 @@ recheck_outcome recheck_text_chapters(const download_request& request, const boo
       std::span(page.chapters).subspan(held_end - count, count);
 
   std::vector<chapter_result> fetched;
-  chapter_loop_job loop;
-  loop.progress_label = "更新进度";
-  loop.pause_seconds = update_chapter_pause_seconds;
-  loop.headers = page.headers;
-  loop.site = request.site;
-  loop.options = request.options;
-  loop.taken_line = "已重新获取: ";
+  chapter_loop_job loop = text_update_loop(request, page, "已重新获取: ");
   loop.take = [&](const loop_place&, const taken_chapter& taken) {
     fetched.push_back(taken.chapter);
   };

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "modes/chapter_loop.h"
 #include "modes/download_request.h"
@@ -12,6 +13,12 @@
 #include "site/book_page.h"
 
 namespace qorel {
+
+// The chapter loop of a text book's update, for the new chapters and the rechecked ones alike:
+// the update's bar and pause, the book page's headers, the request's site and options, and
+// `taken_line` before each taken chapter's title. The caller adds its sink.
+chapter_loop_job text_update_loop(const download_request& request, const book_page& page,
+                                  std::string_view taken_line);
 
 struct text_recheck_job {
   fs::path book_path;

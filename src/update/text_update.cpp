@@ -249,13 +249,7 @@ std::string download_novel(const download_request& request, const append_target&
   std::error_code size_error;
   bool book_empty = fs::file_size(target.book_path, size_error) == 0 && !size_error;
 
-  chapter_loop_job loop;
-  loop.progress_label = "更新进度";
-  loop.pause_seconds = update_chapter_pause_seconds;
-  loop.headers = page.headers;
-  loop.site = request.site;
-  loop.options = request.options;
-  loop.taken_line = "已增加: ";
+  chapter_loop_job loop = text_update_loop(request, page, "已增加: ");
   loop.take = [&](const loop_place&, const taken_chapter& taken) {
     const chapter_result& chapter = taken.chapter;
     const encoded_text encoded = encode_counted(
