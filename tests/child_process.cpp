@@ -135,9 +135,12 @@ std::optional<child_handles> start_child(const child_setup& setup) {
   startup.hStdOutput = output;
   startup.hStdError = setup.error_pipe ? error : output;
   PROCESS_INFORMATION started{};
-  const bool ran = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
-                                  CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                                  work.empty() ? nullptr : work.c_str(), &startup, &started) != 0;
+  // Wine on a loaded machine now and then refuses a start that succeeds when asked again.
+  bool ran = false;
+  for (int attempt = 0; attempt < 3 && !ran; ++attempt)
+    ran = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                         CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                         work.empty() ? nullptr : work.c_str(), &startup, &started) != 0;
   // The child's ends are the child's alone now: each pipe ends when the child ends.
   close_all({input, output, error});
   input = output = error = nullptr;
