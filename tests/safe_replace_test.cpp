@@ -54,6 +54,13 @@ const target targets[] = {
        write_agreement_record("yes", "2026-01-01");
        return process().eula_path;
      }},
+    {"book in pieces",
+     [](const fs::path& f) {
+       write_pieces(f / to_path("书.txt"), [](const piece_sink& write) {
+         for (int i = 0; i < 3; ++i) write(std::string(2000, 'p'));
+       });
+       return f / to_path("书.txt");
+     }},
     {"EPUB",
      [](const fs::path& f) {
        write_epub(testing::sample_epub(), path_string(f / to_path("书.epub")));
@@ -92,6 +99,37 @@ TEST(SafeReplace, AFailedStepLeavesTheOldFileAndNoTemporaryFile) {
       if (folder != process().data_path) fs::remove_all(folder);
     }
   }
+}
+
+// A book written as it is made: its pieces land in order as one file, and a failure after some
+// of them have landed (the disk fills up, the producer stops) leaves the old book whole.
+TEST(SafeReplace, ABookWrittenInPiecesReplacesTheOldOneOnlyWhole) {
+  const testing::scratch_folder scratch("pieces");
+  const fs::path book = scratch.path() / to_path("书.txt");
+  const auto three_pieces = [](const piece_sink& write) {
+    write("一");
+    write("");
+    write("二三");
+  };
+  write_pieces(book, three_pieces);
+  EXPECT_EQ(read_file(book), "一二三");
+  write_pieces(book, [](const piece_sink&) {});
+  EXPECT_EQ(read_file(book), "");
+
+  write_bytes(book, "the old contents");
+  const auto old_names = names_in(scratch.path());
+  {
+    failing_files disk(failing_files::step::append, 1, failing_files::effect::full_disk, 1);
+    EXPECT_THROW(write_pieces(book, three_pieces), file_error);
+  }
+  EXPECT_THROW(write_pieces(book,
+                            [](const piece_sink& write) {
+                              write("一");
+                              throw std::runtime_error("the producer stopped");
+                            }),
+               std::runtime_error);
+  EXPECT_EQ(read_file(book), "the old contents");
+  EXPECT_EQ(names_in(scratch.path()), old_names);
 }
 
 TEST(SafeReplace, FailureNamesTheTargetAndItsCauseNotTheTemporaryFile) {

@@ -201,7 +201,7 @@ enum class durability { flushed, cache };
 // Temporary file, flush, rename, folder flush: a crash or power cut leaves the old file or the
 // new one, never a torn one.
 
-void replace_file(const fs::path& path, std::string_view bytes,
+void replace_file(const fs::path& path, const std::function<void(const piece_sink&)>& produce,
                   durability kind = durability::flushed) {
   const bool flushed = kind == durability::flushed;
   if (flushed) {
@@ -211,7 +211,12 @@ void replace_file(const fs::path& path, std::string_view bytes,
   const locked_temporary writing = locked_temporary_beside(path);
   const fs::path& temp = writing.path;
   try {
-    files().write(temp, bytes, false);
+    bool started = false;
+    produce([&](std::string_view piece) {
+      files().write(temp, piece, started);
+      started = true;
+    });
+    if (!started) files().write(temp, "", false);
     if (flushed) {
       files().flush(temp);
       keep_permissions(path, temp);
@@ -225,6 +230,12 @@ void replace_file(const fs::path& path, std::string_view bytes,
     throw;
   }
   if (flushed) files().flush_folder(path.parent_path());
+}
+
+void replace_file(const fs::path& path, std::string_view bytes,
+                  durability kind = durability::flushed) {
+  replace_file(
+      path, [bytes](const piece_sink& write) { write(bytes); }, kind);
 }
 
 // "4 MiB" for a whole number of MiB, else the bytes.
@@ -300,6 +311,10 @@ std::string read_small_file(const fs::path& path, std::uintmax_t limit) {
 }
 
 void write_bytes(const fs::path& path, std::string_view bytes) { replace_file(path, bytes); }
+
+void write_pieces(const fs::path& path, const std::function<void(const piece_sink&)>& produce) {
+  replace_file(path, produce);
+}
 
 void remove_with_temporaries(const fs::path& path) {
   remove_quietly(path);

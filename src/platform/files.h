@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -89,6 +90,15 @@ std::string read_small_file(const fs::path& path, std::uintmax_t limit = small_f
 // temporary file is locked while it is written). A file its owner may not write (a read-only
 // book) is refused with a `file_error`; `append_bytes` and `check_writable` refuse it too.
 void write_bytes(const fs::path& path, std::string_view bytes);
+
+// Takes the pieces of a file, in order.
+using piece_sink = std::function<void(std::string_view)>;
+
+// A file too large to be held twice: `produce` hands its pieces to the sink it is given, and
+// they are written as they come, as one file that replaces `path` exactly like `write_bytes`
+// (nothing reaches `path` unless `produce` returned and every piece was written; what it throws
+// leaves the old file intact and is passed on).
+void write_pieces(const fs::path& path, const std::function<void(const piece_sink&)>& produce);
 
 // A cache's entries, whose damage the reader detects (the chapter store): replaced through a
 // temporary file and a rename like `write_bytes`, so a killed process leaves the old entry or the
