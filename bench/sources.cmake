@@ -9,4 +9,5 @@ set(QOREL_BENCH_SOURCES
   bench/chinese_script_bench.cpp
   bench/resume_bench.cpp
   bench/download_pause_bench.cpp
+  bench/text_download_memory_bench.cpp
 )

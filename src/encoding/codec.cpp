@@ -146,7 +146,10 @@ bool is_codec_name(std::string_view name) {
   return false;
 }
 
-void encode_append(const codec& c, std::string_view utf8_text, std::string& out) {
+void begin_stream(const codec& c, std::string& out) { unicode_form_mark(c, out); }
+
+void encode_part(const codec& c, std::string_view utf8_text, stream_state& state,
+                 std::string& out) {
   switch (c.kind) {
     case codec_kind::utf8:
     case codec_kind::utf8_sig:
@@ -159,7 +162,7 @@ void encode_append(const codec& c, std::string_view utf8_text, std::string& out)
       encode_unicode_form(c, utf8_text, out);
       return;
     case codec_kind::utf7:
-      encode_utf7(utf8::code_points(utf8_text), out);
+      encode_utf7(utf8::code_points(utf8_text), state, out);
       return;
     case codec_kind::table:
     case codec_kind::table_gb18030:
@@ -167,15 +170,30 @@ void encode_append(const codec& c, std::string_view utf8_text, std::string& out)
       encode_stateless(c, utf8::code_points(utf8_text), out);
       return;
     case codec_kind::iso2022_jp:
-      encode_iso2022_jp(c, utf8::code_points(utf8_text), out);
+      encode_iso2022_jp(c, utf8::code_points(utf8_text), state, out);
       return;
     case codec_kind::iso2022_kr:
-      encode_iso2022_kr(c, utf8::code_points(utf8_text), out);
+      encode_iso2022_kr(c, utf8::code_points(utf8_text), state, out);
       return;
     case codec_kind::hz:
-      encode_hz(c, utf8::code_points(utf8_text), out);
+      encode_hz(c, utf8::code_points(utf8_text), state, out);
       return;
   }
+}
+
+void end_stream(const codec& c, stream_state& state, std::string& out) {
+  if (c.kind == codec_kind::utf7) {
+    end_utf7(state, out);
+  } else {
+    end_shift_state(c, state, out);
+  }
+}
+
+void encode_append(const codec& c, std::string_view utf8_text, std::string& out) {
+  stream_state state;
+  begin_stream(c, out);
+  encode_part(c, utf8_text, state, out);
+  end_stream(c, state, out);
 }
 
 std::size_t count_unencodable(const codec& c, std::string_view utf8_text) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "encoding/stream_state.h"
 #include "encoding/table_data.h"
 
 namespace qorel::encoding_detail {
@@ -49,6 +50,13 @@ struct codec {
 const codec* find_codec(std::string_view name);
 bool is_codec_name(std::string_view name);
 
+// A text encoded part by part, exactly as one encode call of the whole would write it, for a cut
+// that splits no character and no combining pair: the byte-order mark, the parts in order, then
+// the return to the initial state.
+void begin_stream(const codec& c, std::string& out);
+void encode_part(const codec& c, std::string_view utf8_text, stream_state& state, std::string& out);
+void end_stream(const codec& c, stream_state& state, std::string& out);
+
 // Appends `utf8_text` encoded by `c` to `out`: one complete encode call.
 void encode_append(const codec& c, std::string_view utf8_text, std::string& out);
 
@@ -78,11 +86,17 @@ inline std::uint32_t next_value(const codec& c, std::u32string_view text, std::s
 }
 
 // The encoding loops, one per kind of encoding.
+void unicode_form_mark(const codec& c, std::string& out);
 void encode_unicode_form(const codec& c, std::string_view utf8_text, std::string& out);
-void encode_utf7(std::u32string_view text, std::string& out);
+void encode_utf7(std::u32string_view text, stream_state& state, std::string& out);
+void end_utf7(stream_state& state, std::string& out);
 void encode_stateless(const codec& c, std::u32string_view text, std::string& out);
-void encode_iso2022_jp(const codec& c, std::u32string_view text, std::string& out);
-void encode_iso2022_kr(const codec& c, std::u32string_view text, std::string& out);
-void encode_hz(const codec& c, std::u32string_view text, std::string& out);
+void encode_iso2022_jp(const codec& c, std::u32string_view text, stream_state& state,
+                       std::string& out);
+void encode_iso2022_kr(const codec& c, std::u32string_view text, stream_state& state,
+                       std::string& out);
+void encode_hz(const codec& c, std::u32string_view text, stream_state& state, std::string& out);
+// The return to the initial state of the 7-bit encodings.
+void end_shift_state(const codec& c, stream_state& state, std::string& out);
 
 }  // namespace qorel::encoding_detail

@@ -47,6 +47,39 @@ encoded_text encode_counted(std::string_view utf8_text, std::string_view encodin
   return result;
 }
 
+text_encoder::text_encoder(std::string_view encoding_name) : codec_(&codec_named(encoding_name)) {}
+
+void text_encoder::encode(std::string_view utf8_text, std::string& out) {
+  if (!begun_) encoding_detail::begin_stream(*codec_, out);
+  begun_ = true;
+  encoding_detail::encode_part(*codec_, utf8_text, state_, out);
+  dropped_ += encoding_detail::count_unencodable(*codec_, utf8_text);
+}
+
+void text_encoder::add(std::string_view utf8_piece, std::string& out) {
+  const auto is_ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  const auto last_ascii = std::find_if(utf8_piece.rbegin(), utf8_piece.rend(), is_ascii);
+  if (last_ascii == utf8_piece.rend()) {
+    waiting_ += utf8_piece;
+    return;
+  }
+  const std::size_t cut = static_cast<std::size_t>(utf8_piece.rend() - last_ascii) - 1;
+  if (waiting_.empty()) {
+    encode(utf8_piece.substr(0, cut), out);
+  } else {
+    waiting_ += utf8_piece.substr(0, cut);
+    encode(waiting_, out);
+  }
+  waiting_.assign(utf8_piece.substr(cut));
+}
+
+void text_encoder::finish(std::string& out) {
+  encode(waiting_, out);
+  waiting_.clear();
+  encoding_detail::end_stream(*codec_, state_, out);
+  begun_ = false;
+}
+
 bool is_known_encoding(std::string_view encoding_name) {
   return encoding_detail::is_codec_name(encoding_name);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "encoding/stream_state.h"
+
 namespace qorel {
 
 // A name outside the list of encodings the program offers.
@@ -38,6 +40,38 @@ enum class text_position { file_start, continuation };
 // Throws `unknown_encoding`.
 encoded_text encode_counted(std::string_view utf8_text, std::string_view encoding_name,
                             text_position position = text_position::file_start);
+
+namespace encoding_detail {
+struct codec;
+}
+
+// A text encoded as it is made, piece by piece, for a book too long to hold twice: the pieces
+// together encode to exactly what `encode_counted` writes for their concatenation, wherever they
+// are cut (a byte-order mark once, shift states carried over, a character or a combining pair
+// cut in two joined again), and `dropped` counts the same characters.
+class text_encoder {
+ public:
+  // Throws `unknown_encoding`.
+  explicit text_encoder(std::string_view encoding_name);
+
+  // Appends to `out` what of the text given so far can be encoded now: a cut is made only before
+  // an ASCII character, which never continues a character or a pair, so the text after the last
+  // one waits for the next piece.
+  void add(std::string_view utf8_piece, std::string& out);
+  // Appends the rest and the return to the initial state; a later `add` starts a new text.
+  void finish(std::string& out);
+  // The characters the encoding could not represent in what was encoded so far.
+  std::size_t dropped() const { return dropped_; }
+
+ private:
+  void encode(std::string_view utf8_text, std::string& out);
+
+  const encoding_detail::codec* codec_;
+  encoding_detail::stream_state state_;
+  std::string waiting_;
+  bool begun_ = false;
+  std::size_t dropped_ = 0;
+};
 
 // Whether `encode_text` accepts `encoding_name`.
 bool is_known_encoding(std::string_view encoding_name);

@@ -305,3 +305,53 @@ TEST(EncodeCounted, WritesAContinuationWithoutTheByteOrderMark) {
 
 }  // namespace
 }  // namespace qorel
+
+namespace qorel {
+namespace {
+
+// The whole text through a streaming encoder in the given pieces.
+encoded_text streamed(std::string_view encoding, const std::vector<std::string_view>& pieces) {
+  text_encoder encoder(encoding);
+  encoded_text out;
+  for (std::string_view piece : pieces) encoder.add(piece, out.bytes);
+  encoder.finish(out.bytes);
+  out.dropped = encoder.dropped();
+  return out;
+}
+
+// A book encoded as it is downloaded is the book encoded at once, in every offered encoding and
+// wherever the pieces are cut: inside a character, between a character and its combining mark,
+// inside a shifted run, before the character that ends a UTF-7 run.
+TEST(TextEncoder, PiecesEncodeToTheWholeTextWhereverTheyAreCut) {
+  const std::string text =
+      "\n\n\n第1章 か\xe3\x82\x9a\n한국어 ~中文~ a+b 😀Z-\xff"
+      "e\xcc\x81 é 中\n"
+      "x";
+  for (std::string_view encoding : offered_encodings()) {
+    const encoded_text whole = encode_counted(text, encoding);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      const std::string_view view(text);
+      const encoded_text two = streamed(encoding, {view.substr(0, cut), view.substr(cut)});
+      ASSERT_EQ(to_hex(two.bytes), to_hex(whole.bytes)) << encoding << " cut at " << cut;
+      ASSERT_EQ(two.dropped, whole.dropped) << encoding << " cut at " << cut;
+      const std::size_t second = std::min(text.size(), cut + 5);
+      const encoded_text three = streamed(
+          encoding, {view.substr(0, cut), view.substr(cut, second - cut), view.substr(second)});
+      ASSERT_EQ(to_hex(three.bytes), to_hex(whole.bytes)) << encoding << " cuts " << cut;
+    }
+    // One encoder, two books: the second begins again with its own mark and state.
+    text_encoder encoder(encoding);
+    std::string first;
+    std::string again;
+    encoder.add(text, first);
+    encoder.finish(first);
+    encoder.add(text, again);
+    encoder.finish(again);
+    EXPECT_EQ(again, whole.bytes) << encoding;
+  }
+  EXPECT_EQ(streamed("utf-16", {}).bytes, encode_text("", "utf-16"));
+  EXPECT_THROW(text_encoder("utf-9"), unknown_encoding);
+}
+
+}  // namespace
+}  // namespace qorel

@@ -53,54 +53,66 @@ void for_each_unit(const codec& c, std::u32string_view text, F f) {
 
 }  // namespace
 
-void encode_iso2022_jp(const codec& c, std::u32string_view text, std::string& out) {
-  int current = ascii_set;
+void encode_iso2022_jp(const codec& c, std::u32string_view text, stream_state& state,
+                       std::string& out) {
   for_each_unit(c, text, [&](const unit& u) {
     if (u.set < 0 || u.set >= set_count) return;
-    if (u.set != current) {
+    if (u.set != state.set) {
       out += designations[u.set];
-      current = u.set;
+      state.set = u.set;
     }
     append_code(u, out);
   });
-  if (current != ascii_set) out += designations[ascii_set];
 }
 
 // KS X 1001 is designated to G1 once, just before its first character, and shifted in and out
 // around each run.
-void encode_iso2022_kr(const codec& c, std::u32string_view text, std::string& out) {
-  bool designated = false;
-  bool shifted = false;
+void encode_iso2022_kr(const codec& c, std::u32string_view text, stream_state& state,
+                       std::string& out) {
   for_each_unit(c, text, [&](const unit& u) {
     if (u.set == ascii_set) {
-      if (shifted) out.push_back('\x0f');
-      shifted = false;
+      if (state.shifted) out.push_back('\x0f');
+      state.shifted = false;
     } else {
-      if (!designated) out += "\x1b$)C";
-      if (!shifted) out.push_back('\x0e');
-      designated = shifted = true;
+      if (!state.designated) out += "\x1b$)C";
+      if (!state.shifted) out.push_back('\x0e');
+      state.designated = state.shifted = true;
     }
     append_code(u, out);
   });
-  if (shifted) out.push_back('\x0f');
 }
 
 // GB 2312 runs sit between "~{" and "~}"; a tilde outside them is doubled.
-void encode_hz(const codec& c, std::u32string_view text, std::string& out) {
-  bool in_gb = false;
+void encode_hz(const codec& c, std::u32string_view text, stream_state& state, std::string& out) {
   for_each_unit(c, text, [&](const unit& u) {
     if (u.set == ascii_set) {
-      if (in_gb) out += "~}";
-      in_gb = false;
+      if (state.shifted) out += "~}";
+      state.shifted = false;
       append_code(u, out);
       if (u.code == '~') out.push_back('~');
     } else {
-      if (!in_gb) out += "~{";
-      in_gb = true;
+      if (!state.shifted) out += "~{";
+      state.shifted = true;
       append_code(u, out);
     }
   });
-  if (in_gb) out += "~}";
+}
+
+void end_shift_state(const codec& c, stream_state& state, std::string& out) {
+  switch (c.kind) {
+    case codec_kind::iso2022_jp:
+      if (state.set != ascii_set) out += designations[ascii_set];
+      break;
+    case codec_kind::iso2022_kr:
+      if (state.shifted) out.push_back('\x0f');
+      break;
+    case codec_kind::hz:
+      if (state.shifted) out += "~}";
+      break;
+    default:
+      return;
+  }
+  state = {};
 }
 
 }  // namespace qorel::encoding_detail

@@ -53,17 +53,29 @@ bool is_base64_digit(char32_t c) {
 
 }  // namespace
 
-void encode_unicode_form(const codec& c, std::string_view utf8_text, std::string& out) {
+void unicode_form_mark(const codec& c, std::string& out) {
   switch (c.kind) {
     case codec_kind::utf8_sig:
       out += "\xEF\xBB\xBF";
-      [[fallthrough]];
+      return;
+    case codec_kind::utf16:
+      out += "\xFF\xFE";
+      return;
+    case codec_kind::utf32:
+      out.append("\xFF\xFE\0\0", 4);
+      return;
+    default:
+      return;
+  }
+}
+
+void encode_unicode_form(const codec& c, std::string_view utf8_text, std::string& out) {
+  switch (c.kind) {
+    case codec_kind::utf8_sig:
     case codec_kind::utf8:
       utf8::append_sanitized(utf8_text, "", out);
       return;
     case codec_kind::utf16:
-      out += "\xFF\xFE";
-      [[fallthrough]];
     case codec_kind::utf16le:
       append_utf16(utf8_text, false, out);
       return;
@@ -71,8 +83,6 @@ void encode_unicode_form(const codec& c, std::string_view utf8_text, std::string
       append_utf16(utf8_text, true, out);
       return;
     case codec_kind::utf32:
-      out.append("\xFF\xFE\0\0", 4);
-      [[fallthrough]];
     case codec_kind::utf32le:
       append_utf32(utf8_text, false, out);
       return;
@@ -84,18 +94,26 @@ void encode_unicode_form(const codec& c, std::string_view utf8_text, std::string
   }
 }
 
-void encode_utf7(std::u32string_view text, std::string& out) {
-  bool in_base64 = false;
-  std::uint32_t bits = 0;  // the low `bit_count` bits are pending
-  int bit_count = 0;
+namespace {
+
+void flush_utf7_bits(stream_state& state, std::string& out) {
+  if (state.bit_count > 0)
+    out.push_back(base64_digits[(state.bits << (6 - state.bit_count)) & 0x3F]);
+  state.bits = 0;
+  state.bit_count = 0;
+}
+
+}  // namespace
+
+void encode_utf7(std::u32string_view text, stream_state& state, std::string& out) {
   const auto add_unit = [&](std::uint32_t unit) {
-    bits = (bits << 16) | unit;
-    bit_count += 16;
-    while (bit_count >= 6) {
-      bit_count -= 6;
-      out.push_back(base64_digits[(bits >> bit_count) & 0x3F]);
+    state.bits = (state.bits << 16) | unit;
+    state.bit_count += 16;
+    while (state.bit_count >= 6) {
+      state.bit_count -= 6;
+      out.push_back(base64_digits[(state.bits >> state.bit_count) & 0x3F]);
     }
-    bits &= (1u << bit_count) - 1;
+    state.bits &= (1u << state.bit_count) - 1;
   };
   const auto add_char = [&](char32_t c) {
     if (c >= 0x10000) {
@@ -105,16 +123,11 @@ void encode_utf7(std::u32string_view text, std::string& out) {
       add_unit(c);
     }
   };
-  const auto flush_bits = [&] {
-    if (bit_count > 0) out.push_back(base64_digits[(bits << (6 - bit_count)) & 0x3F]);
-    bits = 0;
-    bit_count = 0;
-  };
   for (const char32_t c : text) {
-    if (in_base64) {
+    if (state.shifted) {
       if (utf7_direct(c)) {
-        flush_bits();
-        in_base64 = false;
+        flush_utf7_bits(state, out);
+        state.shifted = false;
         // Only a character that could be read as part of the run needs the explicit end.
         if (is_base64_digit(c) || c == '-') out.push_back('-');
         out.push_back(static_cast<char>(c));
@@ -127,14 +140,17 @@ void encode_utf7(std::u32string_view text, std::string& out) {
       out.push_back(static_cast<char>(c));
     } else {
       out.push_back('+');
-      in_base64 = true;
+      state.shifted = true;
       add_char(c);
     }
   }
-  if (in_base64) {
-    flush_bits();
-    out.push_back('-');
-  }
+}
+
+void end_utf7(stream_state& state, std::string& out) {
+  if (!state.shifted) return;
+  flush_utf7_bits(state, out);
+  out.push_back('-');
+  state.shifted = false;
 }
 
 }  // namespace qorel::encoding_detail

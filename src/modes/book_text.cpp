@@ -32,7 +32,7 @@ pending_state state_before_download(const fs::path& path) {
   return {"", fs::file_size(path), file_sha256(path)};
 }
 
-// Encodes the book, writes it to `report.file`, prints "已保存{title}.txt" and writes the update
+// Finishes the book, writes it to `report.file`, prints "已保存{title}.txt" and writes the update
 // record in `data_folder` (see `download_record_path`), as one step: a pending record names
 // the new book first, so a run killed between the book and its record is settled by the next
 // update; the record holds the book's options. Returns the number of characters the encoding
@@ -41,21 +41,19 @@ std::size_t write_book_and_record(book_text& book, const download_request& reque
                                   const fs::path& data_folder, const book_report& report) {
   const std::string& url = request.book.page_url;
   const std::string& encoding = request.encoding;
-  const encoded_text encoded = encode_counted(book.content, encoding);
+  book.text.finish();
   const fs::path record_path = download_record_path(data_folder, report.title, report.file);
-  sha256_hasher digest;
-  digest.update(encoded.bytes);
   write_pending_record(
       record_path, state_before_download(report.file),
-      {book.last_chapter_id.value_or("None"), encoded.bytes.size(), digest.finish_hex()}, url,
+      {book.last_chapter_id.value_or("None"), book.text.size(), book.text.sha256_hex()}, url,
       encoding, {}, options_record(request.options));
-  write_bytes(report.file, encoded.bytes);
+  book.text.write_to(report.file);
   book.written = true;
   print("已保存" + report.title + ".txt");
   write_update_record(record_path, url, book.last_chapter_id, encoding, report.file,
                       options_record(request.options));
   close_journal(record_path);
-  return encoded.dropped;
+  return book.text.dropped();
 }
 
 void report_dropped_characters(std::size_t dropped, const std::string& encoding,
@@ -82,32 +80,30 @@ std::vector<std::string> chapter_titles(const std::vector<chapter_entry>& chapte
   return titles;
 }
 
-// A run whose book lacks chapters of the book that stood at its path before: the new book is
-// written beside it, without a record, and the saved book and its record stay as they are.
-// False, with nothing written, when the new book holds every chapter of the saved one.
-bool saved_beside(const book_text& book, const download_request& request, const book_page& page,
-                  std::size_t start, const fs::path& data_folder, book_report& report) {
-  const encoded_text encoded = encode_counted(book.content, request.encoding);
-  const fs::path saved = report.file;
-  if (!text_book_loses_chapters(saved, download_record_path(data_folder, report.title, saved),
-                                book.content, encoded.bytes, request.encoding,
-                                chapter_titles(page.chapters)))
-    return false;
+// A run whose book lacks chapters of the book that stood at its path before (`saved`, read
+// before the run): the new book is written beside it, without a record, and the saved book and
+// its record stay as they are. False, with nothing written, when the new book holds every
+// chapter of the saved one.
+bool saved_beside(book_text& book, const download_request& request,
+                  const std::optional<saved_text_chapters>& saved, std::size_t start,
+                  book_report& report) {
+  book.text.finish();
+  if (!saved || !lacks_chapters(saved->held, book.text.counted_chapters())) return false;
   const beside_reason reason = beside_reason_for(!report.skipped.empty(), start);
   const std::size_t number = reason == beside_reason::later_start ? start + 1 : report.fetched;
-  const fs::path target = beside_path(saved, beside_mark(reason, number));
-  write_bytes(target, encoded.bytes);
+  const fs::path saved_path = report.file;
+  const fs::path target = beside_path(saved_path, beside_mark(reason, number));
+  book.text.write_to(target);
   report.file = target;
-  report.note_dropped(encoded.dropped);
+  report.note_dropped(book.text.dropped());
   report_written_book(report, request.encoding, request.options);
-  print_yellow(beside_line(reason, number, saved, target, /*without_record=*/true));
+  print_yellow(beside_line(reason, number, saved_path, target, /*without_record=*/true));
   return true;
 }
 
 // Saves what was downloaded before the stop noted in `report`. A book that stood at the path
 // before this run is never replaced by this run's partial text.
-void save_partial(const book_text& book, const std::string& encoding, bool book_stood_there,
-                  bool chapters_kept, book_report& report) {
+void save_partial(book_text& book, bool book_stood_there, bool chapters_kept, book_report& report) {
   print_loop_stop(report);
   print("正在尝试保存文件...");
   const fs::path book_path = report.file;
@@ -115,9 +111,9 @@ void save_partial(const book_text& book, const std::string& encoding, bool book_
   const fs::path target =
       beside ? beside_path(book_path, beside_mark(beside_reason::skipped, 0)) : book_path;
   try {
-    const encoded_text encoded = encode_counted(book.content, encoding);
-    write_bytes(target, encoded.bytes);
-    report.note_dropped(encoded.dropped);
+    book.text.finish();
+    book.text.write_to(target);
+    report.note_dropped(book.text.dropped());
   } catch (const std::exception& write_failure) {
     print_red(std::string("保存文件失败，已下载的内容没有保存：") + write_failure.what());
     report.mark_failed(write_failure.what());
@@ -199,7 +195,17 @@ void fetch_and_save_text_book(const download_request& request, const book_page& 
   if (!hold) return;
   std::error_code error;
   const bool book_stood_there = fs::exists(report.file, error);
-  book_text book{page.content, std::nullopt};
+  book_text book{encoded_book(request.encoding), std::nullopt};
+  // The book this run may replace is read now, so that no two books are held at once.
+  std::optional<saved_text_chapters> saved;
+  if (book_stood_there) {
+    const std::vector<std::string> titles = chapter_titles(page.chapters);
+    saved = read_saved_text_chapters(
+        report.file, download_record_path(folders.data_folder, report.title, report.file),
+        request.encoding, titles);
+    if (saved) book.text.count_chapters(saved->encoding, titles);
+  }
+  book.text.add(page.content);
   report.note_directory(page.chapters.size());
   report.note_numbering(page);
 
@@ -212,18 +218,20 @@ void fetch_and_save_text_book(const download_request& request, const book_page& 
   if (job.fetch_hooks) loop.fetch_hooks = job.fetch_hooks(book);
   const std::size_t notice_position = page.chapters.size() / 2;
   const std::string notice = book_text_in_script(request.options, mid_book_notice());
+  std::string piece;
   loop.take = [&](const loop_place& place, const taken_chapter& taken) {
-    book.content += "\n\n\n" + taken.chapter.chapter_title + "\n" + taken.chapter.chapter_text;
+    piece.assign("\n\n\n").append(taken.chapter.chapter_title).append("\n");
+    piece.append(taken.chapter.chapter_text);
+    if (place.run_position == notice_position) piece.append(notice);
+    book.text.add(piece);
     book.last_chapter_id = taken.chapter.chapter_id;
-    if (place.run_position == notice_position) book.content += notice;
   };
 
   book_store_run store(folders.store_folder, report.book_id);
   loop_outcome outcome = run_chapter_loop(entries_from(page.chapters, start), loop, store, report);
   if (outcome.completed()) {
     try {
-      if (book_stood_there &&
-          saved_beside(book, request, page, start, folders.data_folder, report)) {
+      if (book_stood_there && saved_beside(book, request, saved, start, report)) {
         store.finish(report);
         print("已完成");
         return;
@@ -243,7 +251,7 @@ void fetch_and_save_text_book(const download_request& request, const book_page& 
     }
   }
   if (job.on_stop == text_stop_rule::pass_on) std::rethrow_exception(outcome.stop);
-  save_partial(book, request.encoding, book_stood_there, store.keeps_chapters(), report);
+  save_partial(book, book_stood_there, store.keeps_chapters(), report);
 }
 
 }  // namespace qorel

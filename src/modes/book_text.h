@@ -10,6 +10,7 @@
 
 #include "modes/chapter_loop.h"
 #include "modes/download_request.h"
+#include "modes/encoded_book.h"
 #include "platform/files.h"
 #include "report/book_report.h"
 #include "site/book_page.h"
@@ -27,9 +28,9 @@ std::size_t find_start_index(const std::vector<chapter_entry>& chapters,
                              const std::string& start_chapter_id);
 
 struct book_text {
-  std::string content;                         // begins with the preamble
+  encoded_book text;                           // begins with the preamble
   std::optional<std::string> last_chapter_id;  // absent until a chapter is taken
-  bool written = false;                        // the book file holds `content` of this run
+  bool written = false;                        // the book file holds `text` of this run
 };
 
 // What a stopped download leaves: the text gathered so far, saved without a record (the

@@ -1,7 +1,5 @@
 #include "modes/saved_book.h"
 
-#include <set>
-
 #include "encoding/encode.h"
 #include "epub/epub_reader.h"
 #include "formats/chapter_page.h"
@@ -15,38 +13,6 @@ namespace {
 // `text` as it stands in the middle of a book written in `encoding` (no byte-order mark).
 std::string encoded_piece(std::string_view text, const std::string& encoding) {
   return encode_counted(text, encoding, text_position::continuation).bytes;
-}
-
-// The line breaks of a text encoded in a form of UTF-16 or UTF-32 stand on the code units'
-// boundaries; in every other encoding a line break byte is one wherever it stands.
-struct line_breaks {
-  std::string unit;
-  std::size_t stride = 1;
-
-  explicit line_breaks(const std::string& encoding)
-      : unit(encoded_piece("\n", encoding)), stride(unit.size() > 1 ? unit.size() : 1) {}
-
-  bool at(std::string_view bytes, std::size_t i) const {
-    return bytes.substr(i, unit.size()) == unit;
-  }
-  // The next line break at or after `i`, or the end.
-  std::size_t next(std::string_view bytes, std::size_t i) const {
-    if (stride == 1) return std::min(bytes.find(unit, i), bytes.size());
-    for (; i + unit.size() <= bytes.size(); i += stride)
-      if (at(bytes, i)) return i;
-    return bytes.size();
-  }
-};
-
-// `bytes` without the notice that follows the middle chapter: its place depends on the size of
-// the directory, and it heads no chapter.
-std::string without_notice(std::string_view bytes, const std::string& encoding) {
-  std::string text(bytes);
-  const std::string notice = encoded_piece(mid_book_notice(), encoding);
-  if (notice.empty()) return text;
-  for (std::size_t at = text.find(notice); at != std::string::npos; at = text.find(notice, at))
-    text.erase(at, notice.size());
-  return text;
 }
 
 // The encoding the saved book was written in: its record's, when it can be read.
@@ -71,51 +37,114 @@ bool lacks_chapters(const held_chapters& saved, const held_chapters& fresh) {
   return false;
 }
 
-held_chapters text_book_chapters(std::string_view bytes, const std::string& encoding,
-                                 const std::vector<std::string>& titles) {
-  held_chapters held;
-  const line_breaks breaks(encoding);
-  if (breaks.unit.empty()) return held;
-  std::set<std::string, std::less<>> wanted;
-  for (const std::string& title : titles) wanted.insert(encoded_piece(title, encoding));
-  const std::string text = without_notice(bytes, encoding);
-  const std::string_view view(text);
-
-  std::size_t run = 0;  // line breaks in a row before `i`
-  for (std::size_t i = 0; i + breaks.unit.size() <= view.size();) {
-    if (breaks.at(view, i)) {
-      ++run;
-      i += breaks.unit.size();
-      continue;
-    }
-    if (run >= 3) {
-      const std::size_t end = breaks.next(view, i);
-      ++held.count;
-      const std::string_view line = view.substr(i, end - i);
-      if (wanted.contains(line)) ++held.titles[std::string(line)];
-      i = end;
-    } else {
-      i += breaks.stride;
-    }
-    run = 0;
+text_chapter_counter::text_chapter_counter(const std::string& encoding,
+                                           const std::vector<std::string>& titles)
+    : line_break_(encoded_piece("\n", encoding)),
+      notice_(encoded_piece(mid_book_notice(), encoding)) {
+  for (const std::string& title : titles) {
+    std::string key = encoded_piece(title, encoding);
+    longest_ = std::max(longest_, key.size());
+    wanted_.insert(std::move(key));
   }
-  return held;
 }
 
-bool text_book_loses_chapters(const fs::path& saved_path, const fs::path& record_path,
-                              std::string_view fresh_text, std::string_view fresh_bytes,
-                              const std::string& encoding, const std::vector<std::string>& titles) {
-  std::string saved;
-  try {
-    saved = read_file(saved_path);
-  } catch (const file_error&) {
-    return false;
+// The notice is left out wherever it stands, as a search from the start that goes on where the
+// last notice was would find it; what may begin one waits for the next piece.
+void text_chapter_counter::add(std::string_view bytes) {
+  if (notice_.empty()) {
+    take(bytes);
+    return;
   }
-  const std::string saved_in = saved_encoding(record_path, encoding);
-  const std::string fresh_in =
-      saved_in == encoding ? std::string(fresh_bytes) : encode_text(fresh_text, saved_in);
-  return lacks_chapters(text_book_chapters(saved, saved_in, titles),
-                        text_book_chapters(fresh_in, saved_in, titles));
+  const std::string joined = notice_wait_ + std::string(bytes);
+  const std::string_view view(joined);
+  std::size_t from = 0;
+  for (std::size_t at = view.find(notice_); at != std::string_view::npos;
+       at = view.find(notice_, from)) {
+    take(view.substr(from, at - from));
+    from = at + notice_.size();
+  }
+  const std::size_t keep = std::min(notice_.size() - 1, view.size() - from);
+  take(view.substr(from, view.size() - from - keep));
+  notice_wait_.assign(view.substr(view.size() - keep));
+}
+
+// The line breaks of a text encoded in a form of UTF-16 or UTF-32 stand on the code units'
+// boundaries; in every other encoding a line break is one byte wherever it stands. So the text
+// goes by in units of the line break's size.
+void text_chapter_counter::take(std::string_view bytes) {
+  const std::size_t size = line_break_.size();
+  if (size == 0) return;
+  if (!unit_wait_.empty()) {
+    const std::size_t missing = size - unit_wait_.size();
+    unit_wait_ += bytes.substr(0, missing);
+    if (unit_wait_.size() < size) return;
+    step(unit_wait_);
+    bytes.remove_prefix(missing);
+    unit_wait_.clear();
+  }
+  std::size_t i = 0;
+  for (; i + size <= bytes.size(); i += size) step(bytes.substr(i, size));
+  unit_wait_.assign(bytes.substr(i));
+}
+
+// A chapter begins with a line after at least three line breaks in a row; the line is its title.
+void text_chapter_counter::step(std::string_view unit) {
+  const bool line_break = unit == line_break_;
+  if (in_heading_) {
+    if (!line_break) {
+      if (heading_.size() <= longest_) heading_ += unit;
+      return;
+    }
+    end_heading();
+    run_ = 1;
+    return;
+  }
+  if (line_break) {
+    ++run_;
+    return;
+  }
+  if (run_ >= 3) {
+    ++held_.count;
+    in_heading_ = true;
+    heading_.assign(unit);
+  }
+  run_ = 0;
+}
+
+void text_chapter_counter::end_heading() {
+  in_heading_ = false;
+  const auto found = wanted_.find(heading_);
+  if (found != wanted_.end()) ++held_.titles[*found];
+}
+
+held_chapters text_chapter_counter::finish() {
+  take(notice_wait_);
+  notice_wait_.clear();
+  // A piece of a code unit at the end makes no title longer that could still be one.
+  if (in_heading_) end_heading();
+  unit_wait_.clear();
+  return held_;
+}
+
+held_chapters text_book_chapters(std::string_view bytes, const std::string& encoding,
+                                 const std::vector<std::string>& titles) {
+  text_chapter_counter counter(encoding, titles);
+  counter.add(bytes);
+  return counter.finish();
+}
+
+std::optional<saved_text_chapters> read_saved_text_chapters(
+    const fs::path& saved_path, const fs::path& record_path, const std::string& encoding,
+    const std::vector<std::string>& titles) {
+  saved_text_chapters saved{{}, saved_encoding(record_path, encoding)};
+  text_chapter_counter counter(saved.encoding, titles);
+  try {
+    read_pieces(saved_path, [&](std::string_view piece) { counter.add(piece); });
+  } catch (const file_error&) {
+    return std::nullopt;
+  }
+  saved.held = counter.finish();
+  return saved;
 }
 
 std::string epub_title_key(std::string_view title) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,14 +36,46 @@ bool lacks_chapters(const held_chapters& saved, const held_chapters& fresh);
 held_chapters text_book_chapters(std::string_view bytes, const std::string& encoding,
                                  const std::vector<std::string>& titles);
 
-// Whether the text book of this run (`fresh_bytes`, encoded in `encoding` from `fresh_text`)
-// lacks a chapter of the book that stands at `saved_path`. The saved book is read in the
-// encoding of its update record at `record_path` when that record can be read, else in
-// `encoding`. `titles` are the titles its chapters may carry (those of the site's directory and
-// those of this run). False when there is no book there or it cannot be read: nothing to keep.
-bool text_book_loses_chapters(const fs::path& saved_path, const fs::path& record_path,
-                              std::string_view fresh_text, std::string_view fresh_bytes,
-                              const std::string& encoding, const std::vector<std::string>& titles);
+// `text_book_chapters` of a book that goes by in pieces, for a book too long to hold twice: the
+// pieces may be cut anywhere, the notice and the line breaks of a form of UTF-16 or UTF-32 too.
+class text_chapter_counter {
+ public:
+  text_chapter_counter(const std::string& encoding, const std::vector<std::string>& titles);
+  void add(std::string_view bytes);
+  // The chapters of all the bytes given.
+  held_chapters finish();
+
+ private:
+  void take(std::string_view bytes);
+  void step(std::string_view unit);
+  void end_heading();
+
+  std::string line_break_;  // the encoded "\n"; empty when the encoding has none
+  std::string notice_;      // the encoded notice after the middle chapter
+  std::set<std::string, std::less<>> wanted_;
+  std::size_t longest_ = 0;
+  std::string notice_wait_;  // bytes that may begin a notice
+  std::string unit_wait_;    // the start of a code unit
+  std::size_t run_ = 0;      // line breaks in a row
+  bool in_heading_ = false;
+  std::string heading_;  // up to one byte more than the longest title
+  held_chapters held_;
+};
+
+// The book that stands where a download writes, read before the first chapter is fetched: its
+// chapters, and the encoding it is read in (its update record's at `record_path` when that
+// record can be read, else `encoding`), in which the new book's chapters are to be counted for
+// `lacks_chapters`. `titles` are the titles its chapters may carry (those of the site's
+// directory and those of this run). Nothing when there is no book there or it cannot be read:
+// nothing to keep.
+struct saved_text_chapters {
+  held_chapters held;
+  std::string encoding;
+};
+std::optional<saved_text_chapters> read_saved_text_chapters(const fs::path& saved_path,
+                                                            const fs::path& record_path,
+                                                            const std::string& encoding,
+                                                            const std::vector<std::string>& titles);
 
 // The key under which an EPUB book's chapter title is compared: file-name safe as the download
 // writes it, without blanks and line breaks.

@@ -4,6 +4,7 @@ set(QOREL_MODES_SOURCES
   src/modes/save_path.cpp
   src/modes/book_page_read.cpp
   src/modes/download_request.cpp
+  src/modes/encoded_book.cpp
   src/modes/book_options.cpp
   src/modes/chapter_loop.cpp
   src/modes/saved_book.cpp
@@ -24,6 +25,7 @@ set(QOREL_MODES_TESTS
   src/modes/book_lock_test.cpp
   src/modes/book_options_test.cpp
   src/modes/chapter_loop_test.cpp
+  src/modes/encoded_book_test.cpp
   src/modes/saved_book_test.cpp
   src/modes/qorel_normal_test.cpp
   src/modes/save_path_test.cpp

@@ -278,6 +278,18 @@ std::string read_file(const fs::path& path) {
   return bytes;
 }
 
+void read_pieces(const fs::path& path, const piece_sink& take) {
+  std::ifstream in(system_path(path), std::ios::binary);
+  if (!in) throw file_error("无法读取文件：" + path_string(path));
+  std::string piece(std::size_t{1} << 20, '\0');
+  while (in) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got > 0) take(std::string_view(piece).substr(0, got));
+  }
+  if (in.bad()) throw file_error("读取文件失败：" + path_string(path));
+}
+
 std::string read_small_file(const fs::path& path, std::uintmax_t limit) {
   const std::string shown = path_string(path);
   std::error_code error;

@@ -65,6 +65,13 @@ class file_doorway_scope {
 // Whole file as bytes.
 std::string read_file(const fs::path& path);
 
+// Takes the pieces of a file, in order.
+using piece_sink = std::function<void(std::string_view)>;
+
+// A file too large to be held whole (a book it is read through once): its bytes handed to
+// `take` in pieces of at most 1 MiB, in order. Throws `file_error` like `read_file`.
+void read_pieces(const fs::path& path, const piece_sink& take);
+
 // The bound on the program's own small files (the agreement record, config.json, update
 // records, urls.txt): far beyond what the program writes or a reader types, small enough that a
 // damaged or foreign file in their place costs no memory worth mentioning.
@@ -90,9 +97,6 @@ std::string read_small_file(const fs::path& path, std::uintmax_t limit = small_f
 // temporary file is locked while it is written). A file its owner may not write (a read-only
 // book) is refused with a `file_error`; `append_bytes` and `check_writable` refuse it too.
 void write_bytes(const fs::path& path, std::string_view bytes);
-
-// Takes the pieces of a file, in order.
-using piece_sink = std::function<void(std::string_view)>;
 
 // A file too large to be held twice: `produce` hands its pieces to the sink it is given, and
 // they are written as they come, as one file that replaces `path` exactly like `write_bytes`
