@@ -136,15 +136,14 @@ held_chapters text_book_chapters(std::string_view bytes, const std::string& enco
 std::optional<saved_text_chapters> read_saved_text_chapters(
     const fs::path& saved_path, const fs::path& record_path, const std::string& encoding,
     const std::vector<std::string>& titles) {
-  saved_text_chapters saved{{}, saved_encoding(record_path, encoding)};
-  text_chapter_counter counter(saved.encoding, titles);
+  std::string saved_in = saved_encoding(record_path, encoding);
+  text_chapter_counter counter(saved_in, titles);
   try {
     read_pieces(saved_path, [&](std::string_view piece) { counter.add(piece); });
   } catch (const file_error&) {
     return std::nullopt;
   }
-  saved.held = counter.finish();
-  return saved;
+  return saved_text_chapters{counter.finish(), std::move(saved_in)};
 }
 
 std::string epub_title_key(std::string_view title) {
