@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -13,24 +14,65 @@
 #endif
 
 namespace qorel {
+namespace {
 
-void time_http_doorway::pause(double seconds) {
-  using clock = std::chrono::steady_clock;
-  throw_if_interrupted();
-  const auto end = clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now()).count();
-    if (left <= 0) break;
+using clock = std::chrono::steady_clock;
+
 #ifdef _WIN32
-    WaitForSingleObject(interrupt_wait_event(), static_cast<DWORD>(left));
+// A waitable timer of Windows 10 (version 1803) on that keeps 100-nanosecond time; an ordinary
+// wait in milliseconds ends on the system's timer tick, up to 15.6 ms after its time.
+constexpr DWORD high_resolution_timer = 0x00000002;  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+
+// Waits `left` at most, or until Ctrl+C: on a precise timer where Windows has one.
+void wait_at_most(clock::duration left) {
+  using hundred_nanoseconds = std::chrono::duration<LONGLONG, std::ratio<1, 10000000>>;
+  const HANDLE timer =
+      CreateWaitableTimerExW(nullptr, nullptr, high_resolution_timer, TIMER_ALL_ACCESS);
+  if (timer != nullptr) {
+    LARGE_INTEGER due;
+    due.QuadPart = -std::chrono::ceil<hundred_nanoseconds>(left).count();  // negative: relative
+    if (SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
+      const HANDLE waits[2] = {interrupt_wait_event(), timer};
+      WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+      CloseHandle(timer);
+      return;
+    }
+    CloseHandle(timer);
+  }
+  WaitForSingleObject(
+      interrupt_wait_event(),
+      static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+}
 #else
-    pollfd fd{interrupt_wait_fd(), POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(left));
+void wait_at_most(clock::duration left) {
+  pollfd fd{interrupt_wait_fd(), POLLIN, 0};
+  poll(&fd, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+}
 #endif
+
+}  // namespace
+
+// Every wait is rounded up and the clock asked again after it: a pause never ends early.
+void time_http_doorway::pause(double seconds) {
+  throw_if_interrupted();
+  const auto end =
+      clock::now() + std::chrono::ceil<clock::duration>(std::chrono::duration<double>(seconds));
+  for (auto now = clock::now(); now < end; now = clock::now()) {
+    wait_at_most(end - now);
     throw_if_interrupted();
   }
 }
+
+void pause_before_request(request_pacing& pacing, double seconds) {
+  double left = seconds;
+  if (pacing.last_request_end) {
+    const std::chrono::duration<double> since = clock::now() - *pacing.last_request_end;
+    left = std::max(0.0, seconds - since.count());
+  }
+  pause(left);
+}
+
+void note_request_end(request_pacing& pacing) { pacing.last_request_end = clock::now(); }
 
 std::string local_timestamp() {
   const std::time_t now = std::time(nullptr);
