@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 #include "platform/interrupt.h"
 #include "platform/time_http.h"
@@ -23,14 +24,14 @@ using clock = std::chrono::steady_clock;
 // wait in milliseconds ends on the system's timer tick, up to 15.6 ms after its time.
 constexpr DWORD high_resolution_timer = 0x00000002;  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 
-// Waits `left` at most, or until Ctrl+C: on a precise timer where Windows has one.
-void wait_at_most(clock::duration left) {
+// Waits about `left`, or until Ctrl+C: on a precise timer where Windows has one.
+void wait_about(clock::duration left) {
   using hundred_nanoseconds = std::chrono::duration<LONGLONG, std::ratio<1, 10000000>>;
   const HANDLE timer =
       CreateWaitableTimerExW(nullptr, nullptr, high_resolution_timer, TIMER_ALL_ACCESS);
   if (timer != nullptr) {
     LARGE_INTEGER due;
-    due.QuadPart = -std::chrono::ceil<hundred_nanoseconds>(left).count();  // negative: relative
+    due.QuadPart = -std::chrono::duration_cast<hundred_nanoseconds>(left).count();  // relative
     if (SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
       const HANDLE waits[2] = {interrupt_wait_event(), timer};
       WaitForMultipleObjects(2, waits, FALSE, INFINITE);
@@ -41,24 +42,32 @@ void wait_at_most(clock::duration left) {
   }
   WaitForSingleObject(
       interrupt_wait_event(),
-      static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+      static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
 }
 #else
-void wait_at_most(clock::duration left) {
+void wait_about(clock::duration left) {
   pollfd fd{interrupt_wait_fd(), POLLIN, 0};
-  poll(&fd, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+  poll(&fd, 1,
+       static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
 }
 #endif
 
+// A wait asked of the system ends late by its wake-up (half a millisecond and more under Wine)
+// and by its unit (whole milliseconds): the waits stop this long before the pause's end, and
+// the rest is spent yielding, so that a pause ends neither early nor a millisecond late.
+constexpr auto yielded_end = std::chrono::milliseconds(2);
+
 }  // namespace
 
-// Every wait is rounded up and the clock asked again after it: a pause never ends early.
 void time_http_doorway::pause(double seconds) {
   throw_if_interrupted();
   const auto end =
       clock::now() + std::chrono::ceil<clock::duration>(std::chrono::duration<double>(seconds));
   for (auto now = clock::now(); now < end; now = clock::now()) {
-    wait_at_most(end - now);
+    if (end - now > yielded_end)
+      wait_about(end - now - yielded_end / 2);
+    else
+      std::this_thread::yield();
     throw_if_interrupted();
   }
 }
