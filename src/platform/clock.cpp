@@ -53,8 +53,9 @@ void wait_about(clock::duration left) {
 #endif
 
 // A wait asked of the system ends late by its wake-up (half a millisecond and more under Wine)
-// and by its unit (whole milliseconds): the waits stop this long before the pause's end, and
-// the rest is spent yielding, so that a pause ends neither early nor a millisecond late.
+// and by its unit (whole milliseconds): each is asked to end half this before the pause does,
+// and the pause's last moment, this at most, is spent yielding, so that it ends neither early
+// nor a millisecond late.
 constexpr auto yielded_end = std::chrono::milliseconds(2);
 
 }  // namespace
