@@ -72,8 +72,12 @@ demo: deps $(BUILD)/Makefile
 	cmake --build $(BUILD) -j$(JOBS) --target qorel_testbed qorel_demo_site
 	@scripts/demo $(BUILD)
 
+# With Wine and the Windows build there, also the download's time against its pauses under Wine
+# and on Linux (bench/wine-download-ratio).
 bench: build
 	$(BUILD)/qorel_bench
+	@if command -v wine >/dev/null && [ -f $(WINDOWS_BUILD)/qorel_testbed.exe ]; then \
+	  bench/wine-download-ratio $(BUILD) $(WINDOWS_BUILD); fi
 
 # The Debian package qorel_<version>_amd64.deb, in $(BUILD)/package (see README.md, "Install on
 # Debian"); the package test of `make test` checks it.

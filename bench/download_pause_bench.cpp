@@ -80,7 +80,7 @@ void BM_whole_download_with_real_pauses(benchmark::State& state) {
   set_console(nullptr);
   if (!complete) state.SkipWithError("the download did not fetch every chapter");
   // A benchmark before this one that left the pauses scaled down would make this one measure
-  // nothing. (A pause counts from the request before it, so a download can take a little less.)
+  // nothing. (A pause counts from the reply before it: the work on each chapter hides in it.)
   if (elapsed < 0.9 * pauses) state.SkipWithError("the download waited far less than its pauses");
   state.SetLabel(with_store ? "chapter store" : "no store");
   state.counters["ratio_to_pauses"] = elapsed / pauses;

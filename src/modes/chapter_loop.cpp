@@ -1,5 +1,6 @@
 #include "modes/chapter_loop.h"
 
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/failure_cause.h"
 #include "platform/interrupt.h"
@@ -87,7 +88,10 @@ void walk(std::span<const chapter_section> sections, const chapter_loop_job& job
 loop_outcome run_chapter_loop(std::span<const chapter_section> sections,
                               const chapter_loop_job& job, book_store_run& store,
                               book_report& report) {
-  const fetch_plan plan = store.plan(job.pause_seconds, job.site);
+  // One pacing for the whole run: the work between two chapters is part of the pause.
+  request_pacing pacing;
+  fetch_plan plan = store.plan(job.pause_seconds, job.site);
+  plan.pacing = &pacing;
   try {
     walk(sections, job, plan, report);
     return {};

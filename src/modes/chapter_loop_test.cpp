@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "fake_site.h"
 #include "platform/interrupt.h"
+#include "platform/time_http.h"
 #include "scratch_folder.h"
 #include "scripted_console.h"
 
@@ -182,6 +186,60 @@ TEST(ChapterLoop, TheStoreGoesOnlyWhenTheReportEndsComplete) {
     report.mark_written();
     store.finish(report);
     EXPECT_EQ(fs::exists(folder.path() / "7001"), !complete);
+  }
+}
+
+// The loop's own fetch against the site, every pause and request seen from the doorway: a pause
+// counts from the reply before it, so the work done on a chapter in between (here a sink that
+// takes 20 ms) is part of the next pause instead of adding to it, and yet the site never hears a
+// request sooner than a whole pause after the reply before it. Only lower bounds are checked,
+// which the sink's sleep and the steady clock guarantee on any machine.
+using ChapterLoopPacing = testing::site_test;
+
+TEST_F(ChapterLoopPacing, APauseCountsFromTheReplyBeforeItAndTheSiteWaitsAWholePause) {
+  using clock = std::chrono::steady_clock;
+  struct recording_doorway : time_http_doorway {
+    time_http_doorway_scope scope{*this};
+    std::vector<double> pauses;
+    std::vector<clock::time_point> request_starts, reply_ends;
+    http_reply get(const std::string& url, const http_options& options) override {
+      request_starts.push_back(clock::now());
+      http_reply reply = scope.previous().get(url, options);
+      reply_ends.push_back(clock::now());
+      return reply;
+    }
+    void pause(double seconds) override {
+      pauses.push_back(seconds);
+      time_http_doorway::pause(seconds);  // the real wait
+    }
+  };
+  constexpr double pause_seconds = 0.05;
+  constexpr auto sink_work = std::chrono::milliseconds(20);
+  site.add_book(testing::generated_book("7001", 4, 9001));
+  const std::vector<chapter_entry> entries = directory(4);
+  chapter_loop_job job;
+  job.progress_label = "下载进度";
+  job.pause_seconds = pause_seconds;
+  job.site = site_endpoints;
+  job.take = [&](const loop_place&, const taken_chapter&) {
+    std::this_thread::sleep_for(sink_work);
+  };
+  book_store_run no_store({}, "7001");
+  book_report report;
+  recording_doorway doorway;
+  ASSERT_TRUE(run_chapter_loop(entries_from(entries, 0), job, no_store, report).completed());
+  ASSERT_EQ(report.fetched, 4u);
+
+  ASSERT_EQ(doorway.pauses.size(), 4u);
+  EXPECT_EQ(doorway.pauses[0], pause_seconds);  // nothing before the first request to count
+  const double sink_seconds = std::chrono::duration<double>(sink_work).count();
+  for (std::size_t k = 1; k < doorway.pauses.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_LE(doorway.pauses[k], pause_seconds - sink_seconds);
+    // Up to a microsecond for the rounding of the clock's fractions.
+    const std::chrono::duration<double> quiet =
+        doorway.request_starts[k] - doorway.reply_ends[k - 1];
+    EXPECT_GE(quiet.count(), pause_seconds - 1e-6);
   }
 }
 

@@ -84,9 +84,15 @@ std::optional<std::string> fetch_chapter_content(std::string_view chapter_id,
       plan.store->discard(chapter_id);
     }
   }
-  if (plan.pause_seconds > 0) pause(plan.pause_seconds);
+  if (plan.pause_seconds > 0) {
+    if (plan.pacing)
+      pause_before_request(*plan.pacing, plan.pause_seconds);
+    else
+      pause(plan.pause_seconds);
+  }
   for (int retry_count = 1; retry_count <= attempt_count; ++retry_count) {
     attempt_outcome outcome = attempt(url, headers, hooks);
+    if (plan.pacing) note_request_end(*plan.pacing);
     if (outcome.reply.reading == reply_reading::content_not_text)
       throw missing_article("章节内容不是文本");
     if (outcome.reply.reading == reply_reading::content) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "site/book_page.h"
 #include "site/endpoints.h"
 #include "store/chapter_store.h"
@@ -49,11 +50,12 @@ struct attempt_hooks {
 // What a chapter loop adds to every fetch: the pause before each request, the book's chapter
 // store, and the endpoints whose content API is asked. A chapter found in the store costs neither
 // a request nor the pause; every fetched one is kept there. Without a store every chapter is
-// requested.
+// requested. With `pacing`, each pause counts from the end of the loop's request before it.
 struct fetch_plan {
   double pause_seconds = 0;
   chapter_store* store = nullptr;
   endpoints site;
+  request_pacing* pacing = nullptr;
 };
 
 // The stored content of `chapter_id` (an entry without an article is discarded), or else a pause
