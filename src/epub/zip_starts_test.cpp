@@ -63,7 +63,7 @@ std::string written_book(const scratch_folder& folder) {
   for (int i = 0; i < 2000; ++i)
     long_page.insert(long_page.size() - 20, "<p>第" + std::to_string(i) + "段</p>\n");
   book.items[7].data = long_page;
-  const std::string path = folder.file("book.epub");
+  std::string path = folder.file("book.epub");
   write_epub(book, path);
   return path;
 }
