@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "epub/href.h"
+#include "epub/zip_starts.h"
 
 namespace qorel {
 namespace {
@@ -130,8 +131,24 @@ epub_reader::epub_reader(const std::string& path, const epub_read_limits& limits
 epub_reader::~epub_reader() { close(); }
 
 void epub_reader::close() {
+  starts_.reset();
   if (archive_) zip_discard(archive_);
   archive_ = nullptr;
+}
+
+std::optional<std::string> epub_reader::quick_start(std::int64_t index, const std::string& name,
+                                                    const zip_stat_t& stat, std::size_t at_most) {
+  constexpr zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD |
+                                  ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+  if ((stat.valid & needed) != needed || stat.encryption_method != ZIP_EM_NONE ||
+      (stat.comp_method != ZIP_CM_DEFLATE && stat.comp_method != ZIP_CM_STORE))
+    return std::nullopt;
+  if (!starts_)
+    starts_ = std::make_unique<zip_starts>(
+        path_, static_cast<std::uint64_t>(zip_get_num_entries(archive_, 0)));
+  return starts_->start(static_cast<std::uint64_t>(index), name,
+                        {stat.size, stat.comp_size, stat.crc, stat.comp_method == ZIP_CM_DEFLATE},
+                        at_most);
 }
 
 std::optional<std::string> epub_reader::item_by_id(std::string_view id) {
@@ -188,6 +205,13 @@ std::optional<std::string> epub_reader::read_entry(std::string_view name, std::s
   if (inflated_ + stat.size > limits_.book_bytes)
     throw epub_error("EPUB文件解压后的内容超过 " + limit_text(limits_.book_bytes) + "，拒绝读取：" +
                      path_);
+
+  if (at_most != static_cast<std::size_t>(-1)) {
+    if (std::optional<std::string> start = quick_start(index, entry_name, stat, at_most)) {
+      inflated_ += start->size();
+      return start;
+    }
+  }
 
   zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
   if (!file) throw damaged(zip_strerror(archive_));

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "epub/epub_book.h"
 
 struct zip;
+struct zip_stat;
 
 namespace qorel {
 
@@ -22,6 +24,8 @@ struct epub_read_limits {
   std::uint64_t entry_bytes = std::uint64_t{64} << 20;  // one item (a page, an image)
   std::uint64_t book_bytes = std::uint64_t{1} << 30;    // all the items one reader reads
 };
+
+class zip_starts;
 
 class epub_reader {
  public:
@@ -45,7 +49,9 @@ class epub_reader {
 
   // The first `bytes` bytes of that file (all of it when it is shorter), inflated no further: a
   // look at the start of a page without reading the page. The entry's checksum, which only a
-  // whole read can check, is not checked. Throws as `item_by_name` does.
+  // whole read can check, is not checked. Throws as `item_by_name` does. Made for looking at
+  // every page of a book in turn: the first call reads the archive's directory once more, so
+  // that each later one reads its page's bytes straight from the file.
   std::optional<std::string> item_start_by_name(std::string_view file_name, std::size_t bytes);
 
   // The ids of the manifest's items, in id order.
@@ -70,7 +76,13 @@ class epub_reader {
   std::optional<std::string> read_entry(std::string_view name,
                                         std::size_t at_most = static_cast<std::size_t>(-1));
 
+  // The start of the entry at `index`, read past libzip (see `zip_starts`); nothing when that
+  // reader cannot vouch for it.
+  std::optional<std::string> quick_start(std::int64_t index, const std::string& name,
+                                         const zip_stat& stat, std::size_t at_most);
+
   ::zip* archive_ = nullptr;
+  std::unique_ptr<zip_starts> starts_;  // from the first look at an entry's start
   std::string path_;
   std::string package_path_;
   std::string unique_identifier_;

@@ -110,6 +110,8 @@ TEST_F(EpubReader, DamagedEntryIsAnErrorNotWrongBytes) {
 
   epub_reader reader(path);
   EXPECT_THROW(reader.item_by_id("style_nav1"), epub_error);
+  EXPECT_THROW(reader.item_start_by_name("style/page_styles.css", 30000), epub_error)
+      << "a look at the whole entry";
   EXPECT_EQ(reader.item_by_id("yaml"), "qrid: '123'\n") << "other entries still readable";
 }
 

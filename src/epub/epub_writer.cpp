@@ -31,6 +31,10 @@ constexpr std::string_view kNcxMediaType = "application/x-dtbncx+xml";
 // it shrinks by 40 % (4.0 to 2.4 MB) for about 0.1 s.
 constexpr zip_uint32_t kDeflateLevel = 1;
 
+// How much of the finished archive is written at a time: a book of 30,000 chapters is 13 MB,
+// so a piece this size keeps the writes few and the memory beside the archive small.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
 bool has_property(std::string_view properties, std::string_view wanted) {
   size_t start = 0;
   while (start < properties.size()) {
@@ -300,20 +304,25 @@ class zip_output {
     add_source(name, source, ZIP_CM_DEFAULT, 0);
   }
 
-  std::string close() {
+  // Completes the archive in memory; nothing is written yet.
+  void close() {
     if (zip_close(archive_) < 0) fail(target_, zip_strerror(archive_));
     archive_ = nullptr;
-    std::string bytes;
-    zip_stat_t stat;
-    if (zip_source_stat(buffer_, &stat) < 0 || !(stat.valid & ZIP_STAT_SIZE) ||
-        zip_source_open(buffer_) < 0)
-      fail(target_, zip_error_strerror(zip_source_error(buffer_)));
-    bytes.resize(stat.size);
-    const zip_int64_t got = zip_source_read(buffer_, bytes.data(), bytes.size());
-    zip_source_close(buffer_);
-    if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size)
-      fail(target_, "cannot read the archive back from memory");
-    return bytes;
+  }
+
+  // Hands the closed archive's bytes to `write` a piece at a time, so that the archive is never
+  // held a second time in one string.
+  void read_out(const piece_sink& write) {
+    if (zip_source_open(buffer_) < 0) fail(target_, zip_error_strerror(zip_source_error(buffer_)));
+    const std::unique_ptr<zip_source_t, decltype(&zip_source_close)> opened(buffer_,
+                                                                            &zip_source_close);
+    std::string piece(kPieceBytes, '\0');
+    for (;;) {
+      const zip_int64_t got = zip_source_read(buffer_, piece.data(), piece.size());
+      if (got < 0) fail(target_, "cannot read the archive back from memory");
+      if (got == 0) break;
+      write(std::string_view(piece).substr(0, static_cast<std::size_t>(got)));
+    }
   }
 
  private:
@@ -394,10 +403,10 @@ void write_epub(const epub_book& book, const std::string& path) {
     zip.add(name, plan.contents[i], plan.source_paths[i], store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
             store ? 0 : kDeflateLevel);
   }
-  const std::string bytes = zip.close();
+  zip.close();
   // The shared safe replace: the old book stays whole until the new one is on disk.
   try {
-    write_bytes(to_path(path), bytes);
+    write_pieces(to_path(path), [&zip](const piece_sink& write) { zip.read_out(write); });
   } catch (const file_error& e) {
     throw epub_write_error(e.what());  // names the file and the system's reason in Chinese
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <pugixml.hpp>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "epub_test_support.h"
+#include "failing_files.h"
 #include "zip_contents.h"
 
 namespace qorel {
@@ -403,6 +405,43 @@ TEST_F(EpubWriter, FailedRenameLeavesTargetUntouchedAndRemovesTheTemporaryFile) 
   write_file(folder.file("book.epub/keep.txt"), "kept");
   EXPECT_THROW(write_epub(sample_epub(), path), epub_write_error);
   EXPECT_EQ(read_bytes(folder.file("book.epub/keep.txt")), "kept");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
+}
+
+// A cover of 2.5 MiB that deflate cannot shrink: a book written in several pieces.
+epub_book book_of_pieces() {
+  epub_book book = sample_epub();
+  std::string cover(std::size_t{5} << 19, '\0');
+  std::uint32_t state = 12345;
+  for (char& c : cover) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 24);
+  }
+  book.items[0].data = std::move(cover);
+  return book;
+}
+
+TEST_F(EpubWriter, ALargeBookIsWrittenInPiecesOneWriteThenAppends) {
+  const epub_book book = book_of_pieces();
+  {
+    // Counts the appends; none fails.
+    testing::failing_files appends(testing::failing_files::step::append, 1000);
+    write_epub(book, path);
+    EXPECT_GE(appends.calls(), 2u);
+  }
+  for (const testing::zip_entry& entry : read_zip(path)) EXPECT_TRUE(entry.intact) << entry.name;
+  EXPECT_EQ(unzip_entry(path, "EPUB/image.jpg"), book.items[0].data);
+  EXPECT_EQ(unzip_entry(path, "EPUB/chapter_1_3.xhtml"), book.items[7].data);
+
+  // A disk that fills after the first piece leaves the old book whole and no temporary file.
+  write_file(path, "the old book");
+  {
+    testing::failing_files full(testing::failing_files::step::append, 0,
+                                testing::failing_files::effect::full_disk, 1000);
+    EXPECT_THROW(write_epub(book, path), epub_write_error);
+    EXPECT_EQ(full.calls(), 1u);
+  }
+  EXPECT_EQ(read_bytes(path), "the old book");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
 }
 

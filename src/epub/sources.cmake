@@ -11,6 +11,7 @@ set(QOREL_EPUB_SOURCES
   src/epub/image_convert.cpp
   src/epub/image_kind.cpp
   src/epub/xhtml.cpp
+  src/epub/zip_starts.cpp
 )
 set(QOREL_EPUB_TESTS
   src/epub/book_characters_test.cpp
@@ -23,5 +24,6 @@ set(QOREL_EPUB_TESTS
   src/epub/image_convert_test.cpp
   src/epub/image_kind_test.cpp
   src/epub/xhtml_test.cpp
+  src/epub/zip_starts_test.cpp
 )
 

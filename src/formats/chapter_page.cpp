@@ -24,6 +24,11 @@ std::string one_line(std::string_view text) {
 // A heading's escaped text with the XML entities and character references turned back into
 // characters, as an XML reader does; text that is no well-formed XML content stays as it is.
 std::string xml_unescape(std::string_view text) {
+  // Most headings hold no reference and nothing the XML reader would change: they are their text.
+  // (A heading of only blanks is no text to the reader.)
+  if (text.find_first_of(std::string_view("&<\r\0", 4)) == std::string_view::npos &&
+      text.find_first_not_of(" \t\n") != std::string_view::npos)
+    return std::string(text);
   const std::string element = "<h>" + std::string(text) + "</h>";
   pugi::xml_document document;
   if (!document.load_buffer(element.data(), element.size(), pugi::parse_default)) {

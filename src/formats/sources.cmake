@@ -12,4 +12,5 @@ set(QOREL_FORMATS_TESTS
   src/formats/update_record_test.cpp
   src/formats/record_copies_test.cpp
   src/formats/epub_id_record_test.cpp
+  src/formats/chapter_page_test.cpp
 )

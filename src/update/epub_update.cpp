@@ -213,7 +213,10 @@ book_report update_epub_book(const fs::path& book_path, const update_options& op
   loop.site = options.site;
   loop.options = details.options;
   // The chapters the book holds last, fetched again for the text the site revised since.
-  epub_recheck recheck = plan_epub_recheck(page.volumes, old_book.item_ids(), options.recheck);
+  // (Without a count nothing is planned: the manifest's ids need not be gathered.)
+  epub_recheck recheck = options.recheck > 0
+                             ? plan_epub_recheck(page.volumes, old_book.item_ids(), options.recheck)
+                             : epub_recheck{};
   apply_epub_recheck(loop, recheck, old_book, report);
   const loop_outcome outcome = run_chapter_loop(sections, loop, store, report);
   if (!outcome.completed()) {

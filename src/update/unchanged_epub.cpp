@@ -47,7 +47,9 @@ bool every_page_reusable(epub_reader& old_book, std::span<const chapter_section>
     int position = 0;
     for (const chapter_entry& entry : section.entries) {
       const heading_lookup stored = stored_heading(old_book, chapter_file_name(volume, ++position));
-      if (!stored.decided || !stored.heading ||
+      if (!stored.decided || !stored.heading) return false;
+      // Equal titles have equal keys: a heading written from this very link text needs neither.
+      if (*stored.heading != entry.link_text &&
           chapter_title_key(*stored.heading) != chapter_title_key(entry.link_text))
         return false;
     }
