@@ -34,6 +34,14 @@ class failing_files : public file_doorway {
     }
     file_doorway::write(path, bytes, append);
   }
+  // A write in place counts as the file's first write at its start, as an append further on.
+  void write_at(const fs::path& path, std::uint64_t offset, std::string_view bytes) override {
+    if (fails(offset == 0 ? step::write : step::append)) {
+      file_doorway::write_at(path, offset, bytes.substr(0, std::min(landed_, bytes.size())));
+      fail(path, offset == 0 ? "写入文件失败" : "追加内容失败");
+    }
+    file_doorway::write_at(path, offset, bytes);
+  }
   void flush(const fs::path& path) override {
     if (fails(step::flush)) fail(path);
     file_doorway::flush(path);

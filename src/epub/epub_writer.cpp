@@ -4,11 +4,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -30,10 +32,6 @@ constexpr std::string_view kNcxMediaType = "application/x-dtbncx+xml";
 // file 3 % larger; level 9 takes 1.24 s for 0.1 % less. The font is deflated too: at level 1
 // it shrinks by 40 % (4.0 to 2.4 MB) for about 0.1 s.
 constexpr zip_uint32_t kDeflateLevel = 1;
-
-// How much of the finished archive is written at a time: a book of 30,000 chapters is 13 MB,
-// so a piece this size keeps the writes few and the memory beside the archive small.
-constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
 bool has_property(std::string_view properties, std::string_view wanted) {
   size_t start = 0;
@@ -251,22 +249,90 @@ struct deflater {
   deflater& operator=(const deflater&) = delete;
 };
 
-// An archive being written; discarded (nothing written) unless `close` succeeds.
+// The archive itself, as libzip sees it: a source it writes, seeks back in to fill in each
+// entry's header, and commits, all into the file being written. There is no archive before: a
+// new one is started.
+struct file_target_source {
+  file_in_progress* file;
+  zip_error_t error;
+  std::optional<std::string> failure;  // a file system failure, in the program's own words
+
+  static zip_int64_t callback(void* state, void* data, zip_uint64_t length,
+                              zip_source_cmd_t command) {
+    auto* self = static_cast<file_target_source*>(state);
+    switch (command) {
+      case ZIP_SOURCE_STAT:
+        zip_error_set(&self->error, ZIP_ER_READ, ENOENT);
+        return -1;
+      case ZIP_SOURCE_OPEN:
+      case ZIP_SOURCE_READ:
+      case ZIP_SOURCE_CLOSE:
+      case ZIP_SOURCE_SEEK:
+      case ZIP_SOURCE_TELL:
+      case ZIP_SOURCE_BEGIN_WRITE:
+      case ZIP_SOURCE_COMMIT_WRITE:
+      case ZIP_SOURCE_ROLLBACK_WRITE:
+      case ZIP_SOURCE_REMOVE:
+        return 0;
+      case ZIP_SOURCE_WRITE:
+        try {
+          self->file->write(std::string_view(static_cast<const char*>(data), length));
+          return static_cast<zip_int64_t>(length);
+        } catch (const std::exception& e) {
+          self->failure = e.what();
+          zip_error_set(&self->error, ZIP_ER_WRITE, 0);
+          return -1;
+        }
+      case ZIP_SOURCE_SEEK_WRITE: {
+        auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &self->error);
+        if (!args) return -1;
+        const auto size = static_cast<zip_int64_t>(self->file->size());
+        const auto here = static_cast<zip_int64_t>(self->file->position());
+        const zip_int64_t base = args->whence == SEEK_SET   ? 0
+                                 : args->whence == SEEK_CUR ? here
+                                                            : size;
+        const zip_int64_t target = base + args->offset;
+        if (target < 0 || target > size) {
+          zip_error_set(&self->error, ZIP_ER_INVAL, 0);
+          return -1;
+        }
+        self->file->seek(static_cast<std::uint64_t>(target));
+        return 0;
+      }
+      case ZIP_SOURCE_TELL_WRITE:
+        return static_cast<zip_int64_t>(self->file->position());
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&self->error, data, length);
+      case ZIP_SOURCE_FREE:
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(
+            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+            ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS,
+            ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE,
+            ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+      default:
+        zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+};
+
+// An archive being written straight into a temporary file beside `target`, which takes the
+// target's place only when `close` succeeds: the archive is never held in memory, and the old
+// book stays whole until the new one is on disk.
 class zip_output {
  public:
-  // The archive is built in memory; `close` returns its bytes.
-  explicit zip_output(const std::string& target) : target_(target) {
+  explicit zip_output(const std::string& target) : target_(target), file_(to_path(target)) {
+    zip_error_init(&target_source_.error);
+    target_source_.file = &file_;
     zip_error_t error;
     zip_error_init(&error);
-    buffer_ = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (buffer_) {
-      archive_ = zip_open_from_source(buffer_, ZIP_TRUNCATE, &error);
-      if (archive_) {
-        zip_source_keep(buffer_);
-      } else {
-        zip_source_free(buffer_);
-        buffer_ = nullptr;
-      }
+    zip_source_t* source =
+        zip_source_function_create(&file_target_source::callback, &target_source_, &error);
+    if (source) {
+      archive_ = zip_open_from_source(source, ZIP_CREATE | ZIP_TRUNCATE, &error);
+      if (!archive_) zip_source_free(source);
     }
     if (!archive_) {
       std::string why = zip_error_strerror(&error);
@@ -277,7 +343,7 @@ class zip_output {
   }
   ~zip_output() {
     if (archive_) zip_discard(archive_);
-    if (buffer_) zip_source_free(buffer_);
+    zip_error_fini(&target_source_.error);
   }
   zip_output(const zip_output&) = delete;
   zip_output& operator=(const zip_output&) = delete;
@@ -304,25 +370,15 @@ class zip_output {
     add_source(name, source, ZIP_CM_DEFAULT, 0);
   }
 
-  // Completes the archive in memory; nothing is written yet.
+  // Completes the archive and puts it in place of the target.
   void close() {
-    if (zip_close(archive_) < 0) fail(target_, zip_strerror(archive_));
-    archive_ = nullptr;
-  }
-
-  // Hands the closed archive's bytes to `write` a piece at a time, so that the archive is never
-  // held a second time in one string.
-  void read_out(const piece_sink& write) {
-    if (zip_source_open(buffer_) < 0) fail(target_, zip_error_strerror(zip_source_error(buffer_)));
-    const std::unique_ptr<zip_source_t, decltype(&zip_source_close)> opened(buffer_,
-                                                                            &zip_source_close);
-    std::string piece(kPieceBytes, '\0');
-    for (;;) {
-      const zip_int64_t got = zip_source_read(buffer_, piece.data(), piece.size());
-      if (got < 0) fail(target_, "cannot read the archive back from memory");
-      if (got == 0) break;
-      write(std::string_view(piece).substr(0, static_cast<std::size_t>(got)));
+    if (zip_close(archive_) < 0) {
+      const std::string why = target_source_.failure.value_or(zip_strerror(archive_));
+      if (target_source_.failure) throw epub_write_error(why);
+      fail(target_, why);
     }
+    archive_ = nullptr;
+    file_.commit();
   }
 
  private:
@@ -339,10 +395,33 @@ class zip_output {
     }
   }
 
-  zip_source_t* buffer_ = nullptr;
-  zip_t* archive_ = nullptr;
   std::string target_;
+  file_in_progress file_;
+  file_target_source target_source_{};
+  zip_t* archive_ = nullptr;
 };
+
+// The archive's entries in their order: the mimetype first and stored, the container, the
+// package document, then every item.
+void write_archive(const package_plan& plan, const std::string& container,
+                   const std::string& package, const std::string& path) {
+  zip_output zip(path);
+  zip.add("mimetype", kMimetype, {}, ZIP_CM_STORE, 0);
+  zip.add("META-INF/container.xml", container, {}, ZIP_CM_DEFLATE, kDeflateLevel);
+  zip.add(std::string(kPackagePath), package, {}, ZIP_CM_DEFLATE, kDeflateLevel);
+  for (size_t i = 0; i < plan.entries.size(); ++i) {
+    const epub_item& entry = plan.entries[i];
+    std::string name = std::string(kPackageFolder) + "/" + entry.file_name;
+    if (plan.deflated[i]) {
+      zip.add_deflated(name, plan.contents[i], *plan.deflated[i]);
+      continue;
+    }
+    bool store = store_uncompressed(entry.media_type);
+    zip.add(name, plan.contents[i], plan.source_paths[i], store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+            store ? 0 : kDeflateLevel);
+  }
+  zip.close();
+}
 
 }  // namespace
 
@@ -388,25 +467,9 @@ void write_epub(const epub_book& book, const std::string& path) {
   std::string package = package_document(metadata, manifest, {book.spine, book.non_linear},
                                          plan.ncx_id, book.cover_item_id, book.landmarks);
 
-  zip_output zip(path);
-  zip.add("mimetype", kMimetype, {}, ZIP_CM_STORE, 0);
-  zip.add("META-INF/container.xml", container, {}, ZIP_CM_DEFLATE, kDeflateLevel);
-  zip.add(std::string(kPackagePath), package, {}, ZIP_CM_DEFLATE, kDeflateLevel);
-  for (size_t i = 0; i < plan.entries.size(); ++i) {
-    const epub_item& entry = plan.entries[i];
-    std::string name = std::string(kPackageFolder) + "/" + entry.file_name;
-    if (plan.deflated[i]) {
-      zip.add_deflated(name, plan.contents[i], *plan.deflated[i]);
-      continue;
-    }
-    bool store = store_uncompressed(entry.media_type);
-    zip.add(name, plan.contents[i], plan.source_paths[i], store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-            store ? 0 : kDeflateLevel);
-  }
-  zip.close();
   // The shared safe replace: the old book stays whole until the new one is on disk.
   try {
-    write_pieces(to_path(path), [&zip](const piece_sink& write) { zip.read_out(write); });
+    write_archive(plan, container, package, path);
   } catch (const file_error& e) {
     throw epub_write_error(e.what());  // names the file and the system's reason in Chinese
   }

@@ -198,6 +198,16 @@ void remove_quietly(const fs::path& path) {
 // a reader's file.
 enum class durability { flushed, cache };
 
+// The last step of a replacement: the temporary file flushed, given the old file's permissions
+// and renamed over `path`, the folder flushed.
+void put_in_place(const fs::path& temp, const fs::path& path, durability kind) {
+  if (kind == durability::flushed) {
+    files().flush(temp);
+    keep_permissions(path, temp);
+  }
+  files().rename(temp, path);
+}
+
 // Temporary file, flush, rename, folder flush: a crash or power cut leaves the old file or the
 // new one, never a torn one.
 
@@ -217,11 +227,7 @@ void replace_file(const fs::path& path, const std::function<void(const piece_sin
       started = true;
     });
     if (!started) files().write(temp, "", false);
-    if (flushed) {
-      files().flush(temp);
-      keep_permissions(path, temp);
-    }
-    files().rename(temp, path);
+    put_in_place(temp, path, kind);
   } catch (const file_error& failure) {
     remove_quietly(temp);
     throw naming_target(failure, temp, path);
@@ -326,6 +332,74 @@ void write_bytes(const fs::path& path, std::string_view bytes) { replace_file(pa
 
 void write_pieces(const fs::path& path, const std::function<void(const piece_sink&)>& produce) {
   replace_file(path, produce);
+}
+
+struct file_in_progress::temporary {
+  locked_temporary file;
+  bool committed = false;
+};
+
+namespace {
+
+// Writes near the end are gathered up to this much before they go to the file.
+constexpr std::size_t gathered_limit = std::size_t{1} << 20;
+
+}  // namespace
+
+file_in_progress::file_in_progress(const fs::path& path) : path_(path) {
+  refuse_read_only(path);
+  sweep_stale_temporaries(path);
+  temporary_ = std::make_unique<temporary>(temporary{locked_temporary_beside(path), false});
+}
+
+file_in_progress::~file_in_progress() {
+  if (!temporary_->committed) remove_quietly(temporary_->file.path);
+}
+
+void file_in_progress::fail(const file_error& failure) const {
+  remove_quietly(temporary_->file.path);
+  throw naming_target(failure, temporary_->file.path, path_);
+}
+
+void file_in_progress::write_gathered() {
+  if (gathered_.empty()) return;
+  try {
+    files().write_at(temporary_->file.path, gathered_start_, gathered_);
+  } catch (const file_error& failure) {
+    fail(failure);
+  }
+  gathered_.clear();
+}
+
+void file_in_progress::write(std::string_view bytes) {
+  if (position_ < gathered_start_ || position_ > gathered_start_ + gathered_.size()) {
+    write_gathered();
+    gathered_start_ = position_;
+  }
+  const std::size_t offset = static_cast<std::size_t>(position_ - gathered_start_);
+  const std::size_t over = std::min(bytes.size(), gathered_.size() - offset);
+  gathered_.replace(offset, over, bytes.substr(0, over));
+  gathered_.append(bytes.substr(over));
+  position_ += bytes.size();
+  size_ = std::max(size_, position_);
+  if (gathered_.size() >= gathered_limit) {
+    write_gathered();
+    gathered_start_ = position_;
+  }
+}
+
+void file_in_progress::seek(std::uint64_t position) { position_ = std::min(position, size_); }
+
+void file_in_progress::commit() {
+  write_gathered();
+  try {
+    if (size_ == 0) files().write(temporary_->file.path, "", false);
+    put_in_place(temporary_->file.path, path_, durability::flushed);
+  } catch (const file_error& failure) {
+    fail(failure);
+  }
+  temporary_->committed = true;
+  files().flush_folder(path_.parent_path());
 }
 
 void remove_with_temporaries(const fs::path& path) {

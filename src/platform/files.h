@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ class file_doorway {
   // Creates or empties `path` and writes `bytes`; with `append`, adds them at its end instead.
   // A failure may leave part of `bytes` written.
   virtual void write(const fs::path& path, std::string_view bytes, bool append);
+  // Writes `bytes` at `offset` of `path`, creating it when it is not there and keeping what lies
+  // beyond. A failure may leave part of `bytes` written.
+  virtual void write_at(const fs::path& path, std::uint64_t offset, std::string_view bytes);
   // Makes the file's contents durable on disk (fsync, FlushFileBuffers).
   virtual void flush(const fs::path& path);
   // Makes the folder's entries durable where the platform allows; elsewhere nothing.
@@ -103,6 +107,41 @@ void write_bytes(const fs::path& path, std::string_view bytes);
 // (nothing reaches `path` unless `produce` returned and every piece was written; what it throws
 // leaves the old file intact and is passed on).
 void write_pieces(const fs::path& path, const std::function<void(const piece_sink&)>& produce);
+
+// A file whose writer goes back to fill in what it wrote before (an archive's entry headers),
+// too large to be held whole: written in place, in a temporary file beside `path` that replaces
+// it on `commit` exactly as `write_bytes` replaces a file. Writes near the end are gathered in
+// memory, so that going back into the last mebibyte costs no write of its own. Without a
+// `commit` (a failure, an exception), the temporary file is removed and the old file stays.
+// Failures are `file_error`s that name `path`.
+class file_in_progress {
+ public:
+  explicit file_in_progress(const fs::path& path);
+  ~file_in_progress();
+  file_in_progress(const file_in_progress&) = delete;
+  file_in_progress& operator=(const file_in_progress&) = delete;
+
+  // Writes at the current position and moves past what was written.
+  void write(std::string_view bytes);
+  // The position of the next write; any position up to `size()`.
+  void seek(std::uint64_t position);
+  std::uint64_t position() const { return position_; }
+  std::uint64_t size() const { return size_; }
+  // Puts the file in place of `path`: flushed, with the old file's permissions, renamed over it.
+  void commit();
+
+ private:
+  void write_gathered();
+  [[noreturn]] void fail(const file_error& failure) const;
+
+  struct temporary;
+  fs::path path_;
+  std::unique_ptr<temporary> temporary_;
+  std::string gathered_;  // the bytes from `gathered_start_` not yet written
+  std::uint64_t gathered_start_ = 0;
+  std::uint64_t position_ = 0;
+  std::uint64_t size_ = 0;
+};
 
 // A cache's entries, whose damage the reader detects (the chapter store): replaced through a
 // temporary file and a rename like `write_bytes`, so a killed process leaves the old entry or the

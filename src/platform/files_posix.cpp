@@ -73,6 +73,24 @@ void file_doorway::write(const fs::path& path, std::string_view bytes, bool appe
     fail(append ? "追加内容失败" : "写入文件失败", path, errno);
 }
 
+void file_doorway::write_at(const fs::path& path, std::uint64_t offset, std::string_view bytes) {
+  const int fd = open_retrying(path, O_WRONLY | O_CREAT, 0666);
+  if (fd < 0) fail("无法写入文件", path, errno);
+  auto at = static_cast<off_t>(offset);
+  while (!bytes.empty()) {
+    const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), at);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      const int error = written < 0 ? errno : EIO;
+      ::close(fd);
+      fail("写入文件失败", path, error);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    at += written;
+  }
+  if (::close(fd) != 0 && errno != EINTR) fail("写入文件失败", path, errno);
+}
+
 void file_doorway::flush(const fs::path& path) {
   const int fd = open_retrying(path, O_RDONLY);
   if (fd < 0) fail("写入文件失败", path, errno);

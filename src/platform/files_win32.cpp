@@ -83,6 +83,23 @@ void file_doorway::write(const fs::path& path, std::string_view bytes, bool appe
   }
 }
 
+void file_doorway::write_at(const fs::path& path, std::uint64_t offset, std::string_view bytes) {
+  handle_owner file{CreateFileW(long_form(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  if (file.handle == INVALID_HANDLE_VALUE) fail("无法写入文件", path, GetLastError());
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(file.handle, at, nullptr, FILE_BEGIN))
+    fail("写入文件失败", path, GetLastError());
+  while (!bytes.empty()) {
+    const DWORD piece = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!WriteFile(file.handle, bytes.data(), piece, &written, nullptr) || written == 0)
+      fail("写入文件失败", path, GetLastError());
+    bytes.remove_prefix(written);
+  }
+}
+
 void file_doorway::flush(const fs::path& path) {
   handle_owner file{CreateFileW(long_form(path).c_str(), GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
