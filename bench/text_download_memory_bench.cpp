@@ -36,6 +36,7 @@ struct memory_fixture {
   std::map<int, book_place> books;
 
   memory_fixture() {
+    site.set_recording(false);
     fs::remove_all(folder);
     fs::create_directories(folder);
     fs::current_path(folder);

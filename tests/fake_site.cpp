@@ -393,7 +393,7 @@ void fake_site::note_sent(const std::string& url, http_options& options) {
     return;
   {
     std::lock_guard lock(mutex_);
-    sent_.push_back({url, options});
+    if (recording_) sent_.push_back({url, options});
   }
   options.expiry = &expiry_;
 }
@@ -407,7 +407,12 @@ void fake_site::record(const httplib::Request& request) {
   entry.peer = request.remote_addr + ":" + std::to_string(request.remote_port);
   entry.client_port = request.remote_port;
   std::lock_guard lock(mutex_);
-  requests_.push_back(std::move(entry));
+  if (recording_) requests_.push_back(std::move(entry));
+}
+
+void fake_site::set_recording(bool on) {
+  std::lock_guard lock(mutex_);
+  recording_ = on;
 }
 
 void fake_site::stall(bool time_out_client) {

@@ -197,6 +197,10 @@ class fake_site {
   // What "/images/<name>" answers; a name without reply gets status 404.
   void set_image(const std::string& name, canned_reply reply);
 
+  // Off, the site keeps no record of the requests it hears and this process sends (the lists
+  // below stay as they are): a benchmark of the program's memory then measures the program.
+  void set_recording(bool on);
+
   std::vector<recorded_request> requests() const;
   // The requests whose path starts with `prefix`.
   std::vector<recorded_request> requests_to(const std::string& prefix) const;
@@ -248,6 +252,7 @@ class fake_site {
   std::map<std::string, canned_reply> images_;
   std::vector<recorded_request> requests_;
   std::vector<sent_request> sent_;
+  bool recording_ = true;
   // A client in this process that waits on a stalled reply gives up through it at once.
   http_expiry expiry_;
   std::unique_ptr<test_time_http> client_side_;
