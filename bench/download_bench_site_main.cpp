@@ -55,12 +55,7 @@ int main(int argc, char** argv) {
   site.add_book(bench_book(chapters));
   site.add_book(empty_book());
   site.set_page_gate(note_page_request);
-  const qorel::endpoints e = site.endpoint_settings();
-  std::printf(
-      "--site-origin %s --content-api-origin %s --share-link-host %s --release-api-url %s "
-      "--release-page-url %s --doc-base-url %s\n",
-      e.site_origin.c_str(), e.content_api_origin.c_str(), e.share_link_host.c_str(),
-      e.release_api_url.c_str(), e.release_page_url.c_str(), e.doc_base_url.c_str());
+  std::printf("%s\n", qorel::testing::testbed_options_line(site).c_str());
   std::fflush(stdout);
   qorel::testing::wait_for_stop_signal();
   return 0;

@@ -17,6 +17,7 @@
 #include "epub/font_subset.h"
 #include "epub/xhtml.h"
 #include "modes/book_font.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -56,15 +57,7 @@ std::string chapter_markup(int seed) {
 }
 
 // The peak resident memory since the last reset, in MiB; 0 where /proc is missing.
-double peak_mib() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
-
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+double peak_mib() { return static_cast<double>(qorel::bench::status_kib("VmHWM")) / 1024.0; }
 
 // The site's markup of the chapters, made before timing starts (in the program it comes from
 // the network). Chapters are compressed one by one, so repeating a few dozen texts costs the
@@ -144,7 +137,7 @@ void BM_EpubBuildAndWrite(benchmark::State& state) {
   fs::path path = output_path();
   double peak = 0;
   for (auto _ : state) {
-    reset_peak();
+    qorel::bench::reset_peak();
     qorel::epub_book book = build_book(state.range(0) != 0);
     qorel::write_epub(book, path.string());
     peak = std::max(peak, peak_mib());

@@ -5,10 +5,8 @@
 // page bodies against rewriting them all.
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +18,7 @@
 #include "modes/book_page_read.h"
 #include "modes/epub_layout.h"
 #include "modes/qorel_epub.h"
+#include "peak_memory.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "silent_console.h"
@@ -31,24 +30,9 @@ namespace {
 
 using namespace qorel;
 
+using bench::reset_peak;
 using bench::silent_console;
-
-// A value of /proc/self/status in KiB ("VmHWM", "VmRSS"); 0 where there is no such file.
-long status_kib(const std::string& key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with(key + ":")) return std::stol(line.substr(key.size() + 1));
-  }
-  return 0;
-}
-
-// Starts a new peak: memory the download left free goes back to the system, and the kernel
-// resets VmHWM to the current resident size.
-void reset_peak() {
-  malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
+using bench::status_kib;
 
 // A fake site with one generated book per chapter count, and the book downloaded once into a
 // scratch working folder that holds the assets.

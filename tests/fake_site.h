@@ -289,4 +289,29 @@ class site_test : public ::testing::Test {
   std::vector<std::unique_ptr<environment_override>> dead_proxy_;
 };
 
+// The options that point the testbed at `site`.
+inline std::vector<std::string> testbed_options(const fake_site& site) {
+  const endpoints e = site.endpoint_settings();
+  return {"--site-origin",      e.site_origin,      "--content-api-origin", e.content_api_origin,
+          "--share-link-host",  e.share_link_host,  "--release-api-url",    e.release_api_url,
+          "--release-page-url", e.release_page_url, "--doc-base-url",       e.doc_base_url};
+}
+
+// The same, without the pauses before chapter requests.
+inline std::vector<std::string> unpaused_testbed_options(const fake_site& site) {
+  std::vector<std::string> options = testbed_options(site);
+  options.insert(options.end(), {"--pause-scale", "0"});
+  return options;
+}
+
+// The testbed's options that point it at `site`, as one line to pass on.
+inline std::string testbed_options_line(const fake_site& site) {
+  std::string line;
+  for (const std::string& option : testbed_options(site)) {
+    if (!line.empty()) line += ' ';
+    line += option;
+  }
+  return line;
+}
+
 }  // namespace qorel::testing

@@ -66,21 +66,6 @@ class terminal_run {
   std::optional<int> status_;
 };
 
-// The options that point the testbed at `site`.
-inline std::vector<std::string> testbed_options(const fake_site& site) {
-  const endpoints e = site.endpoint_settings();
-  return {"--site-origin",      e.site_origin,      "--content-api-origin", e.content_api_origin,
-          "--share-link-host",  e.share_link_host,  "--release-api-url",    e.release_api_url,
-          "--release-page-url", e.release_page_url, "--doc-base-url",       e.doc_base_url};
-}
-
-// The same, without the pauses before chapter requests.
-inline std::vector<std::string> unpaused_testbed_options(const fake_site& site) {
-  std::vector<std::string> options = testbed_options(site);
-  options.insert(options.end(), {"--pause-scale", "0"});
-  return options;
-}
-
 // The agreement already accepted in `home`, so that the program goes straight to the menu.
 inline void accept_agreement(const fake_site& site, const fs::path& home) {
   const endpoints e = site.endpoint_settings();
