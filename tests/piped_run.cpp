@@ -4,13 +4,16 @@
 #include <sstream>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #else
 #include <gtest/gtest.h>
 
@@ -42,16 +45,32 @@ std::string printed_path(const fs::path& path) { return path_string(fs::weakly_c
 
 #ifndef _WIN32
 
-void become_program(const std::string& program, const std::vector<std::string>& arguments,
-                    const fs::path& home, const fs::path& work) {
-  if (chdir(work.c_str()) != 0) _exit(126);
-  setenv("HOME", home.c_str(), 1);
-  std::vector<char*> argv;
-  std::string name = program;
-  argv.push_back(name.data());
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execv(name.c_str(), argv.data());
+program_start::program_start(const std::string& program, const std::vector<std::string>& arguments,
+                             const fs::path& home, const fs::path& work,
+                             const std::vector<std::string>& environment)
+    : program_(program), work_(work.string()), arguments_(arguments) {
+  std::vector<std::string> added = environment;
+  added.push_back("HOME=" + home.string());
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable(*entry);
+    const std::string_view name = variable.substr(0, variable.find('='));
+    const bool replaced = std::any_of(added.begin(), added.end(), [&](const std::string& a) {
+      return a.size() > name.size() && a.compare(0, name.size(), name) == 0 &&
+             a[name.size()] == '=';
+    });
+    if (!replaced) environment_.emplace_back(variable);
+  }
+  environment_.insert(environment_.end(), added.begin(), added.end());
+  argv_.push_back(program_.data());
+  for (std::string& a : arguments_) argv_.push_back(a.data());
+  argv_.push_back(nullptr);
+  for (std::string& e : environment_) envp_.push_back(e.data());
+  envp_.push_back(nullptr);
+}
+
+void program_start::become() const {
+  if (chdir(work_.c_str()) != 0) _exit(126);
+  execve(program_.c_str(), argv_.data(), envp_.data());
   _exit(127);
 }
 
@@ -67,14 +86,16 @@ piped_result piped_run(const std::string& program, const std::vector<std::string
     close(out_pipe[1]);
     return result;
   }
+  const program_start start(program, arguments, home, work);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
     close(out_pipe[0]);
     close(err_pipe[0]);
-    if (std::freopen("/dev/null", "r", stdin) == nullptr) _exit(126);
-    become_program(program, arguments, home, work);
+    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nothing < 0 || dup2(nothing, STDIN_FILENO) < 0) _exit(126);
+    start.become();
   }
   close(out_pipe[1]);
   close(err_pipe[1]);

@@ -37,11 +37,27 @@ std::vector<nlohmann::json> json_lines(const std::string& out);
 std::string printed_path(const fs::path& path);
 
 #ifndef _WIN32
-// In a child process after fork: enters `work`, sets HOME to `home` and becomes `program` with
-// `arguments`; ends the child with status 126 or 127 when it cannot.
-[[noreturn]] void become_program(const std::string& program,
-                                 const std::vector<std::string>& arguments, const fs::path& home,
-                                 const fs::path& work);
+// A program made ready, before a fork, to be started in the child: a test process's other
+// threads (its fake site's) may hold the allocator's lock at the fork, which then stays locked in
+// the child for good, so the child must allocate nothing. It enters `work` and becomes
+// `program` with `arguments`, HOME set to `home` and `environment` ("NAME=value") added to the
+// test's own environment.
+class program_start {
+ public:
+  program_start(const std::string& program, const std::vector<std::string>& arguments,
+                const fs::path& home, const fs::path& work,
+                const std::vector<std::string>& environment = {});
+  // In the child after fork; ends it with status 126 or 127 when it cannot.
+  [[noreturn]] void become() const;
+
+ private:
+  std::string program_;
+  std::string work_;
+  std::vector<std::string> arguments_;
+  std::vector<std::string> environment_;
+  std::vector<char*> argv_;
+  std::vector<char*> envp_;
+};
 #endif
 
 }  // namespace qorel::testing

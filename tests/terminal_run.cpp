@@ -67,11 +67,9 @@ terminal_run::terminal_run(const std::string& program, const std::vector<std::st
   winsize size{};
   size.ws_row = 50;
   size.ws_col = 200;
+  const program_start start(program, arguments, home, work, {"TERM=xterm"});
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
-  if (pid_ == 0) {
-    setenv("TERM", "xterm", 1);
-    become_program(program, arguments, home, work);
-  }
+  if (pid_ == 0) start.become();
 }
 
 terminal_run::~terminal_run() {
