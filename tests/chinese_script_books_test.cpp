@@ -16,6 +16,7 @@
 #include "site/book_reference.h"
 #include "terminal_run.h"
 #include "test_system.h"
+#include "testbed_fixture.h"
 #include "zip_contents.h"
 
 namespace qorel {
@@ -24,19 +25,17 @@ namespace {
 using nlohmann::json;
 using testing::json_lines;
 
-class ChineseScriptBook : public ::testing::Test {
+class ChineseScriptBook : public testing::testbed_fixture {
  protected:
+  ChineseScriptBook() : testbed_fixture("script") {}
+
   void SetUp() override {
     QOREL_SKIP_ON_WINDOWS("the runs need fork and POSIX pipes");
     testing::accept_agreement(site, home_);
   }
 
-  testing::piped_result run(const std::vector<std::string>& command) {
-    std::vector<std::string> arguments = testing::unpaused_testbed_options(site);
-    arguments.insert(arguments.end(), command.begin(), command.end());
-    testing::piped_result result = testing::piped_run(QOREL_TESTBED_PATH, arguments, home_, work_);
-    EXPECT_TRUE(result.started);
-    return result;
+  testing::piped_result run(const std::vector<std::string>& command) const {
+    return run_testbed(command);
   }
 
   // What `opencc -c {name}.json` makes of the file at `path`.
@@ -52,17 +51,6 @@ class ChineseScriptBook : public ::testing::Test {
   static void skip_without_opencc() {
     if (std::string(QOREL_OPENCC_COMMAND).empty()) GTEST_SKIP() << "opencc is not installed";
   }
-
-  fs::path in_work(std::string_view name) const { return work_ / to_path(name); }
-
-  testing::fake_site site;
-
- private:
-  testing::program_folders folders_{"script"};
-
- protected:
-  const fs::path& home_ = folders_.home;
-  const fs::path& work_ = folders_.work;
 };
 
 // The converted book is OpenCC's conversion of the unconverted one, byte for byte: preamble,

@@ -20,28 +20,26 @@
 #include "site/text_helpers.h"
 #include "terminal_run.h"
 #include "test_system.h"
+#include "testbed_fixture.h"
 
 namespace qorel {
 namespace {
 
 using nlohmann::json;
 
-class CommandLineChapters : public ::testing::Test {
+class CommandLineChapters : public testing::testbed_fixture {
  protected:
+  CommandLineChapters() : testbed_fixture("cli-chapters") {}
+
   void SetUp() override {
     QOREL_SKIP_ON_WINDOWS("the runs need fork and POSIX pipes");
-    testing::accept_agreement(site, folders_.home);
+    testing::accept_agreement(site, home_);
   }
 
   // The testbed pointed at the site, without pauses, with `command`; its one JSON line in `line`.
   testing::piped_result run(const std::vector<std::string>& command, json& line,
                             const std::vector<std::string>& options = {}) {
-    std::vector<std::string> arguments = testing::unpaused_testbed_options(site);
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    arguments.insert(arguments.end(), command.begin(), command.end());
-    testing::piped_result result =
-        testing::piped_run(QOREL_TESTBED_PATH, arguments, folders_.home, work_);
-    EXPECT_TRUE(result.started);
+    testing::piped_result result = run_testbed(command, options);
     std::istringstream out(result.out);
     std::string first;
     std::getline(out, first);
@@ -49,14 +47,6 @@ class CommandLineChapters : public ::testing::Test {
     EXPECT_FALSE(line.is_discarded()) << result.out << result.err;
     return result;
   }
-
-  fs::path in_work(std::string_view name) const { return work_ / to_path(name); }
-
-  testing::fake_site site;
-
- private:
-  testing::program_folders folders_{"cli-chapters"};
-  const fs::path& work_ = folders_.work;
 };
 
 // Eight chapters whose titles map to five file names, one of them the preamble's: eight chapter

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "terminal_run.h"
 #include "test_system.h"
+#include "testbed_fixture.h"
 
 namespace qorel {
 namespace {
@@ -26,8 +27,10 @@ using nlohmann::json;
 
 using testing::json_lines;
 
-class CommandLineRun : public ::testing::Test {
+class CommandLineRun : public testing::testbed_fixture {
  protected:
+  CommandLineRun() : testbed_fixture("cli") {}
+
   void SetUp() override { QOREL_SKIP_ON_WINDOWS("the runs need fork and POSIX pipes"); }
 
   void accept_agreement() const { testing::accept_agreement(site, home_); }
@@ -37,16 +40,9 @@ class CommandLineRun : public ::testing::Test {
   // requests then wait without a time-out, so that only that Ctrl+C ends a withheld reply.
   testing::piped_result run(const std::vector<std::string>& command,
                             const std::function<bool(const std::string&)>& interrupt_when = {}) {
-    std::vector<std::string> arguments = testing::unpaused_testbed_options(site);
-    if (interrupt_when) {
-      arguments.push_back("--timeout-scale");
-      arguments.push_back("0");
-    }
-    arguments.insert(arguments.end(), command.begin(), command.end());
-    testing::piped_result result =
-        testing::piped_run(QOREL_TESTBED_PATH, arguments, home_, work_, interrupt_when);
-    EXPECT_TRUE(result.started);
-    return result;
+    const std::vector<std::string> untimed = {"--timeout-scale", "0"};
+    return run_testbed(command, interrupt_when ? untimed : std::vector<std::string>{},
+                       interrupt_when);
   }
 
   // Chapter requests the site answered so far.
@@ -60,19 +56,6 @@ class CommandLineRun : public ::testing::Test {
       ids.insert(r.params.at("item_id"));
     return ids;
   }
-
-  static std::string absolute(const fs::path& path) { return testing::printed_path(path); }
-  // `name` (UTF-8, "/" between folders) in the working folder.
-  fs::path in_work(std::string_view name) const { return work_ / to_path(name); }
-
-  testing::fake_site site;
-
- private:
-  testing::program_folders folders_{"cli"};
-
- protected:
-  const fs::path& home_ = folders_.home;
-  const fs::path& work_ = folders_.work;
 };
 
 TEST_F(CommandLineRun, DownloadPrintsOneJsonLineWhoseCountsMatchTheSiteRequests) {

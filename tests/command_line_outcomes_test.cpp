@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "terminal_run.h"
 #include "test_system.h"
+#include "testbed_fixture.h"
 
 namespace qorel {
 namespace {
@@ -28,8 +29,10 @@ using testing::json_lines;
 // (root in a container) reads a folder of mode 000 anyway.
 constexpr const char* setpriv = "/usr/bin/setpriv";
 
-class CommandLineOutcome : public ::testing::Test {
+class CommandLineOutcome : public testing::testbed_fixture {
  protected:
+  CommandLineOutcome() : testbed_fixture("outcome") {}
+
   void SetUp() override {
     QOREL_SKIP_ON_WINDOWS("the runs need fork, POSIX pipes and a pseudo-terminal");
     testing::accept_agreement(site, home_);
@@ -39,43 +42,18 @@ class CommandLineOutcome : public ::testing::Test {
   // started through setpriv without the rights to read and search any folder.
   testing::piped_result run(const std::vector<std::string>& command,
                             bool without_file_rights = false) const {
+    if (!without_file_rights) return run_testbed(command);
     std::vector<std::string> arguments = testing::unpaused_testbed_options(site);
     arguments.insert(arguments.end(), command.begin(), command.end());
-    std::string program = QOREL_TESTBED_PATH;
-    if (without_file_rights) {
-      arguments.insert(arguments.begin(), {"--bounding-set=-dac_override,-dac_read_search",
-                                           "--inh-caps=-dac_override,-dac_read_search", program});
-      program = setpriv;
-    }
-    testing::piped_result result = testing::piped_run(program, arguments, home_, work_);
+    arguments.insert(arguments.begin(),
+                     {"--bounding-set=-dac_override,-dac_read_search",
+                      "--inh-caps=-dac_override,-dac_read_search", QOREL_TESTBED_PATH});
+    testing::piped_result result = testing::piped_run(setpriv, arguments, home_, work_);
     EXPECT_TRUE(result.started);
     return result;
   }
 
-  // The one JSON line of a run that failed with status 1.
-  static json failed_line(const testing::piped_result& r) {
-    EXPECT_EQ(r.status, 1) << r.err;
-    const std::vector<json> lines = json_lines(r.out);
-    EXPECT_EQ(lines.size(), 1u) << r.out;
-    if (lines.size() != 1) return json::object();
-    EXPECT_EQ(lines[0]["status"], "failed") << r.out;
-    return lines[0];
-  }
-
-  fs::path in_work(std::string_view name) const { return work_ / to_path(name); }
-  fs::path in_data(std::string_view name) const { return home_ / "qorel_data" / to_path(name); }
-  static std::string absolute(const fs::path& path) { return testing::printed_path(path); }
-
   void download_sample_book() const { ASSERT_EQ(run({"download", "7001"}).status, 0); }
-
-  testing::fake_site site;
-
- private:
-  testing::program_folders folders_{"outcome"};
-
- protected:
-  const fs::path& home_ = folders_.home;
-  const fs::path& work_ = folders_.work;
 };
 
 // The book is on disk whole, but the record that lets it be updated could not be written: not

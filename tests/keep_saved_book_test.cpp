@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "terminal_run.h"
 #include "test_system.h"
+#include "testbed_fixture.h"
 #include "zip_contents.h"
 
 namespace qorel {
@@ -53,23 +54,20 @@ void fail_every_chapter(testing::fake_site& site, int count) {
                         {api_fault::no_data, api_fault::no_data, api_fault::no_data});
 }
 
-class KeepSavedBook : public ::testing::Test {
+class KeepSavedBook : public testing::testbed_fixture {
  protected:
+  KeepSavedBook() : testbed_fixture("keep-book") {}
+
   void SetUp() override {
     QOREL_SKIP_ON_WINDOWS("the runs need fork and POSIX pipes");
     site.add_book(generated_book(book_id, 5, first_chapter));
     testing::accept_agreement(site, home_);
   }
 
-  testing::piped_result run(const std::vector<std::string>& command) {
-    std::vector<std::string> arguments = testing::unpaused_testbed_options(site);
-    arguments.insert(arguments.end(), command.begin(), command.end());
-    testing::piped_result result = testing::piped_run(QOREL_TESTBED_PATH, arguments, home_, work_);
-    EXPECT_TRUE(result.started);
-    return result;
+  testing::piped_result run(const std::vector<std::string>& command) const {
+    return run_testbed(command);
   }
 
-  fs::path in_work(const std::string& name) const { return work_ / to_path(name); }
   fs::path data() const { return home_ / "qorel_data"; }
   // The update records in the data folder, by name.
   std::set<std::string> records() const {
@@ -78,16 +76,6 @@ class KeepSavedBook : public ::testing::Test {
       if (entry.path().extension() == ".upd") names.insert(path_string(entry.path().filename()));
     return names;
   }
-  static std::string absolute(const fs::path& path) { return testing::printed_path(path); }
-
-  testing::fake_site site;
-
- private:
-  testing::program_folders folders_{"keep-book"};
-
- protected:
-  const fs::path& home_ = folders_.home;
-  const fs::path& work_ = folders_.work;
 };
 
 // A second download of a saved book of five chapters, after `change` on the site.

@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "terminal_run.h"
 #include "test_system.h"
+#include "testbed_fixture.h"
 
 namespace qorel {
 namespace {
@@ -39,17 +40,14 @@ testing::fake_book generated(int chapters, int revised = 0) {
   return book;
 }
 
-class LibraryCommands : public ::testing::Test {
+class LibraryCommands : public testing::testbed_fixture {
  protected:
-  void SetUp() override { testing::accept_agreement(site, folders_.home); }
+  LibraryCommands() : testbed_fixture("library") {}
 
-  testing::piped_result run(const std::vector<std::string>& command) {
-    std::vector<std::string> arguments = testing::unpaused_testbed_options(site);
-    arguments.insert(arguments.end(), command.begin(), command.end());
-    testing::piped_result result =
-        testing::piped_run(QOREL_TESTBED_PATH, arguments, folders_.home, folders_.work);
-    EXPECT_TRUE(result.started);
-    return result;
+  void SetUp() override { testing::accept_agreement(site, home_); }
+
+  testing::piped_result run(const std::vector<std::string>& command) const {
+    return run_testbed(command);
   }
 
   // Downloads `book` into the library folder "书库" with `format`.
@@ -59,14 +57,14 @@ class LibraryCommands : public ::testing::Test {
     ASSERT_EQ(r.status, 0) << r.err;
   }
 
-  fs::path library() const { return folders_.work / to_path("书库"); }
+  fs::path library() const { return in_work("书库"); }
   fs::path in_library(std::string_view name) const { return library() / to_path(name); }
-  fs::path data_folder() const { return folders_.home / "qorel_data"; }
+  fs::path data_folder() const { return home_ / "qorel_data"; }
 
   // Every file under the home and the working folder with its bytes.
   std::map<std::string, std::string> all_files() const {
     std::map<std::string, std::string> files;
-    for (const fs::path& root : {folders_.home, folders_.work}) {
+    for (const fs::path& root : {home_, work_}) {
       for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (entry.is_regular_file()) files[path_string(entry.path())] = read_file(entry.path());
       }
@@ -87,14 +85,6 @@ class LibraryCommands : public ::testing::Test {
     }
     return ids;
   }
-
-  testing::fake_site site;
-
- private:
-  testing::program_folders folders_{"library"};
-
- protected:
-  const fs::path& home_ = folders_.home;
 };
 
 TEST_F(LibraryCommands, CheckAsksOnlyTheBookPagesWritesNothingAndExitsTenWhenABookIsBehind) {

@@ -1,68 +1,15 @@
 #include "raw_reply_server.h"
 
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#ifndef _WIN32
 #include <sys/socket.h>
-#include <unistd.h>
 #endif
 
-#include <stdexcept>
+#include "loopback_socket.h"
 
 namespace qorel::testing {
-namespace {
-
-#ifdef _WIN32
-using native_socket = SOCKET;
-using address_length = int;
-void close_socket(native_socket s) { closesocket(s); }
-constexpr int stop_both = SD_BOTH;
-#else
-using native_socket = int;
-using address_length = socklen_t;
-void close_socket(native_socket s) { close(s); }
-constexpr int stop_both = SHUT_RDWR;
-#endif
-
-struct winsock_user {
-#ifdef _WIN32
-  winsock_user() {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-  }
-  ~winsock_user() { WSACleanup(); }
-#endif
-};
-
-// A socket bound to a loopback port the system picks, and that port.
-native_socket bound_socket(int& port) {
-  const native_socket s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address_length length = sizeof address;
-  if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    close_socket(s);
-    throw std::runtime_error("raw_reply_server: cannot bind on loopback");
-  }
-  port = ntohs(address.sin_port);
-  return s;
-}
-
-}  // namespace
 
 raw_reply_server::raw_reply_server(std::string reply) : reply_(std::move(reply)) {
-  static winsock_user winsock;
-  const native_socket s = bound_socket(port_);
-  socket_ = static_cast<std::uintptr_t>(s);
-  if (listen(s, 8) != 0) {
-    close_socket(s);
-    throw std::runtime_error("raw_reply_server: cannot listen on loopback");
-  }
+  socket_ = static_cast<std::uintptr_t>(listening_socket(port_, 8, "raw_reply_server"));
   thread_ = std::thread([this] { serve(); });
 }
 
@@ -106,9 +53,8 @@ void raw_reply_server::serve() {
 }
 
 int closed_port() {
-  static winsock_user winsock;
   int port = 0;
-  close_socket(bound_socket(port));
+  close_socket(bound_socket(port, "closed_port"));
   return port;
 }
 

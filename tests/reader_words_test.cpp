@@ -23,6 +23,7 @@
 #include "site/project_links.h"
 #include "terminal_run.h"
 #include "test_system.h"
+#include "testbed_fixture.h"
 
 namespace qorel {
 namespace {
@@ -42,8 +43,10 @@ void expect_no_library_english(const std::string& text, const std::string& conte
     EXPECT_EQ(text.find(words), std::string::npos) << context << ": " << words << "\n" << text;
 }
 
-class ReaderWords : public ::testing::Test {
+class ReaderWords : public testing::testbed_fixture {
  protected:
+  ReaderWords() : testbed_fixture("reader-words") {}
+
   void SetUp() override {
     QOREL_SKIP_ON_WINDOWS("the runs need fork, POSIX pipes and a pseudo-terminal");
     testing::accept_agreement(site, home_);
@@ -61,25 +64,8 @@ class ReaderWords : public ::testing::Test {
 
   testing::piped_result run(const std::vector<std::string>& command,
                             const std::vector<std::string>& with = {}) const {
-    std::vector<std::string> arguments = with.empty() ? options() : with;
-    arguments.insert(arguments.end(), command.begin(), command.end());
-    testing::piped_result result = testing::piped_run(QOREL_TESTBED_PATH, arguments, home_, work_);
-    EXPECT_TRUE(result.started);
-    return result;
+    return run_testbed_with(with.empty() ? options() : with, command);
   }
-
-  // The one JSON line of a run that failed with status 1.
-  static json failed_line(const testing::piped_result& r) {
-    EXPECT_EQ(r.status, 1) << r.err;
-    const std::vector<json> lines = json_lines(r.out);
-    EXPECT_EQ(lines.size(), 1u) << r.out;
-    if (lines.size() != 1 || !lines[0]["error"].is_string()) return json{{"error", ""}};
-    EXPECT_EQ(lines[0]["status"], "failed") << r.out;
-    return lines[0];
-  }
-
-  fs::path in_work(std::string_view name) const { return work_ / to_path(name); }
-  fs::path in_data(std::string_view name) const { return home_ / "qorel_data" / to_path(name); }
 
   // The sample book's record made to send its update to `origin`.
   void record_points_at(const std::string& origin) const {
@@ -89,15 +75,6 @@ class ReaderWords : public ::testing::Test {
     text.replace(second, text.find('\n', second) - second, origin + "/page/7001");
     write_bytes(record, text);
   }
-
-  testing::fake_site site;
-
- private:
-  testing::program_folders folders_{"reader-words"};
-
- protected:
-  const fs::path& home_ = folders_.home;
-  const fs::path& work_ = folders_.work;
 };
 
 // Each way the network fails: a Chinese cause on the console, the same cause in the JSON line of
@@ -127,7 +104,7 @@ TEST_F(ReaderWords, ANetworkFailureIsSaidInChineseOnTheConsoleAndInTheUpdatesJso
     record_points_at(r.origin);
     const std::string record = read_file(in_data("测试之书.upd"));
     const testing::piped_result result = run({"update", "测试之书.txt"});
-    const std::string error = failed_line(result)["error"].get<std::string>();
+    const std::string error = failed_error(result);
     EXPECT_TRUE(error.starts_with("无法连接到小说网站：")) << error;
     EXPECT_NE(error.find(r.cause), std::string::npos) << error;
     EXPECT_NE(result.err.find(error + "\n"), std::string::npos) << result.err;
@@ -221,7 +198,7 @@ TEST_F(ReaderWords, ADamagedEpubBookIsSaidInChinese) {
     SCOPED_TRACE(r.file);
     const std::string before = read_file(in_work(r.file));
     const testing::piped_result result = run({"update", r.file});
-    const std::string error = failed_line(result)["error"].get<std::string>();
+    const std::string error = failed_error(result);
     EXPECT_NE(error.find(r.cause), std::string::npos) << error;
     EXPECT_NE(result.err.find(error), std::string::npos) << result.err;
     expect_no_library_english(result.err + result.out, r.file);
@@ -234,7 +211,7 @@ TEST_F(ReaderWords, AFolderThatCannotBeMadeIsSaidInChinese) {
   write_bytes(in_work("一个文件"), "x");
   const testing::piped_result result =
       run({"download", "7001", "--format", "chapters", "--output", "一个文件/书"});
-  const std::string error = failed_line(result)["error"].get<std::string>();
+  const std::string error = failed_error(result);
   EXPECT_NE(error.find("无法创建文件夹"), std::string::npos) << error;
   EXPECT_NE(error.find("一个文件"), std::string::npos) << error;
   expect_no_library_english(result.err + result.out, "folder");

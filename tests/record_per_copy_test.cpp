@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "terminal_run.h"
 #include "test_system.h"
+#include "testbed_fixture.h"
 
 namespace qorel {
 namespace {
@@ -25,8 +26,10 @@ using nlohmann::json;
 
 constexpr const char* new_chapter_text = "他回来了。";
 
-class RecordPerCopy : public ::testing::Test {
+class RecordPerCopy : public testing::testbed_fixture {
  protected:
+  RecordPerCopy() : testbed_fixture("copies") {}
+
   void SetUp() override {
     QOREL_SKIP_ON_WINDOWS("the runs need fork, POSIX pipes and a pseudo-terminal");
     testing::accept_agreement(site, home_);
@@ -36,10 +39,7 @@ class RecordPerCopy : public ::testing::Test {
 
   // The command line, without pauses before chapter requests; its one JSON line.
   json run(const std::vector<std::string>& command, int expected_status = 0) {
-    std::vector<std::string> arguments = testing::unpaused_testbed_options(site);
-    arguments.insert(arguments.end(), command.begin(), command.end());
-    const testing::piped_result r = testing::piped_run(QOREL_TESTBED_PATH, arguments, home_, work_);
-    EXPECT_TRUE(r.started);
+    const testing::piped_result r = run_testbed(command);
     EXPECT_EQ(r.status, expected_status) << r.err;
     last_err = r.err;
     const std::vector<json> found = testing::json_lines(r.out);
@@ -95,15 +95,7 @@ class RecordPerCopy : public ::testing::Test {
     return dialogue.output();
   }
 
-  testing::fake_site site;
   std::string last_err;
-
- private:
-  testing::program_folders folders_{"copies"};
-
- protected:
-  const fs::path& home_ = folders_.home;
-  const fs::path& work_ = folders_.work;
 };
 
 TEST_F(RecordPerCopy, TwoCopiesInTwoEncodingsAreEachUpdatedFromTheCommandLineInTheirOwn) {

@@ -8,6 +8,7 @@ set(QOREL_TESTKIT_SOURCES
   tests/font_contents.cpp
   tests/scratch_folder.cpp
   tests/silent_listener.cpp
+  tests/loopback_socket.cpp
   tests/raw_reply_server.cpp
   tests/test_system.cpp
   tests/piped_run.cpp
